@@ -1,0 +1,57 @@
+#pragma once
+// The one TCP connection of a client (or one accepted connection of the server) and the blocking
+// primitives on it. A lost connection reports itself once through the sink, closes the socket and
+// shows handle 0 from then on, exactly like the peer expects.
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "net/message.h"
+#include "net/packet.h"
+
+namespace net {
+
+class Connection {
+public:
+    explicit Connection(MessageSink sink = {});
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // -1 before a socket exists, 0 once the connection was lost, the socket otherwise.
+    int handle() const;
+    bool isOpen() const { return state_ == State::Open; }
+
+    bool create();    // a fresh, unconnected socket; closes any previous one
+    void adopt(int fd); // takes over an already connected socket (server side, tests)
+    void close();     // closes quietly and sets handle 0
+    void markLost();  // reports the loss, closes, handle 0
+
+    void report(int level, const std::string& text) const;
+    void setSink(MessageSink sink) { sink_ = std::move(sink); }
+    const MessageSink& sink() const { return sink_; }
+
+    // The 102400-byte buffer follow-up blocks are read into; one per connection, reused.
+    char* blockBuffer() { return block_.data(); }
+
+    int fd() const { return fd_; }
+
+private:
+    enum class State { NotCreated, Created, Open, Lost };
+    friend bool ConnectServer(Connection&, std::string_view, std::string_view);
+    int fd_ = -1;
+    State state_ = State::NotCreated;
+    MessageSink sink_;
+    std::vector<char> block_;
+};
+
+// host: dotted quad or a name to look up (first IPv4 address); port: decimal text.
+bool ConnectServer(Connection& c, std::string_view host, std::string_view port);
+// Loop until every byte moved. count <= 0 succeeds at once. Failure marks the connection lost.
+bool SendAll(Connection& c, const void* buf, long count);
+bool RecvAll(Connection& c, void* buf, long count);
+
+inline bool SendPacket(Connection& c, const NetPacket& p) { return SendAll(c, &p, sizeof p); }
+inline bool RecvPacket(Connection& c, NetPacket& p) { return RecvAll(c, &p, sizeof p); }
+
+} // namespace net

@@ -1,0 +1,105 @@
+#include "net/gbk.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+
+namespace net {
+namespace {
+
+// iconv descriptors are not thread-safe, so each conversion opens its own; the cost is small
+// next to a network round trip and keeps the library free of shared state.
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Iconv() {
+        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts; on an invalid or unmappable sequence calls onBad(in, left) which returns how many
+    // input bytes to skip and what to emit instead, or -1 to fail.
+    template <class OnBad>
+    bool run(std::string_view in, std::string& out, OnBad onBad) {
+        out.clear();
+        out.reserve(in.size() * 3 / 2 + 8);
+        char* src = const_cast<char*>(in.data());
+        size_t left = in.size();
+        char buf[1024];
+        while (left > 0) {
+            char* dst = buf;
+            size_t room = sizeof buf;
+            size_t r = iconv(cd_, &src, &left, &dst, &room);
+            out.append(buf, dst - buf);
+            if (r == static_cast<size_t>(-1)) {
+                if (errno == E2BIG) continue;
+                iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+                int skip = onBad(src, left, out);
+                if (skip < 0) return false;
+                src += skip;
+                left -= skip;
+            }
+        }
+        char* dst = buf;
+        size_t room = sizeof buf;
+        iconv(cd_, nullptr, nullptr, &dst, &room);
+        out.append(buf, dst - buf);
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+int utf8SeqLen(unsigned char c) {
+    if (c < 0x80) return 1;
+    if ((c & 0xE0) == 0xC0) return 2;
+    if ((c & 0xF0) == 0xE0) return 3;
+    if ((c & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
+} // namespace
+
+std::string toGbk(std::string_view utf8) {
+    std::string out;
+    Iconv cv("GBK", "UTF-8");
+    if (!cv.ok()) return std::string(utf8);
+    cv.run(utf8, out, [](const char* p, size_t left, std::string& o) {
+        o.push_back('?');
+        int n = utf8SeqLen(static_cast<unsigned char>(*p));
+        return static_cast<int>(std::min<size_t>(n, left));
+    });
+    return out;
+}
+
+std::optional<std::string> fromGbk(std::string_view gbk) {
+    std::string out;
+    Iconv cv("UTF-8", "GBK");
+    if (!cv.ok()) return std::nullopt;
+    if (!cv.run(gbk, out, [](const char*, size_t, std::string&) { return -1; })) return std::nullopt;
+    return out;
+}
+
+std::string fromGbkLossy(std::string_view gbk) {
+    std::string out;
+    Iconv cv("UTF-8", "GBK");
+    if (!cv.ok()) return std::string(gbk);
+    cv.run(gbk, out, [](const char*, size_t, std::string& o) {
+        o.push_back('?');
+        return 1;
+    });
+    return out;
+}
+
+size_t gbkLength(std::string_view utf8) { return toGbk(utf8).size(); }
+
+std::string fieldText(const char* field, size_t size) {
+    const void* nul = std::memchr(field, 0, size);
+    size_t n = nul ? static_cast<const char*>(nul) - field : size;
+    return fromGbkLossy(std::string_view(field, n));
+}
+
+} // namespace net

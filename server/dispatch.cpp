@@ -1,0 +1,19 @@
+#include "server/dispatch.h"
+
+namespace virud {
+
+void Dispatch::on(uint16_t cls, uint16_t op, Handler fn, Needs needs, Framing framing) {
+    routes_[(uint32_t(cls) << 16) | op] = Route{std::move(fn), needs, framing};
+}
+
+const Route* Dispatch::find(uint16_t cls, uint16_t op) const {
+    auto it = routes_.find((uint32_t(cls) << 16) | op);
+    return it == routes_.end() ? nullptr : &it->second;
+}
+
+Dispatch& Dispatch::global() {
+    static Dispatch d;
+    return d;
+}
+
+} // namespace virud

@@ -1,0 +1,52 @@
+#pragma once
+// The table from (class, op) to handlers. Handler files register themselves with a static
+// Registrar, so adding an area means adding a file, not editing a central list.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace virud {
+
+class Ctx;
+using Handler = std::function<void(Ctx&)>;
+
+enum class Needs {
+    nothing, // allowed before login
+    login,
+    admin, // level 1 or 2
+    super, // level 2
+};
+
+// How the request's payload travels. Most requests follow the generic rule; those that use
+// `length` as a number (or carry their own blocks) read what they need themselves.
+enum class Framing {
+    generic, // length 0: none; 1..200: inline; above: one follow-up block
+    raw,     // length is an argument; the handler reads any blocks itself
+};
+
+struct Route {
+    Handler fn;
+    Needs needs = Needs::login;
+    Framing framing = Framing::generic;
+};
+
+class Dispatch {
+public:
+    void on(uint16_t cls, uint16_t op, Handler fn, Needs needs = Needs::login,
+            Framing framing = Framing::generic);
+    const Route* find(uint16_t cls, uint16_t op) const;
+    size_t size() const { return routes_.size(); }
+
+    // Every handler registered through Registrar.
+    static Dispatch& global();
+
+private:
+    std::map<uint32_t, Route> routes_;
+};
+
+struct Registrar {
+    explicit Registrar(void (*fn)(Dispatch&)) { fn(Dispatch::global()); }
+};
+
+} // namespace virud

@@ -1,0 +1,100 @@
+#include "server/server.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "net/packet.h"
+#include "server/session.h"
+
+namespace virud {
+
+Server::Server(ServerConfig cfg) : cfg_(std::move(cfg)) {}
+
+Server::~Server() {
+    stop();
+    reap(true);
+    if (listenFd_ >= 0) ::close(listenFd_);
+}
+
+bool Server::listen() {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* res = nullptr;
+    std::string port = std::to_string(cfg_.port);
+    if (getaddrinfo(cfg_.host.c_str(), port.c_str(), &hints, &res) != 0 || !res) {
+        std::fprintf(stderr, "virud: cannot resolve listen address %s\n", cfg_.host.c_str());
+        return false;
+    }
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(listenFd_, res->ai_addr, res->ai_addrlen) != 0 || ::listen(listenFd_, 64) != 0) {
+        std::fprintf(stderr, "virud: cannot listen on %s:%d: %s\n", cfg_.host.c_str(), cfg_.port, strerror(errno));
+        freeaddrinfo(res);
+        return false;
+    }
+    freeaddrinfo(res);
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
+    boundPort_ = ntohs(a.sin_port);
+    return true;
+}
+
+void Server::reap(bool all) {
+    std::list<Slot> dead;
+    {
+        std::lock_guard lk(mu_);
+        for (auto it = slots_.begin(); it != slots_.end();) {
+            if (all) it->session->shutdown();
+            if (all || it->session->finished()) {
+                dead.splice(dead.end(), slots_, it++);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& s : dead)
+        if (s.thread.joinable()) s.thread.join();
+}
+
+void Server::run() {
+    while (!stopping_) {
+        pollfd pfd{listenFd_, POLLIN, 0};
+        int r = ::poll(&pfd, 1, 250);
+        reap(false);
+        if (r <= 0) continue;
+        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        size_t live;
+        {
+            std::lock_guard lk(mu_);
+            live = slots_.size();
+        }
+        if (static_cast<int>(live) >= cfg_.maxConnections) {
+            net::NetPacket busy;
+            busy.status = -1;
+            busy.setPayloadText("服务器连接数已满");
+            ssize_t n = ::send(fd, &busy, sizeof busy, MSG_NOSIGNAL);
+            (void)n;
+            ::close(fd);
+            continue;
+        }
+        auto s = std::make_shared<Session>(fd, cfg_);
+        std::lock_guard lk(mu_);
+        slots_.push_back(Slot{s, std::thread([s] { s->run(); })});
+    }
+    reap(true);
+}
+
+void Server::stop() { stopping_ = true; }
+
+} // namespace virud

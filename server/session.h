@@ -1,0 +1,117 @@
+#pragma once
+// One session per TCP connection: it owns its socket and its own database connection, reads
+// requests, frames their payloads and hands them to the dispatch table.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/connection.h"
+#include "net/packet.h"
+#include "net/rowstream.h"
+#include "server/dispatch.h"
+#include "server/store/database.h"
+
+namespace virud {
+
+class Session;
+
+// What a handler sees: the request, the database, the logged-in user, and the ways to answer.
+class Ctx {
+public:
+    Ctx(Session& s, const net::NetPacket& req, std::string bytes);
+
+    const net::NetPacket& req;
+    // Request payload in wire form (inline field of `length` bytes, or the follow-up block),
+    // and the same read as a NUL-terminated GBK text decoded to UTF-8.
+    const std::string bytes;
+    std::string text;
+
+    store::Database& db();
+    Session& session() { return s_; }
+    int userId() const;
+    int level() const;
+
+    // Single-packet answers.
+    bool reply(net::NetPacket& p);
+    bool replyStatus(int32_t status, std::string_view text = {});
+    bool ok(std::string_view text = {}) { return replyStatus(1, text); }
+    bool error(std::string_view text) { return replyStatus(-1, text); }
+    bool refuse(std::string_view text, int32_t status = -2) { return replyStatus(status, text); }
+
+    // Raw stream access for requests that carry record blocks or continuation packets.
+    bool sendRaw(const void* data, size_t n);
+    bool readRaw(void* data, size_t n);
+    bool readPacket(net::NetPacket& p);
+
+    // The group/function right of the logged-in user; answers the refusal itself when denied.
+    bool requireRight(int group, int function);
+    bool hasRight(int group, int function);
+
+    // Marks the request as answered so an exception afterwards does not add a stray packet.
+    void answered() { answered_ = true; }
+    bool isAnswered() const { return answered_; }
+    // A chain that sent packets with more to come must still be ended, even by an error.
+    void setChainOpen(bool open) { chainOpen_ = open; }
+    bool chainOpen() const { return chainOpen_; }
+
+private:
+    Session& s_;
+    bool answered_ = false;
+    bool chainOpen_ = false;
+};
+
+// A reply chain of RowStream packets: rows are packed up to the block limit; the last packet
+// carries status 1. Rows that come one by one from a query stream straight onto the socket.
+class ChainWriter {
+public:
+    explicit ChainWriter(Ctx& c, size_t limit = net::kMaxBlock) : c_(c), w_(limit) {}
+    bool add(int32_t id, const std::vector<std::string>& texts);
+    bool add(const std::vector<std::string>& texts);
+    bool finish(); // sends what is left with status 1
+    size_t sent() const { return total_; }
+
+private:
+    bool flush(int32_t status);
+    bool addImpl(const std::vector<std::string>& t, const int32_t* id);
+    Ctx& c_;
+    net::RowWriter w_;
+    size_t total_ = 0;
+};
+
+// Sends a text or bytes as one reply packet: inline up to 200 bytes, a block above.
+bool sendPayload(Ctx& c, net::NetPacket& p, std::string_view wire);
+
+struct ServerConfig;
+
+class Session {
+public:
+    Session(int fd, const ServerConfig& cfg);
+    ~Session();
+    void run(); // until the peer closes or the server stops
+    void shutdown();
+
+    net::Connection& conn() { return conn_; }
+    store::Database& db() { return *db_; }
+    int userId() const { return userId_; }
+    int level() const { return level_; }
+    void setUser(int id, int level) {
+        userId_ = id;
+        level_ = level;
+    }
+    bool loggedIn() const { return userId_ > 0; }
+    bool finished() const { return done_; }
+
+private:
+    bool handle(net::NetPacket& p);
+    const ServerConfig& cfg_;
+    net::Connection conn_;
+    std::unique_ptr<store::Database> db_;
+    int userId_ = -1;
+    int level_ = 0;
+    std::atomic<bool> done_{false};
+};
+
+} // namespace virud

@@ -1,0 +1,108 @@
+#pragma once
+// The small storage interface every handler talks to. Statements use '?' placeholders and
+// portable SQL so the same text runs on SQLite and PostgreSQL.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace store {
+
+struct DbError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+using Value = std::variant<std::monostate, int64_t, double, std::string>;
+
+class Statement {
+public:
+    virtual ~Statement() = default;
+    virtual void bind(int index, std::nullptr_t) = 0; // 1-based like SQLite
+    virtual void bind(int index, int64_t v) = 0;
+    virtual void bind(int index, double v) = 0;
+    virtual void bind(int index, std::string_view v) = 0;
+    void bind(int index, int v) { bind(index, static_cast<int64_t>(v)); }
+    void bind(int index, const char* v) { bind(index, std::string_view(v)); }
+    void bind(int index, const std::string& v) { bind(index, std::string_view(v)); }
+    void bind(int index, const Value& v);
+    // Binds each argument in order, starting at 1.
+    template <class... A> Statement& args(const A&... a) {
+        int i = 0;
+        (bind(++i, a), ...);
+        return *this;
+    }
+
+    virtual bool step() = 0; // true while a row is available
+    virtual void reset() = 0;
+    virtual int columns() const = 0;
+    virtual bool isNull(int col) const = 0;
+    virtual int64_t i64(int col) const = 0;
+    virtual double f64(int col) const = 0;
+    virtual std::string text(int col) const = 0;
+    virtual std::string columnName(int col) const = 0;
+    int i32(int col) const { return static_cast<int>(i64(col)); }
+    // The wire's spelling of a value: "null" for a missing one.
+    std::string textOrNull(int col) const { return isNull(col) ? std::string("null") : text(col); }
+};
+
+class Database {
+public:
+    virtual ~Database() = default;
+    virtual std::unique_ptr<Statement> prepare(std::string_view sql) = 0;
+    virtual void exec(std::string_view sql) = 0; // several statements, no parameters
+    virtual int64_t lastInsertId() = 0;
+    virtual int changes() = 0;
+    virtual std::string backend() const = 0;
+
+    void begin() { exec("BEGIN"); }
+    void commit() { exec("COMMIT"); }
+    void rollback() { exec("ROLLBACK"); }
+
+    // Convenience for one-row, one-value lookups.
+    template <class... A> std::optional<int64_t> scalarInt(std::string_view sql, const A&... a) {
+        auto st = prepare(sql);
+        st->args(a...);
+        if (!st->step() || st->isNull(0)) return std::nullopt;
+        return st->i64(0);
+    }
+    template <class... A> std::optional<std::string> scalarText(std::string_view sql, const A&... a) {
+        auto st = prepare(sql);
+        st->args(a...);
+        if (!st->step() || st->isNull(0)) return std::nullopt;
+        return st->text(0);
+    }
+    template <class... A> int run(std::string_view sql, const A&... a) {
+        auto st = prepare(sql);
+        st->args(a...);
+        st->step();
+        return changes();
+    }
+};
+
+// Rolls back unless committed; keeps each batch record in its own transaction.
+class Transaction {
+public:
+    explicit Transaction(Database& db) : db_(db) { db_.begin(); }
+    ~Transaction() {
+        if (!done_) try {
+                db_.rollback();
+            } catch (...) {
+            }
+    }
+    void commit() {
+        db_.commit();
+        done_ = true;
+    }
+
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+std::unique_ptr<Database> openSqlite(const std::string& path);
+
+} // namespace store

@@ -1,0 +1,34 @@
+#pragma once
+// A client-side connection to a test server: connect, read the greeting, log in.
+#include "net/connection.h"
+#include "net/exchange.h"
+#include "support/server_process.h"
+
+namespace testing_support {
+
+struct ClientSession {
+    std::vector<std::pair<int, std::string>> lines;
+    net::Connection conn{[this](int l, const std::string& t) { lines.emplace_back(l, t); }};
+    net::NetPacket greeting;
+    int userId = -1;
+    int level = -1;
+
+    bool connect(const ServerProcess& s) {
+        if (!net::ConnectServer(conn, "127.0.0.1", std::to_string(s.port))) return false;
+        return net::RecvPacket(conn, greeting);
+    }
+    // The login reply's status (the user id on success).
+    int login(const std::string& name, const std::string& pw) {
+        net::NetPacket p(0x01, 0x01);
+        p.setText1(name);
+        p.setText2(pw);
+        int st = net::SendCommand(conn, p, "登陆 ", true);
+        if (st >= 0) {
+            userId = st;
+            level = static_cast<int>(p.length);
+        }
+        return st;
+    }
+};
+
+} // namespace testing_support

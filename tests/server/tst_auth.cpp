@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "client/core/rights.h"
+#include "client_session.h"
+
+using testing_support::ClientSession;
+using testing_support::ServerProcess;
+
+namespace {
+struct ServerFixture : ::testing::Test {
+    static ServerProcess server;
+    static void SetUpTestSuite() { ASSERT_TRUE(server.start()); }
+    static void TearDownTestSuite() { server.stop(); }
+};
+ServerProcess ServerFixture::server;
+} // namespace
+
+TEST_F(ServerFixture, GreetingThenLoginAndRights) {
+    ClientSession s;
+    ASSERT_TRUE(s.connect(server));
+    EXPECT_NE(s.greeting.status, -1);
+
+    EXPECT_LT(s.login("admin", "wrong"), 0);
+    ASSERT_FALSE(s.lines.empty());
+    EXPECT_EQ(s.lines.back().first, 2);
+    EXPECT_EQ(s.lines.back().second.rfind("登陆 ", 0), 0u);
+    EXPECT_TRUE(s.conn.isOpen()); // a wrong password leaves the connection usable
+
+    ASSERT_GT(s.login("admin", server.adminPassword), 0);
+    EXPECT_EQ(s.level, 2);
+
+    core::Rights rights;
+    EXPECT_EQ(core::FetchAppRights(s.conn, s.userId, rights), 1);
+    EXPECT_GT(rights.table().size(), 24u * 11u);
+}
+
+TEST_F(ServerFixture, WrongNameAndWrongPasswordLookTheSame) {
+    ClientSession a, b;
+    ASSERT_TRUE(a.connect(server));
+    ASSERT_TRUE(b.connect(server));
+    int s1 = a.login("nobody", "x");
+    int s2 = b.login("admin", "x");
+    EXPECT_EQ(s1, s2);
+    EXPECT_EQ(a.lines.back(), b.lines.back());
+}
+
+TEST_F(ServerFixture, RightsFollowTheUserNotTheRequest) {
+    ClientSession clerk;
+    ASSERT_TRUE(clerk.connect(server));
+    ASSERT_GT(clerk.login("clerk", server.clerkPassword), 0);
+    EXPECT_EQ(clerk.level, 0);
+    core::Rights r;
+    // Asking for the administrator's rights (id 1) still returns the clerk's own.
+    ASSERT_EQ(core::FetchAppRights(clerk.conn, 1, r), 1);
+    std::string msg;
+    EXPECT_NE(r.CheckRight(0, 8, 4, msg), 0); // may query staff
+    EXPECT_EQ(r.CheckRight(0, 8, 2, msg), 0); // may not delete staff
+    EXPECT_EQ(r.CheckRight(0, 69, 4, msg), 0); // no payroll
+
+    ClientSession manager;
+    ASSERT_TRUE(manager.connect(server));
+    ASSERT_GT(manager.login("manager", server.managerPassword), 0);
+    EXPECT_EQ(manager.level, 1);
+}
+
+TEST_F(ServerFixture, RequestsBeforeLoginAndUnknownRequestsAreRefused) {
+    ClientSession s;
+    ASSERT_TRUE(s.connect(server));
+    net::NetPacket p(0x01, 0x03);
+    net::RowVector rows(4);
+    EXPECT_EQ(net::ExchangeRequest("获取应用权限 ", s.conn, p, [&](auto pl) { net::AppendRows(pl, rows, false); }), -1);
+    EXPECT_TRUE(rows.rows.empty());
+    ASSERT_GT(s.login("admin", server.adminPassword), 0);
+
+    net::NetPacket u(0x7E, 0x42);
+    EXPECT_EQ(net::SendCommand(s.conn, u, "x ", false), -1);
+    EXPECT_NE(s.lines.back().second.find("0x7E"), std::string::npos);
+    // The session still answers afterwards.
+    net::NetPacket again(0x01, 0x03);
+    EXPECT_EQ(net::ExchangeRequest("获取应用权限 ", s.conn, again, {}), 1);
+}
+
+TEST_F(ServerFixture, LogoutNoticeEndsTheLogin) {
+    ClientSession s;
+    ASSERT_TRUE(s.connect(server));
+    ASSERT_GT(s.login("admin", server.adminPassword), 0);
+    net::NetPacket bye(0x01, 0x02);
+    ASSERT_TRUE(net::SendPacket(s.conn, bye));
+    net::NetPacket p(0x01, 0x03);
+    EXPECT_EQ(net::ExchangeRequest("获取应用权限 ", s.conn, p, {}), -1);
+}

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "server/store/migrate.h"
+#include "server/store/password.h"
+#include "server/store/seed.h"
+
+namespace {
+struct TempDb : ::testing::Test {
+    std::string path;
+    void SetUp() override {
+        char tmpl[] = "/tmp/virud-store-XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        path = std::string(tmpl) + "/t.db";
+        setenv("VIRUD_ADMIN_PASSWORD", "s3cret-admin", 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(std::filesystem::path(path).parent_path()); }
+};
+} // namespace
+
+TEST_F(TempDb, MigrationsRunOnceAndSeedIsIdempotent) {
+    auto db = store::openSqlite(path);
+    EXPECT_EQ(store::migrate(*db), static_cast<int>(store::migrations().size()));
+    EXPECT_EQ(store::migrate(*db), 0);
+    store::seedDatabase(*db, "none");
+    store::seedDatabase(*db, "none");
+    EXPECT_EQ(db->scalarInt("SELECT COUNT(*) FROM users"), 1);
+    auto hash = db->scalarText("SELECT pwd_hash FROM users WHERE name='admin'");
+    ASSERT_TRUE(hash);
+    EXPECT_EQ(hash->find("s3cret-admin"), std::string::npos);
+    EXPECT_EQ(hash->rfind("$argon2id$", 0), 0u);
+    EXPECT_TRUE(store::verifyPassword(*hash, "s3cret-admin"));
+    EXPECT_FALSE(store::verifyPassword(*hash, "s3cret-admiN"));
+}
+
+TEST_F(TempDb, DemoSeedBuildsTheOrganization) {
+    auto db = store::openSqlite(path);
+    store::migrate(*db);
+    store::seedDatabase(*db, "demo");
+    EXPECT_EQ(db->scalarInt("SELECT COUNT(*) FROM users"), 3);
+    EXPECT_GT(db->scalarInt("SELECT COUNT(*) FROM departments WHERE Dep_ParentId=0").value_or(0), 1);
+    // Every department below the top names its top-level unit.
+    EXPECT_EQ(db->scalarInt("SELECT COUNT(*) FROM departments d WHERE d.Dep_ParentId<>0 AND NOT EXISTS "
+                            "(SELECT 1 FROM departments t WHERE t.Dep_Id=d.Dep_TopId AND t.Dep_ParentId=0)"),
+              0);
+}
