@@ -1,0 +1,49 @@
+#include "client/shell/registry.h"
+
+#include <QHash>
+#include <QMap>
+
+namespace shell {
+namespace {
+QHash<QString, WidgetFactory>& views() {
+    static QHash<QString, WidgetFactory> m;
+    return m;
+}
+QMap<int, WidgetFactory>& pages() {
+    static QMap<int, WidgetFactory> m;
+    return m;
+}
+QHash<int, CommandHandler>& commands() {
+    static QHash<int, CommandHandler> m;
+    return m;
+}
+} // namespace
+
+void registerView(const QString& c, WidgetFactory f) { views().insert(c, std::move(f)); }
+bool hasView(const QString& c) { return views().contains(c); }
+QWidget* createView(const QString& c, QWidget* parent) {
+    auto it = views().find(c);
+    return it == views().end() ? nullptr : (*it)(parent);
+}
+
+void registerNavigationPage(NavigationTab t, WidgetFactory f) { pages().insert(t, std::move(f)); }
+QWidget* createNavigationPage(NavigationTab t, QWidget* parent) {
+    auto it = pages().find(t);
+    return it == pages().end() ? nullptr : (*it)(parent);
+}
+
+void registerCommand(int id, CommandHandler run) { commands().insert(id, std::move(run)); }
+bool hasCommand(int id) { return commands().contains(id); }
+bool runCommand(int id, QWidget* frame) {
+    auto it = commands().find(id);
+    if (it == commands().end()) return false;
+    (*it)(frame);
+    return true;
+}
+
+Bus& Bus::instance() {
+    static Bus b;
+    return b;
+}
+
+} // namespace shell

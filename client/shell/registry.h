@@ -1,0 +1,43 @@
+#pragma once
+// How the main frame finds windows that other modules build, without linking to them directly:
+// each module registers its record views and navigation pages once at start-up, and the
+// frame asks for them by the view class name of its document templates.
+#include <QObject>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace shell {
+
+using WidgetFactory = std::function<QWidget*(QWidget* parent)>;
+
+// Record views and other MDI windows, by class name ("View_Employee", "View_HomePage", ...).
+void registerView(const QString& viewClass, WidgetFactory create);
+bool hasView(const QString& viewClass);
+QWidget* createView(const QString& viewClass, QWidget* parent); // nullptr when not registered
+
+// The three tabs of the navigation pane.
+enum NavigationTab { OrganizationTab = 0, FilterTab = 1, ReportTab = 2 };
+void registerNavigationPage(NavigationTab tab, WidgetFactory create);
+QWidget* createNavigationPage(NavigationTab tab, QWidget* parent); // nullptr when not registered
+
+// Ribbon commands that open dialogs owned by other modules, by command id (40013, 40056, ...).
+using CommandHandler = std::function<void(QWidget* frame)>;
+void registerCommand(int commandId, CommandHandler run);
+bool hasCommand(int commandId);
+bool runCommand(int commandId, QWidget* frame); // false when nobody registered it
+
+// Frame-wide notifications between modules that do not know each other.
+class Bus : public QObject {
+    Q_OBJECT
+public:
+    static Bus& instance();
+signals:
+    void currentViewChanged(QWidget* view); // the active record view (or nullptr)
+    void highlightTextChanged(const QString& text);
+    void loggedIn();       // after login or reconnect and the rights fetch: reload trees and filters
+    void disconnected();   // reconnect started: drop everything that came from the server
+    void organizationChanged(); // a department was added, renamed or removed
+};
+
+} // namespace shell
