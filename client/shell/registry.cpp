@@ -17,7 +17,20 @@ QHash<int, CommandHandler>& commands() {
     static QHash<int, CommandHandler> m;
     return m;
 }
+QHash<int, RecordEditor>& editors() {
+    static QHash<int, RecordEditor> m;
+    return m;
+}
 } // namespace
+
+void registerRecordEditor(int t, RecordEditor open) { editors().insert(t, std::move(open)); }
+bool hasRecordEditor(int t) { return editors().contains(t); }
+bool openRecordEditor(int t, QWidget* view, int mode, const QString& ids) {
+    auto it = editors().find(t);
+    if (it == editors().end()) return false;
+    (*it)(view, mode, ids);
+    return true;
+}
 
 void registerView(const QString& c, WidgetFactory f) { views().insert(c, std::move(f)); }
 bool hasView(const QString& c) { return views().contains(c); }

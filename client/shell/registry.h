@@ -27,6 +27,14 @@ void registerCommand(int commandId, CommandHandler run);
 bool hasCommand(int commandId);
 bool runCommand(int commandId, QWidget* frame); // false when nobody registered it
 
+// The add/modify forms of a view type, opened by the record views' "添加"/"修改" commands.
+// mode 1 = add, 3 = modify; ids = the chosen record ids joined by "," (empty for an add).
+// A view type without an editor keeps the base behaviour (nothing happens after the right check).
+using RecordEditor = std::function<void(QWidget* view, int mode, const QString& ids)>;
+void registerRecordEditor(int viewType, RecordEditor open);
+bool hasRecordEditor(int viewType);
+bool openRecordEditor(int viewType, QWidget* view, int mode, const QString& ids);
+
 // Frame-wide notifications between modules that do not know each other.
 class Bus : public QObject {
     Q_OBJECT
