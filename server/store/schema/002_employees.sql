@@ -1,0 +1,67 @@
+-- Staff. Column names are the field names the client uses in conditions and dictionary keys.
+CREATE TABLE employees (
+    EmpId INTEGER PRIMARY KEY,
+    Jobnum TEXT NOT NULL UNIQUE,
+    EmpName TEXT NOT NULL,
+    EnglishName TEXT,
+    sex TEXT,
+    Matrimony TEXT,
+    PoliticalStatus TEXT,
+    WorkGrade TEXT,
+    Rank TEXT,
+    bloodtype TEXT,
+    graduate TEXT,
+    EntryDate TEXT,            -- %Y-%m-%d
+    Birthday TEXT,
+    edutype TEXT,
+    Phone TEXT,
+    ICCard TEXT,
+    NativePlace TEXT,
+    Nation TEXT,
+    IDCard TEXT,
+    State TEXT NOT NULL DEFAULT '在职',
+    SalaryCard TEXT,
+    Email TEXT,
+    JobType TEXT,
+    SalaryType TEXT,
+    SalaryLevel TEXT,
+    Education TEXT,
+    Degree TEXT,
+    Titles TEXT,
+    bank TEXT,
+    BankBranch TEXT,
+    Position TEXT,
+    School TEXT,
+    Major TEXT,
+    JobSearch TEXT,
+    HukouAddress TEXT,
+    Address TEXT,
+    Skills TEXT,
+    Remark1 TEXT,
+    Remark2 TEXT,
+    Duties TEXT,
+    EcName TEXT,
+    EcAge INTEGER,
+    EcPhone TEXT,
+    EcRelation TEXT,
+    EcAddress TEXT,
+    Age INTEGER,
+    AnnualLeave INTEGER NOT NULL DEFAULT 0,
+    NoPunch INTEGER NOT NULL DEFAULT 0,
+    TakesMeals INTEGER NOT NULL DEFAULT 0,
+    Height INTEGER,
+    Weight INTEGER,
+    DefaultScheduleId INTEGER NOT NULL DEFAULT 0,
+    Dep_Id INTEGER NOT NULL REFERENCES departments(Dep_Id),
+    LeaveDate TEXT,
+    CreatedAt TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP
+);
+CREATE INDEX employees_dep ON employees(Dep_Id);
+CREATE INDEX employees_name ON employees(EmpName);
+
+-- Photos are kept by employee, never by a path the client names.
+CREATE TABLE employee_photos (
+    EmpId INTEGER PRIMARY KEY REFERENCES employees(EmpId) ON DELETE CASCADE,
+    Photo BLOB NOT NULL,
+    UpdatedAt TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP
+);
