@@ -93,7 +93,7 @@ bool RowWriter::addRow(const std::vector<std::string>& texts, const int32_t* id)
         std::string g = toGbk(texts[i]);
         // A row without id that starts with an empty string would read as the end of the
         // stream; a lone blank keeps it a row.
-        if (g.empty() && i == 0 && !id) g = " ";
+        if (g.empty() && i == 0 && !id) g.push_back(' ');
         row += g;
         row.push_back('\0');
     }
