@@ -5,6 +5,8 @@ set(body "")
 foreach(f ${files})
   get_filename_component(name ${f} NAME)
   string(REGEX MATCH "^[0-9]+" num ${name})
+  # "020" would be an octal literal in C++; the number is written in decimal.
+  math(EXPR num "${num}")
   file(READ ${f} sql)
   string(APPEND body "    {${num}, \"${name}\", R\"__SQL__(${sql})__SQL__\"},\n")
 endforeach()
