@@ -1,0 +1,5 @@
+dozuv_test(tst_views_core LINKS dozuv_client_core SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tst_rowtable.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tst_fieldcheck.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tst_filter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tst_exfun.cpp)
