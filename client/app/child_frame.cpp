@@ -1,0 +1,10 @@
+#include "client/app/child_frame.h"
+
+#include <QContextMenuEvent>
+
+CHildFrame::CHildFrame(const QString& viewClass, QWidget* parent) : QMdiSubWindow(parent), viewClass_(viewClass) {
+    setObjectName(viewClass);
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void CHildFrame::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }

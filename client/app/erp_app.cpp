@@ -1,0 +1,65 @@
+#include "client/app/erp_app.h"
+
+#include <QCommandLineParser>
+#include <QLockFile>
+
+#include "client/app/dlg_userlogin.h"
+#include "client/app/erp_frame.h"
+#include "client/app/instance_lock.h"
+#include "client/core/context.h"
+#include "client/output/output.h"
+
+CErpApp::CErpApp(int& argc, char** argv) : QApplication(argc, argv) {
+    setOrganizationName(QStringLiteral("DOZUV"));
+    setApplicationName(QStringLiteral("Client"));
+    setApplicationDisplayName(QStringLiteral("DOZUV"));
+}
+
+CErpApp::~CErpApp() {
+    // The frame goes first: its panes still report through the output routine while closing.
+    frame_.reset();
+}
+
+void CErpApp::parseOptions() {
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("DOZUV client of the VIRud human-resources server."));
+    p.addHelpOption();
+    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Server address shown in the login dialog."),
+                                    QStringLiteral("HOST"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("TCP port shown in the login dialog."),
+                                  QStringLiteral("PORT"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name shown in the login dialog."),
+                                  QStringLiteral("NAME"));
+    const QCommandLineOption settings(QStringLiteral("settings"),
+                                      QStringLiteral("Keep the client settings in this INI file instead of the "
+                                                     "user's DOZUV/Client.conf."),
+                                      QStringLiteral("PATH"));
+    p.addOptions({server, port, user, settings});
+    p.process(arguments());
+    LoginSetup& s = LoginSetup::current();
+    s.server = p.value(server);
+    s.port = p.value(port);
+    s.user = p.value(user);
+    s.settingsFile = p.value(settings);
+}
+
+bool CErpApp::InitInstance() {
+    output::install();
+    lock_ = acquireInstanceLock();
+    if (!lock_) return false;
+    setFont(output::sharedFont(), "QAbstractItemView");
+
+    auto& ctx = core::clientContext();
+    if (!ctx.conn.create()) {
+        output::messageBox(QStringLiteral("初始化通讯模块失败 !"));
+        return false;
+    }
+    {
+        Dlg_UserLogin login;
+        if (login.exec() != QDialog::Accepted || ctx.userId == -1) return false;
+    }
+    frame_ = std::make_unique<CErpFrame>();
+    frame_->showMaximized();
+    frame_->initialize();
+    return true;
+}

@@ -1,0 +1,332 @@
+#include "client/app/erp_frame.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "client/app/child_frame.h"
+#include "client/app/dlg_userlogin.h"
+#include "client/app/outlook_bar.h"
+#include "client/app/ribbon_bar.h"
+#include "client/app/wait_cursor.h"
+#include "client/core/context.h"
+#include "client/output/output.h"
+#include "client/output/output_wnd.h"
+#include "client/shell/registry.h"
+#include "net/exchange.h"
+
+namespace {
+
+enum class Kind {
+    View,   // opens a record view
+    Module, // a dialog of another module, run through the registry
+    Frame,  // handled here
+    Edit,
+};
+
+struct Element {
+    const char* panel;
+    int id;
+    const char* label;
+    Kind kind;
+    const char* viewClass;
+};
+
+constexpr int kOrganization = 40013;
+constexpr int kParameters = 40056;
+constexpr int kReconnect = 40081;
+constexpr int kOutputWindow = 40071;
+constexpr int kUserManagement = 40041;
+constexpr int kShifts = 40068;
+constexpr int kClearOutput = 40205;
+constexpr int kSetHighlight = 40204;
+constexpr int kHighlightText = 40203;
+// The SQL text dialog's handler listens on this id; the ribbon element gets it so it can be reached.
+constexpr int kSqlEditor = 40085;
+
+const Element kElements[] = {
+    {"基础功能", kOrganization, "组织架构(管)", Kind::Module, nullptr},
+    {"基础功能", kParameters, "参数设置(超)", Kind::Module, nullptr},
+    {"基础功能", kReconnect, "重连服务器", Kind::Frame, nullptr},
+    {"基础功能", kOutputWindow, "输出窗口", Kind::Frame, nullptr},
+    {"基础功能", 40157, "字典设置", Kind::Module, nullptr},
+    {"基础功能", 40156, "首页提醒", Kind::View, "View_HomePage"},
+    {"基础功能", kUserManagement, "用户管理", Kind::Module, nullptr},
+    {"人事管理", 40019, "人事信息", Kind::View, "View_Employee"},
+    {"人事管理", 40150, "劳动合同", Kind::View, "View_Compact"},
+    {"人事管理", 40151, "人事异动", Kind::View, "View_PesonChange"},
+    {"人事管理", 40032, "离职管理", Kind::View, "View_LeaveApply"},
+    {"人事管理", 40201, "复职管理", Kind::View, "View_ReleasePosition"},
+    {"宿舍管理", 40143, "宿舍信息", Kind::Module, nullptr},
+    {"宿舍管理", 40144, "宿舍概况", Kind::View, "View_Dormitory"},
+    {"宿舍管理", 40145, "入住记录", Kind::View, "View_DpiDorputIn"},
+    {"宿舍管理", 40146, "搬离记录", Kind::View, "View_DptDorputout"},
+    {"宿舍管理", 40147, "水电登记", Kind::View, "View_WemWaterEletricity"},
+    {"宿舍管理", 40148, "员工费用", Kind::View, "View_WecWaterEletricityCost"},
+    {"考勤管理", 40059, "日历设置", Kind::Module, nullptr},
+    {"考勤管理", kShifts, "班次设计", Kind::Module, nullptr},
+    {"考勤管理", 40070, "手动排班", Kind::View, "View_Paiban"},
+    {"考勤管理", 40008, "请假", Kind::View, "View_AskForLeave"},
+    {"考勤管理", 40072, "休假", Kind::View, "View_Recess"},
+    {"考勤管理", 40073, "加班", Kind::View, "View_Overtime"},
+    {"考勤管理", 40074, "出差", Kind::View, "View_Evection"},
+    {"考勤管理", 40075, "放假", Kind::View, "View_Vacation"},
+    {"考勤管理", 40080, "日考勤", Kind::View, "View_Attendance"},
+    {"考勤管理", 40084, "月考勤", Kind::View, "View_Attendance_month"},
+    {"考勤管理", 40079, "打卡数据", Kind::View, "View_CardData"},
+    {"薪资管理", 40139, "基础薪资", Kind::View, "View_SabSalaryBase"},
+    {"薪资管理", 40142, "薪资调整", Kind::View, "View_SbaSalaryBaseAjust"},
+    {"薪资管理", 40140, "福利薪资", Kind::View, "View_Welfare"},
+    {"薪资管理", 40141, "计件薪资", Kind::View, "View_sapSalaryPiece"},
+    {"薪资管理", 40087, "月  报  表", Kind::View, "View_SamSalaryMonth"},
+    {"高级工具", 40026, "报表设计器", Kind::View, "View_ReportDesign"},
+    {"高级工具", 40202, "报表中心", Kind::Module, nullptr},
+    {"高级工具", kSqlEditor, "SQL编辑器", Kind::Module, nullptr},
+    {"高级工具", kClearOutput, "清除输出窗", Kind::Frame, nullptr},
+    {"高级工具", kSetHighlight, "视图高亮字体", Kind::Frame, nullptr},
+    {"高级工具", kHighlightText, "", Kind::Edit, nullptr},
+};
+
+const Element* element(int id) {
+    for (const Element& e : kElements)
+        if (e.id == id) return &e;
+    return nullptr;
+}
+
+const QString kAppTitle = QStringLiteral("DOZUV");
+const QString kLaterTip = QStringLiteral("此功能尚未提供，将在后续版本中开放");
+
+void tip(const QString& text) { output::OutputMessage(net::MsgTip, text); }
+
+} // namespace
+
+QString CErpFrame::viewClassOf(int id) {
+    const Element* e = element(id);
+    return e && e->kind == Kind::View ? QString::fromLatin1(e->viewClass) : QString();
+}
+
+CErpFrame::CErpFrame(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("mainFrame"));
+    setWindowTitle(kAppTitle);
+    resize(1280, 800);
+
+    ribbon_ = new CMyRibbonBar(QStringLiteral("VIRud"), this);
+    ribbon_->setApplicationCommand(kShifts);
+    const char* panel = "";
+    for (const Element& e : kElements) {
+        if (QString::fromUtf8(e.panel) != QString::fromUtf8(panel)) {
+            ribbon_->addPanel(QString::fromUtf8(e.panel));
+            panel = e.panel;
+        }
+        if (e.kind == Kind::Edit) {
+            QLineEdit* edit = ribbon_->addEdit(e.id, 80);
+            edit->setToolTip(QStringLiteral("视图高亮字体"));
+            connect(edit, &QLineEdit::returnPressed, this, [this] { OnCommand(kSetHighlight); });
+        } else {
+            ribbon_->addButton(e.id, QString::fromUtf8(e.label));
+        }
+    }
+    connect(ribbon_, &CMyRibbonBar::command, this, &CErpFrame::OnCommand);
+    setMenuWidget(ribbon_);
+
+    mdi_ = new QMdiArea(this);
+    mdi_->setViewMode(QMdiArea::TabbedView);
+    mdi_->setTabsClosable(true);
+    mdi_->setTabsMovable(true);
+    mdi_->setDocumentMode(true);
+    setCentralWidget(mdi_);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &CErpFrame::onSubWindowActivated);
+
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+    navigation_ = new COutlookBar(QStringLiteral("导航窗格"), this);
+    const std::pair<shell::NavigationTab, const char*> tabs[] = {
+        {shell::OrganizationTab, "组织架构"}, {shell::FilterTab, "属性筛选"}, {shell::ReportTab, "报表功能"}};
+    for (const auto& [tab, title] : tabs) {
+        QWidget* page = shell::createNavigationPage(tab, navigation_);
+        if (!page) page = new QWidget(navigation_);
+        navigation_->addTab(page, QString::fromUtf8(title));
+    }
+    addDockWidget(Qt::LeftDockWidgetArea, navigation_);
+
+    output_ = new COutPutWnd(QStringLiteral("输出"), this);
+    output_->setAllowedAreas(Qt::AllDockWidgetAreas);
+    addDockWidget(Qt::BottomDockWidgetArea, output_);
+    resizeDocks({navigation_}, {250}, Qt::Horizontal);
+    resizeDocks({output_}, {140}, Qt::Vertical);
+
+    refreshCommandStates();
+    login_ = [](QWidget* parent) {
+        Dlg_UserLogin dlg(parent);
+        return dlg.exec() == QDialog::Accepted;
+    };
+}
+
+CErpFrame::~CErpFrame() = default;
+
+void CErpFrame::refreshCommandStates() {
+    for (const Element& e : kElements) {
+        QToolButton* b = ribbon_->button(e.id);
+        if (!b) continue;
+        bool ready = true;
+        if (e.kind == Kind::View) ready = shell::hasView(QString::fromLatin1(e.viewClass));
+        if (e.kind == Kind::Module) ready = shell::hasCommand(e.id);
+        b->setEnabled(ready);
+        b->setToolTip(ready ? QString::fromUtf8(e.label).simplified() : kLaterTip);
+    }
+}
+
+bool CErpFrame::initialize() {
+    auto& ctx = core::clientContext();
+    int r;
+    {
+        WaitCursor wait;
+        r = core::FetchAppRights(ctx.conn, ctx.userId, ctx.rights);
+    }
+    if (r != 1) {
+        output::messageBox(QStringLiteral("资源初始化失败"), this);
+        return false;
+    }
+    // The login itself was reported before there was a pane to show it.
+    output::OutputMessage(net::MsgSuccess, QStringLiteral("登陆 %1").arg(QString::fromStdString(ctx.userName)));
+    reportRights();
+    emit shell::Bus::instance().loggedIn();
+    ribbon_->setText(kUserManagement, QString::fromStdString(ctx.userName));
+    return true;
+}
+
+void CErpFrame::reportRights() {
+    output::OutputMessage(net::MsgSuccess, QStringLiteral("获取应用权限 %1项")
+                                               .arg(core::clientContext().rights.table().size()));
+}
+
+void CErpFrame::OnCommand(int id) {
+    const Element* e = element(id);
+    if (!e) return;
+    auto& ctx = core::clientContext();
+    switch (id) {
+    case kOrganization:
+        if (ctx.level == 0) {
+            tip(QStringLiteral("设置组织架构 需要管理员 或 超级管理员权限"));
+            return;
+        }
+        break;
+    case kParameters:
+        if (ctx.level != 2) {
+            tip(QStringLiteral("设置全局参数 需要超级管理员权限"));
+            return;
+        }
+        break;
+    case 40143:
+        if (!ctx.HasRight(76, 4)) return;
+        break;
+    case 40059:
+        if (!ctx.HasRight(3, 4)) return;
+        break;
+    case kShifts:
+        if (!ctx.HasRight(24, 4)) return;
+        break;
+    case kReconnect: OnReconnect(); return;
+    case kOutputWindow: output_->setVisible(!output_->isVisible()); return;
+    case kClearOutput: clearOutputCommand(); return;
+    case kSetHighlight: setHighlightText(); return;
+    default: break;
+    }
+    if (e->kind == Kind::View)
+        openView(QString::fromLatin1(e->viewClass));
+    else if (e->kind == Kind::Module)
+        shell::runCommand(id, this);
+}
+
+CHildFrame* CErpFrame::openView(const QString& viewClass) {
+    if (CHildFrame* open = views_.value(viewClass)) {
+        open->show();
+        mdi_->setActiveSubWindow(open);
+        return open;
+    }
+    QWidget* view = shell::createView(viewClass, nullptr);
+    if (!view) return nullptr;
+    auto* child = new CHildFrame(viewClass);
+    child->setWidget(view);
+    if (view->windowTitle().isEmpty()) {
+        for (const Element& e : kElements)
+            if (e.viewClass && viewClass == QLatin1String(e.viewClass))
+                view->setWindowTitle(QString::fromUtf8(e.label).simplified());
+    }
+    child->setWindowTitle(view->windowTitle());
+    connect(view, &QWidget::windowTitleChanged, child, &QWidget::setWindowTitle);
+    mdi_->addSubWindow(child);
+    views_.insert(viewClass, child);
+    child->show();
+    mdi_->setActiveSubWindow(child);
+    return child;
+}
+
+void CErpFrame::onSubWindowActivated(QMdiSubWindow* w) {
+    QWidget* view = w ? w->widget() : nullptr;
+    setWindowTitle(w ? w->windowTitle() + QStringLiteral(" - ") + kAppTitle : kAppTitle);
+    if (view == currentView_) return;
+    currentView_ = view;
+    emit shell::Bus::instance().currentViewChanged(view);
+}
+
+void CErpFrame::setHighlightText() {
+    if (!currentView_) return;
+    const QString text = ribbon_->edit(kHighlightText)->text().trimmed();
+    auto& ctx = core::clientContext();
+    if (text.toStdString() == ctx.highlightText) return;
+    ctx.highlightText = text.toStdString();
+    emit shell::Bus::instance().highlightTextChanged(text);
+    currentView_->update();
+}
+
+void CErpFrame::clearOutputCommand() {
+    output::ClearOutput();
+    if (ribbon_->edit(kHighlightText)->text().isEmpty()) return;
+    net::NetPacket p(0x05, 0x1B);
+    int status;
+    {
+        WaitCursor wait;
+        status = net::SendCommand(core::clientContext().conn, p, "清除输出窗内容", false);
+    }
+    if (status == 1) ribbon_->setSmallImage(kOrganization, 0);
+    if (status == 2) ribbon_->setSmallImage(kOrganization, 35);
+    update();
+}
+
+void CErpFrame::OnReconnect() {
+    const QString op = QStringLiteral("重连服务器 ");
+    auto& ctx = core::clientContext();
+    ribbon_->setText(kUserManagement, QStringLiteral("用户管理"));
+    output::ClearOutput();
+    output::OutputMessage(net::MsgInfo, op + QStringLiteral("资源重置..."));
+    ctx.userId = -1;
+    // The tree and the filter pane drop what came from the old session.
+    emit shell::Bus::instance().disconnected();
+    ctx.rights.clear();
+    ctx.conn.close();
+    mdi_->viewport()->update();
+    if (!ctx.conn.create()) {
+        output::OutputMessage(net::MsgError, op + QStringLiteral("通讯模块初始化失败"));
+        return;
+    }
+    if (!login_(this)) return;
+    int r;
+    {
+        WaitCursor wait;
+        r = core::FetchAppRights(ctx.conn, ctx.userId, ctx.rights);
+    }
+    if (r != 1) return;
+    reportRights();
+    emit shell::Bus::instance().loggedIn();
+    ribbon_->setText(kUserManagement, QString::fromStdString(ctx.userName));
+    output::OutputMessage(net::MsgSuccess, op);
+}
+
+void CErpFrame::closeEvent(QCloseEvent* e) {
+    // A notice only: the server sends nothing back. A lost connection is reported by the send.
+    net::NetPacket p(0x01, 0x02);
+    net::SendPacket(core::clientContext().conn, p);
+    e->accept();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The main window: the ribbon and its commands, the navigation pane, the output pane and the
+// tabbed work area with one window per record view.
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+class QMdiArea;
+class QMdiSubWindow;
+class CMyRibbonBar;
+class COutlookBar;
+class COutPutWnd;
+class CHildFrame;
+
+class CErpFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    // Runs the login dialog for a reconnect; true when someone logged in.
+    using LoginRunner = std::function<bool(QWidget* parent)>;
+
+    explicit CErpFrame(QWidget* parent = nullptr);
+    ~CErpFrame() override;
+
+    // The part of creation that talks to the server: rights, then the panes reload.
+    bool initialize();
+
+    void OnCommand(int id);
+    void OnReconnect();
+    // Opens the window of a view class, or brings the open one forward.
+    CHildFrame* openView(const QString& viewClass);
+    void refreshCommandStates();
+
+    void setLoginRunner(LoginRunner run) { login_ = std::move(run); }
+
+    CMyRibbonBar* ribbon() const { return ribbon_; }
+    COutlookBar* navigationPane() const { return navigation_; }
+    COutPutWnd* outputPane() const { return output_; }
+    QMdiArea* mdiArea() const { return mdi_; }
+    QWidget* currentView() const { return currentView_; }
+
+    // The view class a ribbon command opens, empty for other commands.
+    static QString viewClassOf(int commandId);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void onSubWindowActivated(QMdiSubWindow* w);
+    void reportRights();
+    void setHighlightText();
+    void clearOutputCommand();
+
+    CMyRibbonBar* ribbon_;
+    COutlookBar* navigation_;
+    COutPutWnd* output_;
+    QMdiArea* mdi_;
+    QHash<QString, QPointer<CHildFrame>> views_;
+    QPointer<QWidget> currentView_;
+    LoginRunner login_;
+};

@@ -1,0 +1,159 @@
+#include "client/app/ribbon_bar.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kRows = 3;
+
+const QColor kPanelColours[] = {QColor(52, 101, 164), QColor(78, 154, 6),   QColor(143, 89, 2),
+                                QColor(206, 92, 0),   QColor(117, 80, 123), QColor(92, 53, 102)};
+
+// The ribbon's small images: a tile in the panel's colour with the command's first character.
+QIcon glyphIcon(const QString& label, const QColor& colour) {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    p.fillPath(path, colour);
+    QFont f;
+    f.setPixelSize(19);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    const QString trimmed = label.simplified();
+    p.drawText(pm.rect(), Qt::AlignCenter, trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1));
+    return QIcon(pm);
+}
+} // namespace
+
+CMyRibbonBar::CMyRibbonBar(const QString& category, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ribbon"));
+    // No context menu anywhere on the ribbon.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("ribbonHeader"));
+    header->setStyleSheet(QStringLiteral("#ribbonHeader{background:#2b579a;}"
+                                         "QLabel#ribbonCategory{background:#f3f3f3;color:#2b579a;"
+                                         "padding:4px 18px;font-weight:bold;border-top-left-radius:3px;"
+                                         "border-top-right-radius:3px;}"));
+    auto* hl = new QHBoxLayout(header);
+    hl->setContentsMargins(6, 4, 6, 0);
+    auto* tab = new QLabel(category, header);
+    tab->setObjectName(QStringLiteral("ribbonCategory"));
+    hl->addWidget(tab);
+    hl->addStretch(1);
+    outer->addWidget(header);
+
+    auto* body = new QFrame(this);
+    body->setObjectName(QStringLiteral("ribbonBody"));
+    body->setStyleSheet(QStringLiteral("#ribbonBody{background:#f3f3f3;border-bottom:1px solid #c8c8c8;}"));
+    panelsRow_ = new QHBoxLayout(body);
+    panelsRow_->setContentsMargins(4, 4, 4, 2);
+    panelsRow_->setSpacing(4);
+    panelsRow_->addStretch(1);
+    outer->addWidget(body);
+}
+
+void CMyRibbonBar::setApplicationCommand(int id) {
+    auto* header = findChild<QWidget*>(QStringLiteral("ribbonHeader"));
+    auto* app = new QToolButton(header);
+    app->setObjectName(QStringLiteral("applicationButton"));
+    app->setText(QStringLiteral("DOZUV"));
+    app->setAutoRaise(true);
+    app->setStyleSheet(QStringLiteral("QToolButton{color:white;font-weight:bold;padding:2px 10px;}"));
+    connect(app, &QToolButton::clicked, this, [this, id] { emit command(id); });
+    static_cast<QHBoxLayout*>(header->layout())->insertWidget(0, app);
+}
+
+void CMyRibbonBar::addPanel(const QString& title) {
+    ++panelIndex_;
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("panel%1").arg(panelIndex_));
+    panel->setFrameShape(QFrame::NoFrame);
+    panel->setStyleSheet(QStringLiteral("#%1{border-right:1px solid #d0d0d0;}").arg(panel->objectName()));
+    auto* v = new QVBoxLayout(panel);
+    v->setContentsMargins(4, 2, 6, 0);
+    v->setSpacing(0);
+    grid_ = new QGridLayout;
+    grid_->setHorizontalSpacing(2);
+    grid_->setVerticalSpacing(0);
+    v->addLayout(grid_);
+    v->addStretch(1);
+    auto* caption = new QLabel(title, panel);
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setStyleSheet(QStringLiteral("color:#555;"));
+    v->addWidget(caption);
+    panelsRow_->insertWidget(panelsRow_->count() - 1, panel);
+    cells_ = 0;
+    currentPanel_ = title;
+}
+
+void CMyRibbonBar::place(QWidget* w, int id) {
+    // Small elements go down the rows of a column, then on to the next column.
+    grid_->addWidget(w, cells_ % kRows, cells_ / kRows);
+    ++cells_;
+    order_.append(id);
+    panels_.insert(id, currentPanel_);
+}
+
+QToolButton* CMyRibbonBar::addButton(int id, const QString& label) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(QStringLiteral("cmd%1").arg(id));
+    b->setText(label);
+    b->setIcon(glyphIcon(label, kPanelColours[panelIndex_ % 6]));
+    b->setIconSize(QSize(18, 18));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(true);
+    b->setMinimumWidth(86);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setProperty("panelIndex", panelIndex_);
+    connect(b, &QToolButton::clicked, this, [this, id] { emit command(id); });
+    buttons_.insert(id, b);
+    images_.insert(id, 0);
+    place(b, id);
+    return b;
+}
+
+QLineEdit* CMyRibbonBar::addEdit(int id, int width) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QStringLiteral("cmd%1").arg(id));
+    e->setFixedWidth(width);
+    edits_.insert(id, e);
+    place(e, id);
+    return e;
+}
+
+void CMyRibbonBar::setText(int id, const QString& text) {
+    if (auto* b = button(id)) b->setText(text);
+}
+
+QString CMyRibbonBar::text(int id) const {
+    if (auto* b = button(id)) return b->text();
+    if (auto* e = edit(id)) return e->text();
+    return {};
+}
+
+void CMyRibbonBar::setSmallImage(int id, int image) {
+    QToolButton* b = button(id);
+    if (!b) return;
+    images_.insert(id, image);
+    // Image 0 is the button's own; any other stands out in red.
+    const QColor c = image == 0 ? kPanelColours[b->property("panelIndex").toInt() % 6] : QColor(204, 0, 0);
+    b->setIcon(glyphIcon(b->text(), c));
+}
+
+int CMyRibbonBar::smallImage(int id) const { return images_.value(id, -1); }
