@@ -1,0 +1,159 @@
+// What one exchange with virud-server costs next to the bare loopback: the same 260-byte
+// packets bounced off a plain echo thread set the floor, and the ratio says how much the
+// session, dispatch and database add on top.
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "client/core/rights.h"
+#include "net/exchange.h"
+#include "server/client_session.h"
+
+namespace {
+
+// Accepts one connection on an ephemeral loopback port and sends back every packet it reads.
+class EchoServer {
+public:
+    bool start() {
+        listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(listenFd_, 1) != 0 ||
+            ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return false;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) return;
+            net::Connection c;
+            c.adopt(fd); // the same socket options as every other connection
+            net::NetPacket p;
+            while (net::RecvPacket(c, p) && net::SendPacket(c, p)) {
+            }
+        });
+        return true;
+    }
+    int port() const { return port_; }
+    ~EchoServer() {
+        // Wakes an accept that never got its client; a served thread ends when the client closes.
+        if (listenFd_ >= 0) ::shutdown(listenFd_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        if (listenFd_ >= 0) ::close(listenFd_);
+    }
+
+private:
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+struct World {
+    testing_support::ServerProcess server;
+    testing_support::ClientSession session;
+    EchoServer echo;
+    net::Connection echoConn;
+};
+World* g_world = nullptr;
+
+void countExchanges(benchmark::State& state) {
+    state.counters["exchanges/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
+}
+
+void BM_LoopbackEcho(benchmark::State& state) {
+    net::NetPacket p(0x01, 0x03);
+    for (auto _ : state) {
+        if (!net::RoundTrip(g_world->echoConn, p)) {
+            state.SkipWithError("echo connection lost");
+            break;
+        }
+    }
+    countExchanges(state);
+}
+
+// The smallest logged-in exchange: one request packet, one reply packet through the session
+// and the dispatch table, no database work.
+void BM_ServerOnePacket(benchmark::State& state) {
+    for (auto _ : state) {
+        net::NetPacket p(0x7F, 0x7F);
+        if (!net::RoundTrip(g_world->session.conn, p)) {
+            state.SkipWithError("server connection lost");
+            break;
+        }
+    }
+    countExchanges(state);
+}
+
+// The rights fetch every client makes after login: a database query and a reply chain.
+void BM_ServerRightsFetch(benchmark::State& state) {
+    core::Rights rights;
+    for (auto _ : state) {
+        if (core::FetchAppRights(g_world->session.conn, g_world->session.userId, rights) != 1) {
+            state.SkipWithError("rights fetch failed");
+            break;
+        }
+    }
+    state.counters["rows"] = static_cast<double>(rights.table().size());
+    countExchanges(state);
+}
+
+BENCHMARK(BM_LoopbackEcho)->UseRealTime();
+BENCHMARK(BM_ServerOnePacket)->UseRealTime();
+BENCHMARK(BM_ServerRightsFetch)->UseRealTime();
+
+// Prints as usual and keeps each benchmark's exchange rate for the closing ratios.
+class RateReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> rates;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration || r.real_accumulated_time <= 0) continue;
+            rates[r.run_name.function_name] = static_cast<double>(r.iterations) / r.real_accumulated_time;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    World world;
+    g_world = &world;
+    if (!world.server.start()) {
+        std::fprintf(stderr, "bench_roundtrip: virud-server did not start\n");
+        return 1;
+    }
+    if (!world.session.connect(world.server) || world.session.login("admin", world.server.adminPassword) < 0) {
+        std::fprintf(stderr, "bench_roundtrip: cannot log in to virud-server\n");
+        return 1;
+    }
+    if (!world.echo.start() || !net::ConnectServer(world.echoConn, "127.0.0.1", std::to_string(world.echo.port()))) {
+        std::fprintf(stderr, "bench_roundtrip: loopback echo did not start\n");
+        return 1;
+    }
+
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    world.echoConn.close();
+
+    auto echo = reporter.rates.find("BM_LoopbackEcho");
+    if (echo == reporter.rates.end()) return 0;
+    std::printf("\nexchanges per second (wall clock), and each one's share of the echo rate:\n");
+    std::printf("  %-22s %10.0f /s\n", echo->first.c_str(), echo->second);
+    for (const auto& [name, rate] : reporter.rates)
+        if (name != echo->first)
+            std::printf("  %-22s %10.0f /s   ratio %.3f (echo %.1fx faster)\n", name.c_str(), rate,
+                        rate / echo->second, echo->second / rate);
+    return 0;
+}
