@@ -1,0 +1,163 @@
+#include "client/admin/man_department.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "client/admin/dtreectrl.h"
+#include "client/admin/organizationpage.h"
+#include "client/core/context.h"
+#include "client/core/fieldcheck.h"
+#include "client/shell/registry.h"
+#include "net/exchange.h"
+#include "net/gbk.h"
+
+namespace {
+
+std::string textOf(const QLineEdit* e) { return core::Trim(e->text().toStdString()); }
+
+net::NetPacket departmentPacket(uint16_t op, int32_t id) {
+    net::NetPacket p(0x33, op);
+    p.selector = 7;
+    p.status = id;
+    return p;
+}
+
+} // namespace
+
+Man_Department::Man_Department(DTreeCtrl* mainTree, QWidget* parent)
+    : QDialog(parent), m_main(mainTree), m_tree(new DTreeCtrl(this)), m_sibling(new QLineEdit(this)),
+      m_child(new QLineEdit(this)), m_selected(new QLineEdit(this)), m_rename(new QLineEdit(this)),
+      m_head(new QLineEdit(this)) {
+    setWindowTitle(QStringLiteral("设置组织架构"));
+    resize(560, 460);
+    if (m_main) core::CopyTree(*m_main, m_main->firstRoot(), *m_tree, nullptr);
+    m_tree->expandAll();
+    m_selected->setReadOnly(true);
+
+    auto* grid = new QGridLayout;
+    auto addRow = [&](int row, const char* caption, QLineEdit* edit, bool (Man_Department::*action)()) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        b->setObjectName(QString::fromUtf8(caption));
+        connect(b, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
+        grid->addWidget(edit, row, 0);
+        grid->addWidget(b, row, 1);
+    };
+    addRow(0, "增加同级部门", m_sibling, &Man_Department::addSibling);
+    addRow(1, "增加下级部门", m_child, &Man_Department::addChild);
+    addRow(2, "删除部门", m_selected, &Man_Department::deleteDepartment);
+    addRow(3, "修改部门名称", m_rename, &Man_Department::renameDepartment);
+    addRow(4, "修改部门负责人", m_head, &Man_Department::setHead);
+    grid->setRowStretch(5, 1);
+
+    auto* lay = new QHBoxLayout(this);
+    lay->addWidget(m_tree, 1);
+    lay->addLayout(grid);
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &Man_Department::showSelected);
+}
+
+void Man_Department::showSelected() {
+    core::TreeItem sel = m_tree->selectedNode();
+    m_selected->setText(sel ? QString::fromStdString(core::SelectedDepartmentName(m_tree->itemText(sel))) : QString());
+}
+
+void Man_Department::changed() { emit shell::Bus::instance().organizationChanged(); }
+
+bool Man_Department::addSibling() { return addDepartment(false); }
+bool Man_Department::addChild() { return addDepartment(true); }
+
+bool Man_Department::addDepartment(bool child) {
+    auto& ctx = core::clientContext();
+    core::TreeItem sel = m_tree->selectedNode();
+    core::AddPlan plan = child ? core::PlanAddChild(*m_tree, sel) : core::PlanAddSibling(*m_tree, sel, ctx.level);
+    if (!plan.ok) {
+        admin::output(plan.level, plan.message);
+        return false;
+    }
+    const std::string name = textOf(child ? m_child : m_sibling);
+    if (!core::CheckFieldText("部门名", 40, name, admin::outputSink())) return false;
+
+    net::NetPacket p = departmentPacket(0x01, plan.parentId);
+    p.length = static_cast<uint32_t>(plan.topId); // this request carries the top-level id here
+    net::putField(p.payload, sizeof p.payload, net::toGbk(name));
+    int newId = net::SendCommand(ctx.conn, p, child ? "添加下级部门 " : "添加同级部门 ", true);
+    if (newId < 0) return false;
+
+    core::TreeItem added = m_tree->appendItem(plan.parent, name, newId);
+    if (plan.parent) m_tree->itemOf(plan.parent)->setExpanded(true);
+    m_tree->selectNode(added);
+    if (m_main) {
+        core::TreeItem mainParent = plan.parentId ? core::FindById(*m_main, m_main->firstRoot(), plan.parentId) : nullptr;
+        m_main->appendItem(mainParent, name, newId);
+        if (mainParent) m_main->itemOf(mainParent)->setExpanded(true);
+    }
+    changed();
+    return true;
+}
+
+bool Man_Department::deleteDepartment() {
+    core::TreeItem sel = m_tree->selectedNode();
+    if (!sel) {
+        admin::output(net::MsgTip, "删除部门 请选择删除项");
+        return false;
+    }
+    const int32_t id = m_tree->itemId(sel);
+    net::NetPacket p = departmentPacket(0x02, id);
+    if (net::SendCommand(core::clientContext().conn, p, "删除部门 ", true) < 0) return false;
+    m_tree->removeItem(sel);
+    if (m_main)
+        if (core::TreeItem m = core::FindById(*m_main, m_main->firstRoot(), id)) m_main->removeItem(m);
+    changed();
+    return true;
+}
+
+bool Man_Department::renameDepartment() {
+    core::TreeItem sel = m_tree->selectedNode();
+    if (!sel) {
+        admin::output(net::MsgTip, "修改部门名称 请选择修改项");
+        return false;
+    }
+    const std::string name = textOf(m_rename);
+    if (!core::CheckFieldText("部门新名称", 40, name, admin::outputSink())) return false;
+    const int32_t id = m_tree->itemId(sel);
+    net::NetPacket p = departmentPacket(0x03, id);
+    p.setPayloadText(name);
+    if (net::SendCommand(core::clientContext().conn, p, "修改部门名称 ", true) < 0) return false;
+    m_tree->setItemText(sel, core::RenamedDepartmentText(m_tree->itemText(sel), name));
+    if (m_main)
+        if (core::TreeItem m = core::FindById(*m_main, m_main->firstRoot(), id))
+            m_main->setItemText(m, core::RenamedDepartmentText(m_main->itemText(m), name));
+    showSelected();
+    changed();
+    return true;
+}
+
+bool Man_Department::setHead() {
+    const std::string head = textOf(m_head);
+    if (!core::CheckFieldText("负责人姓名", 19, head, admin::outputSink())) return false;
+    core::TreeItem sel = m_tree->selectedNode();
+    if (!sel) {
+        admin::output(net::MsgTip, "设置部门负责人 请选择部门");
+        return false;
+    }
+    const int32_t id = m_tree->itemId(sel);
+    net::NetPacket p = departmentPacket(0x05, id);
+    p.setPayloadText(head);
+    if (net::SendCommand(core::clientContext().conn, p, "设置部门负责人 ", true) < 0) return false;
+    m_tree->setItemText(sel, core::HeadDepartmentText(m_tree->itemText(sel), head));
+    if (m_main)
+        if (core::TreeItem m = core::FindById(*m_main, m_main->firstRoot(), id))
+            m_main->setItemText(m, core::HeadDepartmentText(m_main->itemText(m), head));
+    changed();
+    return true;
+}
+
+void OpenOrganizationEditor(QWidget* frame) {
+    if (core::clientContext().level < 1) {
+        admin::output(net::MsgTip, "设置组织架构 需要管理员 或 超级管理员权限");
+        return;
+    }
+    Man_Department dlg(mainOrganizationTree(), frame);
+    dlg.exec();
+}

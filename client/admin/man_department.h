@@ -1,0 +1,45 @@
+#pragma once
+// "设置组织架构": adds, removes, renames departments and sets their heads on the server, and
+// writes each confirmed change through to the navigation pane's tree.
+#include <QDialog>
+
+class DTreeCtrl;
+class QLineEdit;
+class QPushButton;
+
+class Man_Department : public QDialog {
+    Q_OBJECT
+public:
+    // mainTree may be null (nothing to keep in step then).
+    Man_Department(DTreeCtrl* mainTree, QWidget* parent = nullptr);
+    DTreeCtrl* tree() const { return m_tree; }
+
+    QLineEdit* siblingEdit() const { return m_sibling; }
+    QLineEdit* childEdit() const { return m_child; }
+    QLineEdit* selectedEdit() const { return m_selected; }
+    QLineEdit* renameEdit() const { return m_rename; }
+    QLineEdit* headEdit() const { return m_head; }
+
+    // The buttons' actions; true when the server accepted the change.
+    bool addSibling();
+    bool addChild();
+    bool deleteDepartment();
+    bool renameDepartment();
+    bool setHead();
+
+private:
+    bool addDepartment(bool child);
+    void showSelected();
+    void changed();
+
+    DTreeCtrl* m_main;
+    DTreeCtrl* m_tree;
+    QLineEdit* m_sibling;
+    QLineEdit* m_child;
+    QLineEdit* m_selected;
+    QLineEdit* m_rename;
+    QLineEdit* m_head;
+};
+
+// The ribbon command: level 0 users get a tip instead of the dialog.
+void OpenOrganizationEditor(QWidget* frame);

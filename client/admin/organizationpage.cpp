@@ -1,0 +1,48 @@
+#include "client/admin/organizationpage.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "client/admin/dtreectrl.h"
+#include "client/core/context.h"
+#include "client/shell/registry.h"
+#include "net/exchange.h"
+
+namespace {
+QPointer<OrganizationPage> g_page;
+}
+
+namespace admin {
+void output(int level, const std::string& text) { core::clientContext().OutputMessage(level, text); }
+net::MessageSink outputSink() {
+    return [](int l, const std::string& t) { output(l, t); };
+}
+} // namespace admin
+
+DTreeCtrl* mainOrganizationTree() { return g_page ? g_page->tree() : nullptr; }
+
+OrganizationPage::OrganizationPage(QWidget* parent) : QWidget(parent), m_tree(new DTreeCtrl(this)) {
+    setObjectName(QStringLiteral("OrganizationPage"));
+    m_tree->setItemHeight(16);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(m_tree);
+    g_page = this;
+    auto& bus = shell::Bus::instance();
+    connect(&bus, &shell::Bus::loggedIn, this, [this] { reload(); });
+    connect(&bus, &shell::Bus::disconnected, this, [this] { core::DeleteAll(*m_tree); });
+    // The frame may build its panes after the first login has been announced.
+    if (core::clientContext().conn.isOpen() && core::clientContext().userId != -1) reload();
+}
+
+OrganizationPage::~OrganizationPage() = default;
+
+int OrganizationPage::reload() {
+    core::DeleteAll(*m_tree);
+    net::NetPacket p(0x05, 0x19);
+    int rc = net::ExchangeRequest("被始化组织架构 ", core::clientContext().conn, p,
+                                  [this](std::span<const char> payload) { core::AppendDepartmentRows(*m_tree, payload); });
+    // The first level open shows the company at a glance.
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) m_tree->topLevelItem(i)->setExpanded(true);
+    return rc;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The "组织架构" page of the navigation pane: the company tree, rebuilt after every login and
+// emptied when the connection is dropped. The editor and the choosers copy it.
+#include <QWidget>
+#include <string>
+
+#include "net/message.h"
+
+class DTreeCtrl;
+
+class OrganizationPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit OrganizationPage(QWidget* parent = nullptr);
+    ~OrganizationPage() override;
+    DTreeCtrl* tree() const { return m_tree; }
+    // Empties the tree and loads the departments again; the chain's result (1 ok).
+    int reload();
+
+private:
+    DTreeCtrl* m_tree;
+};
+
+// The navigation pane's tree, or nullptr while there is none.
+DTreeCtrl* mainOrganizationTree();
+
+namespace admin {
+// Every message of these windows goes to the output pane of the one client.
+void output(int level, const std::string& text);
+net::MessageSink outputSink();
+} // namespace admin

@@ -1,0 +1,3 @@
+#pragma once
+// Offers the organization tree page, its editor and the choosers to the frame.
+void registerAdminWindows();
