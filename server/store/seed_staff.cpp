@@ -107,7 +107,7 @@ std::string digits(DemoRandom& r, int n) {
 }
 
 std::string date(int y, int m, int d) {
-    char b[16];
+    char b[32];
     std::snprintf(b, sizeof b, "%04d-%02d-%02d", y, m, d);
     return b;
 }
@@ -181,8 +181,8 @@ void seedStaff(Database& db, const SeedOptions& opt) {
 
         const int by = r.range(1966, 2004), bm = r.range(1, 12), bd = r.range(1, 28);
         const int age = kRefYear - by;
-        const int ey = std::max(by + 18, r.range(2008, 2025));
-        const std::string entry = date(std::min(ey, 2025), r.range(1, 12), r.range(1, 28));
+        const int ey = std::min(2025, std::max(by + 18, r.range(2008, 2025)));
+        const std::string entry = date(ey, r.range(1, 12), r.range(1, 28));
         const Region& home = r.pick(kRegions);
         const Region& live = r.range(0, 99) < 60 ? kRegions[3] : r.pick(kRegions);
         char seq[8];
@@ -194,9 +194,9 @@ void seedStaff(Database& db, const SeedOptions& opt) {
         std::snprintf(jobnum, sizeof jobnum, "DZ%04d", n);
         char email[40];
         std::snprintf(email, sizeof email, "dz%04d@dozuv.cn", n);
-        const bool left = r.range(0, 99) < 8 && n > static_cast<int>(deps.size());
+        const bool left = r.range(0, 99) < 8 && n > static_cast<int>(deps.size()) && ey < 2025;
         std::string leaveDate;
-        if (left) leaveDate = date(std::min(2025, std::max(ey + 1, 2020) + r.range(0, 4)), r.range(1, 12), r.range(1, 28));
+        if (left) leaveDate = date(r.range(ey + 1, std::min(2025, ey + 6)), r.range(1, 12), r.range(1, 28));
         const std::string& education = pickDict("Education");
         std::string degree = education == "本科" ? "学士" : education.find("硕士") != std::string::npos ? "硕士"
                              : education.find("博士") != std::string::npos                       ? "博士"
