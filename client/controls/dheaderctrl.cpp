@@ -1,0 +1,112 @@
+#include "client/controls/dheaderctrl.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
+
+DHeaderCtrl::DHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setMinimumHeight(height_);
+}
+
+void DHeaderCtrl::SetHeight(int h) {
+    if (h < 11) return;
+    height_ = h;
+    setMinimumHeight(h);
+    setMaximumHeight(h);
+    updateGeometry();
+}
+
+QSize DHeaderCtrl::sizeHint() const {
+    QSize s = QHeaderView::sizeHint();
+    s.setHeight(height_);
+    return s;
+}
+
+QString DHeaderCtrl::GetTitles(int* n) const {
+    QStringList t;
+    if (model())
+        for (int i = 0; i < count(); ++i) t << model()->headerData(logicalIndex(i), Qt::Horizontal).toString();
+    if (n) *n = t.size();
+    return t.join(',');
+}
+
+void DHeaderCtrl::paintEvent(QPaintEvent*) {
+    QPixmap buffer(viewport()->size());
+    buffer.fill(bk_);
+    QPainter p(&buffer);
+    QFont big(QStringLiteral("SimSun"));
+    big.setPixelSize(14);
+    QFont small = big;
+    small.setPixelSize(12);
+    const int h = viewport()->height();
+    QString group;
+    QRect groupRect;
+    bool open = false;
+
+    auto separator = [&](int x, int top) {
+        p.setPen(line_);
+        p.drawLine(x, top, x, h - 2);
+    };
+    auto closeGroup = [&] {
+        if (!open) return;
+        QRect band = groupRect;
+        band.setBottom(band.top() + band.height() / 2);
+        p.setFont(small);
+        p.setPen(text_);
+        p.drawText(band, Qt::AlignCenter | Qt::TextSingleLine, group);
+        p.setPen(line_);
+        p.drawLine(band.left(), band.bottom(), band.right(), band.bottom());
+        p.drawLine(band.right(), band.top(), band.right(), band.bottom());
+        open = false;
+    };
+
+    int n = count();
+    for (int v = 0; v < n; ++v) {
+        int li = logicalIndex(v);
+        if (isSectionHidden(li)) continue;
+        QRect r(sectionViewportPosition(li), 0, sectionSize(li), h);
+        if (rowNumber_ && li == 0) {
+            p.setFont(small);
+            p.setPen(text_);
+            p.drawText(QRect(r.left(), 0, 31, h), Qt::AlignCenter, QStringLiteral("行"));
+            p.setPen(line_);
+            p.drawLine(r.left() + 31, 2, r.left() + 31, h - 2);
+            r.setLeft(r.left() + 31);
+        }
+        QString title = model() ? model()->headerData(li, Qt::Horizontal).toString() : QString();
+        int bar = title.indexOf('|');
+        if (bar < 0) {
+            closeGroup();
+            p.setFont(big);
+            p.setPen(text_);
+            p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, title);
+            separator(r.right(), 2);
+        } else {
+            QString sub = title.left(bar), grp = title.mid(bar + 1);
+            QRect lower = r;
+            lower.setTop(h / 2);
+            p.setFont(small);
+            p.setPen(text_);
+            p.drawText(lower, Qt::AlignCenter | Qt::TextSingleLine, sub);
+            if (open && grp == group) {
+                groupRect.setRight(r.right());
+            } else {
+                closeGroup();
+                group = grp;
+                groupRect = r;
+                open = true;
+            }
+            separator(r.right(), h / 2);
+        }
+        if (v == n - 1) {
+            closeGroup();
+            separator(r.right(), 2);
+        }
+    }
+    closeGroup();
+    p.end();
+    QPainter screen(viewport());
+    screen.drawPixmap(0, 0, buffer);
+}

@@ -1,0 +1,239 @@
+#include "client/controls/dlistbase.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "client/controls/listdelegate.h"
+#include "net/rowstream.h"
+
+DListBase::DListBase(Kind kind, QWidget* parent)
+    : QTableView(parent), kind_(kind), rowHeight_(kind == Kind::Ctrl ? 16 : 22),
+      bk_(kind == Kind::Ctrl ? QColor(240, 240, 240) : QColor(250, 250, 250)) {
+    model_ = new RowTableModel(table_, this);
+    setModel(model_);
+    header_ = new DHeaderCtrl(this);
+    setHorizontalHeader(header_);
+    header_->setModel(model_);
+    delegate_ = new ListDelegate(this);
+    setItemDelegate(delegate_);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(rowHeight_);
+    verticalHeader()->setMinimumSectionSize(8);
+    setShowGrid(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setMouseTracking(false);
+    QFont f(QStringLiteral("SimSun"));
+    f.setPixelSize(12);
+    setFont(f);
+    connect(header_, &QHeaderView::sectionClicked, this, [this](int col) {
+        if (table_.SortByColumn(col, sortFlavour())) refresh();
+    });
+}
+
+DListBase::~DListBase() = default;
+
+int DListBase::InsertColumn(int col, const QString& title, int align, int width) {
+    model_->beginChange();
+    int at = table_.InsertColumn(col, title.toStdString(), align, width);
+    model_->endChange();
+    if (at >= 0) {
+        for (int c = 0; c < table_.columnCount(); ++c)
+            setColumnWidth(c, table_.column(c).width + (c == 0 ? leadWidth() : 0));
+    }
+    return at;
+}
+
+void DListBase::DeleteAllColumns() {
+    model_->beginChange();
+    table_.DeleteAllColumns();
+    model_->endChange();
+}
+
+QString DListBase::GetColumnTitle(int col) const {
+    if (col < 0 || col >= table_.columnCount()) return {};
+    return QString::fromStdString(table_.column(col).title).left(256);
+}
+
+int DListBase::AppendRows(const char* stream, size_t size, bool ids) {
+    if (!stream) return 0;
+    int before = table_.rowCount();
+    net::AppendRows(stream, size, table_, ids);
+    int after = table_.rowCount();
+    if (after > before) {
+        // The rows are already in the table; a reset is cheaper than inserting row by row.
+        model_->beginChange();
+        model_->endChange();
+    }
+    return 1;
+}
+
+int DListBase::InsertItem(int row, const QString& text, int32_t itemData) {
+    model_->beginChange();
+    int at = table_.InsertRow(row, itemData, {text.toStdString()});
+    model_->endChange();
+    return at;
+}
+
+void DListBase::SetItemText(int row, int col, const QString& text) {
+    model_->setData(model_->index(row, col), text, Qt::EditRole);
+}
+
+void DListBase::SetItemData(int row, int32_t v) {
+    if (row >= 0 && row < table_.rowCount()) table_.SetItemData(row, v);
+}
+
+bool DListBase::DeleteItem(int row) {
+    if (row < 0 || row >= table_.rowCount()) return false;
+    model_->beginChange();
+    table_.DeleteRow(row);
+    model_->endChange();
+    return true;
+}
+
+void DListBase::DeleteAllItems() {
+    model_->beginChange();
+    table_.DeleteAllRows();
+    model_->endChange();
+}
+
+void DListBase::SetCheck(int row, bool on) {
+    if (row < 0 || row >= table_.rowCount()) return;
+    table_.SetCheck(row, on);
+    viewport()->update();
+}
+
+void DListBase::SetSelectionMark(int row) {
+    table_.SetSelectionMark(row);
+    if (row >= 0 && row < table_.rowCount())
+        setCurrentIndex(model_->index(row, 0));
+    else
+        clearSelection();
+}
+
+void DListBase::refresh() {
+    int mark = table_.selectionMark();
+    model_->beginChange();
+    model_->endChange();
+    if (mark >= 0) setCurrentIndex(model_->index(mark, 0));
+}
+
+int DListBase::MoveRow(int from, int to, bool scroll) {
+    int at = table_.MoveRow(from, to);
+    refresh();
+    if (scroll && at >= 0) scrollTo(model_->index(at, 0));
+    return at;
+}
+
+void DListBase::MoveCheckedRows(int to) {
+    table_.MoveCheckedRows(to);
+    refresh();
+}
+void DListBase::MoveCheckedUp() {
+    table_.MoveCheckedUp();
+    refresh();
+}
+void DListBase::MoveCheckedDown() {
+    table_.MoveCheckedDown();
+    refresh();
+}
+
+void DListBase::CheckIds(const QString& ids) {
+    table_.CheckIds(ids.toStdString());
+    viewport()->update();
+}
+
+void DListBase::CheckAll(bool on) {
+    table_.CheckAll(on);
+    viewport()->update();
+}
+
+bool DListBase::UpdateRowFromStream(std::span<const char> row, int index) {
+    bool ok = table_.UpdateRowFromStream(row, index);
+    if (ok) model_->rowsChanged();
+    return ok;
+}
+
+void DListBase::SetRowHeight(int h) {
+    rowHeight_ = h;
+    verticalHeader()->setDefaultSectionSize(h);
+}
+
+void DListBase::SetCheckBoxes(bool on) {
+    table_.SetCheckBoxes(on);
+    viewport()->update();
+}
+
+void DListBase::SetRowNumber(bool on) {
+    rowNumber_ = on;
+    header_->SetRowNumber(on);
+    viewport()->update();
+}
+
+void DListBase::SetHighlightText(const QString& t) {
+    highlight_ = t;
+    viewport()->update();
+}
+
+int DListBase::leadWidth() const { return rowNumberWidth() + (table_.hasCheckBoxes() ? 18 : 0); }
+
+void DListBase::mousePressEvent(QMouseEvent* e) {
+    QModelIndex idx = indexAt(e->position().toPoint());
+    pressRow_ = idx.isValid() ? idx.row() : -1;
+    pressPos_ = e->position().toPoint();
+    dragRow_ = -1;
+    QTableView::mousePressEvent(e);
+    if (idx.isValid()) table_.SetSelectionMark(idx.row());
+}
+
+void DListBase::mouseMoveEvent(QMouseEvent* e) {
+    if (dragEnabledList() && pressRow_ >= 0 && dragRow_ < 0 && (e->buttons() & Qt::LeftButton) &&
+        (e->position().toPoint() - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+        dragRow_ = pressRow_;
+        viewport()->setCursor(Qt::SizeVerCursor);
+        return;
+    }
+    if (dragRow_ >= 0) return;
+    QTableView::mouseMoveEvent(e);
+}
+
+void DListBase::mouseReleaseEvent(QMouseEvent* e) {
+    QPoint pos = e->position().toPoint();
+    if (dragRow_ >= 0) {
+        viewport()->unsetCursor();
+        int from = dragRow_;
+        dragRow_ = -1;
+        pressRow_ = -1;
+        // The drop row counts from the first visible row, so a scrolled list drops where it points.
+        int to = rowAt(pos.y());
+        if (to < 0) to = pos.y() < 0 ? 0 : table_.rowCount() - 1;
+        MoveRow(from, to);
+        return;
+    }
+    QTableView::mouseReleaseEvent(e);
+    QModelIndex idx = indexAt(pos);
+    if (e->button() != Qt::LeftButton || !idx.isValid() || idx.row() != pressRow_) return;
+    pressRow_ = -1;
+    table_.SetSelectionMark(idx.row());
+    cellClicked(idx);
+    if (idx.column() == 0 && table_.hasCheckBoxes()) {
+        int now = table_.isChecked(idx.row()) ? 0 : 1;
+        table_.SetCheck(idx.row(), now == 1);
+        viewport()->update();
+        checkToggled(idx.row(), now);
+    }
+    emit rowClicked(idx.row(), idx.column());
+}
+
+void DListBase::paintEvent(QPaintEvent* e) {
+    {
+        QPainter p(viewport());
+        p.fillRect(viewport()->rect(), bk_);
+    }
+    QTableView::paintEvent(e);
+}
