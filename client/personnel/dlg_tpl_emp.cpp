@@ -1,0 +1,34 @@
+#include "client/personnel/dlg_tpl_emp.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "client/controls/dlistbase.h"
+#include "client/core/context.h"
+#include "client/personnel/page_emp_baseinfo.h"
+
+Dlg_Tpl_Emp::Dlg_Tpl_Emp(DListBase* viewList, int32_t employeeId, QWidget* parent)
+    : QDialog(parent), m_base(new Page_Emp_Baseinfo(viewList, this)) {
+    setWindowTitle(employeeId > 0 ? QStringLiteral("修改员工信息") : QStringLiteral("人事信息"));
+    auto* tabs = new QTabWidget(this);
+    tabs->addTab(m_base, QStringLiteral("基础信息"));
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(tabs);
+    m_opened = m_base->open(employeeId);
+}
+
+void OpenEmployeeEditor(QWidget* view, int mode, const QString& ids) {
+    // The view is the list itself or holds it.
+    DListBase* list = qobject_cast<DListBase*>(view);
+    if (!list && view) list = view->findChild<DListBase*>();
+    int32_t id = 0;
+    if (mode != 1) {
+        id = ids.section(QLatin1Char(','), 0, 0).trimmed().toInt();
+        if (id <= 0) {
+            core::clientContext().OutputMessage(net::MsgTip, "请选择职员");
+            return;
+        }
+    }
+    Dlg_Tpl_Emp dlg(list, id, view);
+    if (dlg.opened()) dlg.exec();
+}

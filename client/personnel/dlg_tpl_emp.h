@@ -1,0 +1,22 @@
+#pragma once
+// The employee dialog that the employee view opens for "添加" and "修改".
+#include <QDialog>
+
+class DListBase;
+class Page_Emp_Baseinfo;
+
+class Dlg_Tpl_Emp : public QDialog {
+    Q_OBJECT
+public:
+    // employeeId <= 0 adds a new employee.
+    Dlg_Tpl_Emp(DListBase* viewList, int32_t employeeId, QWidget* parent = nullptr);
+    Page_Emp_Baseinfo* baseinfo() const { return m_base; }
+    bool opened() const { return m_opened; }
+
+private:
+    Page_Emp_Baseinfo* m_base;
+    bool m_opened;
+};
+
+// The record editor of the employee view: mode 1 add, 3 modify (ids: the chosen employees).
+void OpenEmployeeEditor(QWidget* view, int mode, const QString& ids);

@@ -1,0 +1,3 @@
+#pragma once
+// Offers the employee editor to the employee view.
+void registerPersonnelWindows();
