@@ -233,8 +233,23 @@ TEST_F(Staff, AddedEmployeeComesBackFieldForFieldWithItsPhoto) {
     EXPECT_EQ(f.photo.bytes, photo);
     EXPECT_EQ(f.photo.chunks, (std::vector<uint32_t>{20480, 1}));
 
-    // The session is still in step: the next request gets its own answer.
-    EXPECT_EQ(search(*s, "Jobnum like 'TJ0000000001'").rows.size(), 1u);
+    // The session is still in step, and the employee view's row refresh finds the new employee.
+    net::NetPacket refresh(0x10, 0x02);
+    refresh.selector = 8;
+    refresh.setText1("1");
+    std::vector<std::string> strings;
+    ASSERT_TRUE(net::SendWithText(refresh, s->conn, "EmpId=" + std::to_string(id) + "\n"));
+    ASSERT_EQ(net::ReceiveChain("", s->conn, refresh, [&](std::span<const char> pl) {
+                  auto part = net::SplitStrings(pl);
+                  strings.insert(strings.end(), part.begin(), part.end());
+              }),
+              1);
+    net::QuerySummary summary;
+    ASSERT_TRUE(net::ReadQuerySummary(s->conn, summary, ""));
+    EXPECT_EQ(summary.total, "1");
+    ASSERT_FALSE(strings.empty());
+    EXPECT_EQ(strings[0], std::to_string(id));
+    EXPECT_NE(std::find(strings.begin(), strings.end(), "TJ0000000001"), strings.end());
 }
 
 TEST_F(Staff, ModifyRewritesTheRecordAndNullMarksAnAbsentValue) {
