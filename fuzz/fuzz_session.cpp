@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz/far_end.h"
+#include "server/dispatch.h"
 #include "server/server.h"
 #include "server/session.h"
 #include "server/store/migrate.h"
@@ -58,7 +59,34 @@ extern "C" int crypto_pwhash_str_verify(const char*, const char* passwd, unsigne
     return len == 4 && std::memcmp(passwd, "fuzz", 4) == 0 ? 0 : -1;
 }
 
+// One input per registered request, logged in as the administrator, so each run starts at every
+// handler the server has by then rather than only at those the checked-in seeds name.
+void writeRouteSeeds(const fs::path& dir) {
+    fs::create_directories(dir);
+    for (uint32_t cls = 0; cls <= 0xFF; ++cls) {
+        for (uint32_t op = 0; op <= 0xFF; ++op) {
+            if (!virud::Dispatch::global().find(static_cast<uint16_t>(cls), static_cast<uint16_t>(op))) continue;
+            net::NetPacket p(static_cast<uint16_t>(cls), static_cast<uint16_t>(op));
+            p.status = 1;
+            p.setText1("1");
+            p.setText2("1");
+            p.setPayloadText("1");
+            char name[32];
+            std::snprintf(name, sizeof name, "route_%02x_%02x", cls, op);
+            if (FILE* f = std::fopen((dir / name).c_str(), "wb")) {
+                std::fputc(1, f);
+                std::fwrite(&p, sizeof p, 1, f);
+                std::fclose(f);
+            }
+        }
+    }
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (const char* dir = std::getenv("FUZZ_ROUTE_SEEDS")) {
+        writeRouteSeeds(dir);
+        std::exit(0);
+    }
     g_workspace = new Workspace;
     std::atexit([] { delete g_workspace; });
     return 0;
