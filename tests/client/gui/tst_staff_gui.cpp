@@ -1,0 +1,347 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "client/admin/chool_peopel.h"
+#include "client/admin/dtreectrl.h"
+#include "client/admin/man_department.h"
+#include "client/admin/organizationpage.h"
+#include "client/controls/dlistctrl.h"
+#include "client/core/context.h"
+#include "client/core/exfun.h"
+#include "client/core/rights.h"
+#include "client/shell/registry.h"
+#include "client/personnel/dlg_tpl_emp.h"
+#include "client/personnel/page_emp_baseinfo.h"
+#include "net/exchange.h"
+#include "support/server_process.h"
+
+using core::EmpText;
+
+namespace {
+
+std::vector<std::pair<int, std::string>> g_lines;
+
+bool lineSeen(const std::string& text) {
+    for (const auto& l : g_lines)
+        if (l.second == text) return true;
+    return false;
+}
+
+QStringList texts(const DTreeCtrl* t) {
+    QStringList out;
+    QTreeWidgetItemIterator it(const_cast<DTreeCtrl*>(t));
+    for (; *it; ++it) out << (*it)->text(0);
+    return out;
+}
+
+// Every node as "id:text" under its parent's id, so two trees compare as one list. The staff
+// counts the server adds to its texts are left out: a reloaded tree has fresh ones.
+QStringList shape(const DTreeCtrl* t) {
+    QStringList out;
+    QTreeWidgetItemIterator it(const_cast<DTreeCtrl*>(t));
+    for (; *it; ++it)
+        out << QString("%1<%2:%3")
+                   .arg((*it)->parent() ? t->itemId((*it)->parent()) : 0)
+                   .arg(t->itemId(*it))
+                   .arg((*it)->text(0));
+    return out.replaceInStrings(QRegularExpression("\\(\\d+\\)"), "");
+}
+
+} // namespace
+
+class TestStaffGui : public QObject {
+    Q_OBJECT
+    testing_support::ServerProcess server;
+
+    bool login(const std::string& user, const std::string& pw) {
+        auto& ctx = core::clientContext();
+        ctx.conn.create();
+        if (!net::ConnectServer(ctx.conn, "127.0.0.1", std::to_string(server.port))) return false;
+        net::NetPacket greeting;
+        if (!net::RecvPacket(ctx.conn, greeting)) return false;
+        net::NetPacket p(0x01, 0x01);
+        p.setText1(user);
+        p.setText2(pw);
+        int st = net::SendCommand(ctx.conn, p, "登陆 ", true);
+        if (st < 0) return false;
+        ctx.userId = st;
+        ctx.level = static_cast<int>(p.length);
+        ctx.userName = user;
+        return core::FetchAppRights(ctx.conn, ctx.userId, ctx.rights) == 1;
+    }
+
+    QTreeWidgetItem* findText(DTreeCtrl* t, const QString& prefix) {
+        QTreeWidgetItemIterator it(t);
+        for (; *it; ++it)
+            if ((*it)->text(0).startsWith(prefix)) return *it;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(server.start());
+        core::clientContext().setOutput([](int l, const std::string& t) { g_lines.emplace_back(l, t); });
+    }
+    void init() { g_lines.clear(); }
+
+    void treeShowsTheCompany() {
+        QVERIFY(login("admin", server.adminPassword));
+        OrganizationPage page;
+        QCOMPARE(mainOrganizationTree(), page.tree());
+        DTreeCtrl* t = page.tree();
+        QCOMPARE(t->topLevelItemCount(), 3);
+        QTreeWidgetItem* acct = findText(t, "会计组");
+        QVERIFY(acct);
+        QCOMPARE(QString::fromStdString(core::DepartmentPath(*t, acct)), QString("总部-财务部-会计组"));
+        QVERIFY(findText(t, "华南销售部"));
+        // Rebuilt, not doubled, on the next login notice; emptied when the connection is dropped.
+        const QStringList before = shape(t);
+        emit shell::Bus::instance().loggedIn();
+        QCOMPARE(shape(t), before);
+        emit shell::Bus::instance().disconnected();
+        QCOMPARE(t->topLevelItemCount(), 0);
+    }
+
+    void administratorEditsDepartments() {
+        QVERIFY(login("admin", server.adminPassword));
+        OrganizationPage page;
+        Man_Department dlg(page.tree());
+        DTreeCtrl* t = dlg.tree();
+        QCOMPARE(shape(t), shape(page.tree()));
+
+        t->selectNode(findText(t, "财务部"));
+        QCOMPARE(dlg.selectedEdit()->text(), findText(t, "财务部")->text(0).section(' ', 0, 0));
+        dlg.childEdit()->setText("审计组");
+        QVERIFY(dlg.addChild());
+        QTreeWidgetItem* added = findText(t, "审计组");
+        QVERIFY(added);
+        QVERIFY(added->parent()->text(0).startsWith("财务部"));
+        QCOMPARE(shape(t), shape(page.tree()));
+
+        t->selectNode(added);
+        dlg.siblingEdit()->setText("税务组");
+        QVERIFY(dlg.addSibling());
+        QVERIFY(findText(t, "税务组")->parent()->text(0).startsWith("财务部"));
+
+        t->selectNode(added);
+        dlg.renameEdit()->setText("内审组");
+        QVERIFY(dlg.renameDepartment());
+        dlg.headEdit()->setText("李四");
+        QVERIFY(dlg.setHead());
+        QCOMPARE(added->text(0), QString("内审组 李四"));
+        QCOMPARE(shape(t), shape(page.tree()));
+
+        // A name over 40 bytes is refused before anything is sent.
+        dlg.renameEdit()->setText(QString(21, QChar(0x957F)));
+        QVERIFY(!dlg.renameDepartment());
+        QVERIFY(lineSeen("部门新名称 内容超长 最大长度英文字符:40 或者 中文字符:20 当前长度:42"));
+
+        // The server kept every change: a fresh load shows the same tree.
+        const QStringList edited = shape(page.tree());
+        page.reload();
+        QCOMPARE(shape(page.tree()), edited);
+
+        const int32_t id = t->itemId(added);
+        t->selectNode(added);
+        QVERIFY(dlg.deleteDepartment());
+        QVERIFY(!core::FindById(*t, t->firstRoot(), id));
+        QVERIFY(!core::FindById(*page.tree(), page.tree()->firstRoot(), id));
+        QCOMPARE(shape(t), shape(page.tree()));
+
+        // A top-level department needs the super administrator.
+        t->clearSelection();
+        t->selectNode(t->firstRoot());
+        dlg.siblingEdit()->setText("研发中心");
+        QVERIFY(dlg.addSibling());
+        QCOMPARE(page.tree()->topLevelItemCount(), 4);
+    }
+
+    void administratorMayNotAddTopLevel() {
+        QVERIFY(login("manager", server.managerPassword));
+        OrganizationPage page;
+        Man_Department dlg(page.tree());
+        dlg.tree()->selectNode(dlg.tree()->firstRoot());
+        dlg.siblingEdit()->setText("新中心");
+        QVERIFY(!dlg.addSibling());
+        QVERIFY(lineSeen("添加同级部门 只有超级管理员才能添加根部门 请改用\"添加下级部门\" 或者 非根部门的同级部门"));
+        dlg.childEdit()->setText("新组");
+        QVERIFY(dlg.addChild());
+    }
+
+    void plainUserIsRefused() {
+        QVERIFY(login("clerk", server.clerkPassword));
+        OrganizationPage page;
+        OpenOrganizationEditor(nullptr);
+        QVERIFY(lineSeen("设置组织架构 需要管理员 或 超级管理员权限"));
+        // Even past the client's check, the server refuses and nothing changes locally.
+        Man_Department dlg(page.tree());
+        const QStringList before = shape(dlg.tree());
+        dlg.tree()->selectNode(dlg.tree()->firstRoot());
+        dlg.childEdit()->setText("越权组");
+        QVERIFY(!dlg.addChild());
+        QCOMPARE(shape(dlg.tree()), before);
+        QCOMPARE(shape(page.tree()), before);
+    }
+
+    void chooserFindsStaffByEachField() {
+        QVERIFY(login("admin", server.adminPassword));
+        OrganizationPage page;
+        Chool_Peopel dlg;
+        DListCtrl* list = dlg.list();
+        QCOMPARE(dlg.refresh(), 1);
+        const int all = list->GetItemCount();
+        QVERIFY(all > 100);
+        const QString id0 = list->GetItemText(0, 0), job0 = list->GetItemText(0, 1), name0 = list->GetItemText(0, 2);
+
+        struct Probe {
+            const char* what;
+            std::function<void()> set;
+            std::function<bool(int row)> matches;
+        };
+        const std::vector<Probe> probes = {
+            {"ids", [&] { dlg.idsEdit()->setText(" " + id0 + " , 2 "); },
+             [&](int r) { return list->GetItemData(r) == id0.toInt() || list->GetItemData(r) == 2; }},
+            {"job number", [&] { dlg.jobNumsEdit()->setText(job0); },
+             [&](int r) { return list->GetItemText(r, 1).contains(job0); }},
+            {"name", [&] { dlg.namesEdit()->setText(name0); },
+             [&](int r) { return list->GetItemText(r, 2).contains(name0); }},
+            {"sex", [&] { dlg.sexCombo()->setCurrentIndex(dlg.sexCombo()->findText("女")); },
+             [&](int r) { return list->GetItemText(r, 5) == "女"; }},
+            {"position", [&] { dlg.positionCombo()->setCurrentIndex(0); },
+             [&](int r) { return list->GetItemText(r, 4) == dlg.positionCombo()->itemText(0); }},
+            {"state", [&] { dlg.stateCombo()->setCurrentIndex(0); },
+             [&](int r) { return list->GetItemText(r, 6) == dlg.stateCombo()->itemText(0); }},
+            {"department", [&] { dlg.setDepartment(page.tree()->itemId(findText(page.tree(), "财务部")), "财务部"); },
+             [&](int r) { return list->GetItemText(r, 3).contains("财务部") || list->GetItemText(r, 3).contains("会计组") ||
+                                 list->GetItemText(r, 3).contains("出纳组"); }},
+        };
+        for (const auto& p : probes) {
+            dlg.clearConditions();
+            p.set();
+            QCOMPARE(dlg.refresh(), 1);
+            QVERIFY2(list->GetItemCount() > 0, p.what);
+            QVERIFY2(list->GetItemCount() < all, p.what);
+            for (int r = 0; r < list->GetItemCount(); ++r) QVERIFY2(p.matches(r), p.what);
+        }
+
+        // Collecting twice adds each employee once and clears the ticks.
+        dlg.clearConditions();
+        dlg.idsEdit()->setText(id0 + ",2");
+        dlg.refresh();
+        dlg.checkAll();
+        dlg.collect();
+        QCOMPARE(list->GetCheck(0), false);
+        dlg.invertChecks();
+        dlg.collect();
+        QCOMPARE(dlg.chosenIds().split(',').size(), 2);
+        QCOMPARE(dlg.chosenNames().split(',').size(), 2);
+        dlg.clearSelection();
+        QCOMPARE(dlg.chosenIds(), QString());
+    }
+
+    void newEmployeeWithPhotoRoundTrips() {
+        QVERIFY(login("admin", server.adminPassword));
+        OrganizationPage page;
+        // The employee view's list, with the view's columns.
+        DListCtrl view;
+        std::vector<core::ColumnDef> cols;
+        QVERIFY(core::FetchViewColumns(core::clientContext(), 8, cols));
+        core::ApplyColumns(view.table(), cols);
+
+        QTemporaryDir dir;
+        QImage img(40, 50, QImage::Format_RGB32);
+        img.fill(QColor(30, 120, 200));
+        const QString photo = dir.filePath("p.png");
+        QVERIFY(img.save(photo));
+
+        // Over the limit: refused, with the message, and the choice stays empty.
+        const QString big = dir.filePath("big.png");
+        {
+            QFile f(big);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(71681, 'x'));
+        }
+
+        Dlg_Tpl_Emp add(&view, 0);
+        QVERIFY(add.opened());
+        QCOMPARE(add.windowTitle(), QString("人事信息"));
+        Page_Emp_Baseinfo* p = add.baseinfo();
+        QVERIFY(!p->controlText(EmpText::JobNum).isEmpty());
+        QCOMPARE(p->controlText(EmpText::EntryDate), QDate::currentDate().toString("yyyy-MM-dd"));
+        QVERIFY(static_cast<QComboBox*>(p->control(EmpText::Sex))->count() > 0);
+
+        QVERIFY(!p->choosePhotoFile(big));
+        QVERIFY(lineSeen("照片限制70k"));
+        QVERIFY(p->photoPath().isEmpty());
+
+        // Required fields stop the save one by one.
+        QVERIFY(!p->save());
+        QVERIFY(lineSeen("姓名:必填项"));
+        p->setControlText(EmpText::Name, "测试员工");
+        p->setControlText(EmpText::IdCard, "110101199001011234");
+        p->setControlText(EmpText::Sex, "女");
+        p->setControlText(EmpText::Phone, "13800000000");
+        p->setControlText(EmpText::EcName, "null");
+        p->setControlText(EmpText::EcPhone, "13900000000");
+        auto* salary = static_cast<QComboBox*>(p->control(EmpText::SalaryType));
+        salary->setCurrentIndex(0);
+        QTreeWidgetItem* acct = findText(page.tree(), "会计组");
+        p->setDepartment(page.tree()->itemId(acct), QString::fromStdString(core::DepartmentPath(*page.tree(), acct)));
+        p->setControlText(EmpText::JobNum, QString(13, '9'));
+        QVERIFY(!p->save());
+        QVERIFY(lineSeen("字符超长: 工号"));
+        p->setControlText(EmpText::JobNum, "T20990001");
+        QVERIFY(p->choosePhotoFile(photo));
+        QVERIFY(p->save());
+        const int32_t id = p->employeeId();
+        QVERIFY(id > 0);
+        QVERIFY(!p->departmentButton()->isEnabled());
+        QVERIFY(p->photoPath().isEmpty());
+        QCOMPARE(view.GetItemCount(), 1);
+        QCOMPARE(view.GetItemData(0), id);
+        QVERIFY(view.table().GetTitles().find("姓名") != std::string::npos);
+
+        Dlg_Tpl_Emp again(&view, id);
+        QCOMPARE(again.windowTitle(), QString("修改员工信息"));
+        Page_Emp_Baseinfo* q = again.baseinfo();
+        QCOMPARE(q->controlText(EmpText::Name), QString("测试员工"));
+        QCOMPARE(q->controlText(EmpText::JobNum), QString("T20990001"));
+        QCOMPARE(q->controlText(EmpText::Sex), QString("女"));
+        QCOMPARE(q->controlText(EmpText::SalaryType), salary->itemText(0));
+        // Behind a "null" contact the phone typed into the form was not stored.
+        QVERIFY(q->controlText(EmpText::EcPhone) != QString("13900000000"));
+        QCOMPARE(q->controlText(EmpText::DepartmentPath), QString("总部-财务部-会计组"));
+        QVERIFY(!q->departmentButton()->isEnabled());
+        QVERIFY(q->hasPhoto());
+        QCOMPARE(q->photoFrame()->pixmap().isNull(), false);
+
+        // A modify refreshes the row in place.
+        q->setControlText(EmpText::Name, "测试员工二");
+        QVERIFY(q->save());
+        QCOMPARE(view.GetItemCount(), 1);
+        QVERIFY(view.table().row(0).texts.end() !=
+                std::find(view.table().row(0).texts.begin(), view.table().row(0).texts.end(), "测试员工二"));
+
+        // After clearing, the next save adds another employee.
+        q->clearPage();
+        QCOMPARE(q->employeeId(), -1);
+        QCOMPARE(q->controlText(EmpText::Name), QString());
+        QVERIFY(!q->hasPhoto());
+        q->setControlText(EmpText::Name, "第二员工");
+        q->setControlText(EmpText::IdCard, "110101199001015678");
+        q->setDepartment(page.tree()->itemId(acct), "总部-财务部-会计组");
+        static_cast<QComboBox*>(q->control(EmpText::SalaryType))->setCurrentIndex(0);
+        QVERIFY(q->save());
+        QVERIFY(q->employeeId() > id);
+        QCOMPARE(view.GetItemCount(), 2);
+    }
+
+    void cleanupTestCase() { server.stop(); }
+};
+
+QTEST_MAIN(TestStaffGui)
+#include "tst_staff_gui.moc"
