@@ -115,6 +115,11 @@ QWidget* ListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         e->setFrame(false);
         if (s->wInputType == 1)
             e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+        // Losing the focus or Enter commits, whatever else closes the box.
+        QPersistentModelIndex at(index);
+        connect(e, &QLineEdit::editingFinished, this, [this, e, at] {
+            if (at.isValid()) setModelData(e, const_cast<QAbstractItemModel*>(at.model()), at);
+        });
         return e;
     }
     if ((grid->listFlags() & DLIST_COMBOBOX) && (s->wFlags & 1)) {

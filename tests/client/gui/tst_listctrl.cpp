@@ -1,0 +1,148 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "client/controls/dlistctrl.h"
+#include "client/controls/dlistview.h"
+
+namespace {
+_tagCoumnStyle style(uint16_t flags, uint16_t input = 0, const char* choices = "") {
+    _tagCoumnStyle s;
+    s.wFlags = flags;
+    s.wInputType = input;
+    std::snprintf(s.szChoices, sizeof s.szChoices, "%s", choices);
+    return s;
+}
+QPoint cellCenter(DListBase& l, int row, int col) { return l.visualRect(l.model()->index(row, col)).center(); }
+} // namespace
+
+class TstListCtrl : public QObject {
+    Q_OBJECT
+    std::unique_ptr<DListCtrl> grid;
+
+private slots:
+    void init() {
+        grid = std::make_unique<DListCtrl>();
+        grid->resize(600, 300);
+        grid->SetListFlags(DLIST_EDIT | DLIST_COMBOBOX | DLIST_ROWNUMBER);
+        auto ro = style(0), text = style(2, 1), combo = style(1, 0, "否,是");
+        QCOMPARE(grid->InsertColumn(0, "字段", 0, 120, &ro), 0);
+        QCOMPARE(grid->InsertColumn(1, "排序|显示设置", 1, 80, &text), 1);
+        QCOMPARE(grid->InsertColumn(2, "字段显示|显示设置", 1, 80, &combo), 2);
+        for (int i = 0; i < 3; ++i) {
+            grid->InsertItem(i, QString("f%1").arg(i), 100 + i);
+            grid->SetItemText(i, 1, QString::number(i));
+            grid->SetItemText(i, 2, "否");
+        }
+        grid->show();
+        grid->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(grid.get()));
+    }
+
+    void styledColumnsNeedFlagsAndStyle() {
+        DListCtrl plain;
+        auto s = style(2);
+        QCOMPARE(plain.InsertColumn(0, "a", 0, 50, &s), -1);
+        plain.SetListFlags(DLIST_EDIT);
+        QCOMPARE(plain.InsertColumn(0, "a", 0, 50, nullptr), -1);
+        QCOMPARE(plain.InsertColumn(0, "a", 0, 50, &s), 0);
+        QCOMPARE(plain.headerCtrl()->GetTitles(), QString("a"));
+    }
+
+    void textBoxCommitsTrimmedChangeOnly() {
+        QSignalSpy changed(grid.get(), &DListCtrl::DLN_CELLCHANGED);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(*grid, 1, 1));
+        auto* edit = grid->findChild<QLineEdit*>("DListCtrlEdit");
+        QVERIFY(edit);
+        QVERIFY(edit->validator()); // digits only
+        int pos = 0;
+        QString bad = "1a";
+        QCOMPARE(edit->validator()->validate(bad, pos), QValidator::Invalid);
+        edit->setFocus();
+        edit->setText("42");
+        grid->setFocus(); // focus leaves the box: commit
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(changed[0][0].toInt(), 1);
+        QCOMPARE(changed[0][1].toInt(), 1);
+        QCOMPARE(changed[0][2].toInt(), 101);
+        QCOMPARE(grid->GetItemText(1, 1), QString("42"));
+
+        // The same text again changes nothing and says nothing.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(*grid, 1, 1));
+        edit = grid->findChild<QLineEdit*>("DListCtrlEdit");
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->setText("42");
+        grid->setFocus();
+        QTest::qWait(50);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void dropDownCommitsChoice() {
+        QSignalSpy changed(grid.get(), &DListCtrl::DLN_CELLCHANGED);
+        QVERIFY(grid->beginEdit(2, 2));
+        auto* combo = grid->findChild<QComboBox*>("DListCtrlCombo");
+        QVERIFY(combo);
+        QCOMPARE(combo->count(), 2);
+        QCOMPARE(combo->currentIndex(), -1); // not preselected
+        combo->setCurrentIndex(0);           // "否": the cell's own value
+        emit combo->activated(0);
+        QTest::qWait(50);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(grid->beginEdit(2, 2));
+        combo = grid->findChild<QComboBox*>("DListCtrlCombo");
+        QVERIFY(combo);
+        combo->setCurrentIndex(1);
+        emit combo->activated(1);
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(grid->GetItemText(2, 2), QString("是"));
+    }
+
+    void checkClickAndCheckedIds() {
+        QSignalSpy checked(grid.get(), &DListCtrl::DLN_CHECKCHANGED);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(*grid, 2, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(*grid, 0, 0));
+        QCOMPARE(checked.count(), 2);
+        QCOMPARE(checked[0][1].toInt(), 1);
+        QCOMPARE(checked[0][2].toInt(), 102);
+        std::string ids;
+        QCOMPARE(grid->GetCheckedIds(ids), 9);
+        QCOMPARE(QString::fromStdString(ids), QString("100,102"));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCenter(*grid, 0, 0));
+        QCOMPARE(checked[2][1].toInt(), 0);
+    }
+
+    void dragMovesRow() {
+        QPoint from = cellCenter(*grid, 0, 1), to = cellCenter(*grid, 2, 1);
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), grid->viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(grid->viewport(), &move);
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
+        QCOMPARE(grid->GetItemText(2, 0), QString("f0"));
+        QCOMPARE(grid->GetItemData(2), 100);
+        QCOMPARE(grid->GetItemText(0, 0), QString("f1"));
+    }
+
+    void viewListClicksWithoutEditing() {
+        DListView view;
+        view.resize(400, 200);
+        view.InsertColumn(0, "姓名");
+        view.InsertColumn(1, "天数");
+        view.InsertItem(0, "张三", 7);
+        view.SetItemText(0, 1, "0");
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cellCenter(view, 0, 1));
+        QCOMPARE(view.lastClickedRow(), 0);
+        QCOMPARE(view.lastClickedColumn(), 1);
+        QVERIFY(!view.GetCheck(0));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cellCenter(view, 0, 0));
+        QVERIFY(view.GetCheck(0));
+        QVERIFY(!view.findChild<QLineEdit*>());
+    }
+};
+
+QTEST_MAIN(TstListCtrl)
+#include "tst_listctrl.moc"
