@@ -386,3 +386,55 @@ TEST_F(ExFunFixture, FilterAttributesAndChoices) {
     attrs[1].value = "否";
     EXPECT_EQ(core::BuildFilterCondition(attrs, 8, {}), "(isnull(Sex,0)=2) and (isnull(NoPunch,0)=0)");
 }
+
+#include "client/core/viewsettings.h"
+
+TEST(ViewSettingsRules, RecordFromGridRow) {
+    auto s = core::BuildViewColumnSetting(
+        17, {"EmpName", "e", "姓名", "是", "居右", "3", "否", "120", "", "奇怪", "否"});
+    EXPECT_EQ(s.id, 17u);
+    EXPECT_STREQ(s.show, "1");
+    EXPECT_STREQ(s.descending, "0");
+    EXPECT_STREQ(s.align, "2");
+    EXPECT_STREQ(s.order, "3");
+    EXPECT_STREQ(s.width, "120");
+    EXPECT_STREQ(s.decimals, "null"); // empty travels as null
+    EXPECT_STREQ(s.rounding, "null"); // so does a text outside the three choices
+    EXPECT_EQ(net::fromGbk(s.caption).value(), "姓名");
+    auto t = core::BuildViewColumnSetting(1, {"A_Very_Long_Field_Name", "", "", "否", "居中", "12345", "是", "", " 2 ",
+                                              "向下取整"});
+    EXPECT_STREQ(t.field, "A_Very_Long_Fie"); // cut to fit
+    EXPECT_STREQ(t.order, "123");
+    EXPECT_STREQ(t.decimals, "2");
+    EXPECT_STREQ(t.rounding, "2");
+    EXPECT_STREQ(t.align, "1");
+    EXPECT_EQ(t.alias[0], 0); // empty texts leave zeros
+}
+
+TEST_F(ExFunFixture, SaveViewSettingsPageSizeBounds) {
+    struct Case {
+        const char* size;
+        bool sent;
+    } cases[] = {{"9", false}, {"1001", false}, {"10", true}, {"1000", true}};
+    core::RowTable grid;
+    for (int c = 0; c < 11; ++c) grid.InsertColumn(c, "c");
+    grid.InsertRow(0, 5, {"EmpId", "", "编号", "是", "居左", "1", "否", "60", "", "", "否"});
+    for (const auto& c : cases) {
+        lines.clear();
+        if (c.sent) peer.send(reply(0, "") + reply(0, "") + reply(1, ""));
+        EXPECT_EQ(core::SaveViewSettings(ctx, 8, c.size, grid), c.sent) << c.size;
+        if (!c.sent) {
+            EXPECT_EQ(texts(), std::vector<std::string>{"页面最大显示行数超出限制"});
+            continue;
+        }
+        auto head = sent();
+        EXPECT_EQ(head.operation, 0x03);
+        EXPECT_EQ(head.length, 1u);
+        EXPECT_EQ(head.text1Str(), c.size);
+        std::string rec = peer.read(120);
+        net::ViewColumnSetting s;
+        std::memcpy(&s, rec.data(), sizeof s);
+        EXPECT_EQ(s.id, 5u);
+        EXPECT_EQ(texts(), std::vector<std::string>{"数据保存完毕"});
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Saving a view's display settings: the grid rows become fixed 120-byte records.
+#include <string>
+#include <vector>
+
+#include "client/core/rowtable.h"
+#include "net/records/viewcolumnsetting.h"
+
+namespace core {
+
+struct ClientContext;
+
+// cells: the display grid's texts in column order (field, alias, caption, show, alignment,
+// order, descending, width, decimals, rounding, extension).
+net::ViewColumnSetting BuildViewColumnSetting(uint32_t id, const std::vector<std::string>& cells);
+// Sends the page size and one record per grid row, top to bottom. false when refused locally
+// (page size outside 10..1000), by the server, or by a lost connection.
+bool SaveViewSettings(ClientContext& ctx, uint16_t viewType, const std::string& pageSize, const RowTable& grid);
+
+} // namespace core
