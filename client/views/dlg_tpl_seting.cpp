@@ -1,0 +1,247 @@
+#include "client/views/dlg_tpl_seting.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QIntValidator>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "client/controls/dlistctrl.h"
+#include "client/core/context.h"
+#include "client/core/fieldcheck.h"
+#include "client/core/viewsettings.h"
+#include "net/exchange.h"
+#include "net/message.h"
+
+namespace {
+core::ClientContext& ctx() { return core::clientContext(); }
+
+_tagCoumnStyle columnStyle(uint16_t flags, uint16_t input = 0, const char* choices = "") {
+    _tagCoumnStyle s;
+    s.wFlags = flags;
+    s.wInputType = input;
+    std::snprintf(s.szChoices, sizeof s.szChoices, "%s", choices);
+    return s;
+}
+
+void settingsGrid(DListCtrl* g, int rowHeight, int headerHeight, int flags) {
+    g->SetListFlags(flags);
+    g->SetRowHeight(rowHeight);
+    g->headerCtrl()->SetHeight(headerHeight);
+    g->headerCtrl()->SetBkColor(QColor(100, 170, 250));
+    g->SetBkColor(QColor(225, 225, 225));
+    g->SetFullRowSelect(true);
+}
+
+void fillRows(DListCtrl* grid, const char* opName, net::NetPacket& p) {
+    net::ExchangeRequest(opName, ctx().conn, p, [grid](std::span<const char> pl) {
+        grid->AppendRows(pl.data(), pl.size(), true);
+    });
+}
+} // namespace
+
+Page_ShowSet::Page_ShowSet(uint16_t viewType, QWidget* parent) : QWidget(parent), type_(viewType) {
+    auto* lay = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("表示图"), this));
+    name_ = new QLabel(this);
+    top->addWidget(name_, 1);
+    top->addWidget(new QLabel(QStringLiteral("页最大显示行数"), this));
+    pageSize_ = new QLineEdit(this);
+    pageSize_->setMaxLength(20);
+    pageSize_->setFixedWidth(60);
+    top->addWidget(pageSize_);
+    top->addWidget(new QLabel(QStringLiteral("(最小10, 最大1000)"), this));
+    lay->addLayout(top);
+
+    grid_ = new DListCtrl(this);
+    settingsGrid(grid_, 25, 35, DLIST_EDIT | DLIST_COMBOBOX | DLIST_ROWNUMBER);
+    struct Col {
+        const char* title;
+        int width, align;
+        _tagCoumnStyle s;
+    } cols[] = {
+        {"字段", 200, 0, columnStyle(0)},
+        {"别名", 50, 0, columnStyle(0)},
+        {"中文名", 150, 0, columnStyle(2)},
+        {"字段显示|显示设置", 80, 1, columnStyle(1, 0, "否,是")},
+        {"字体位置|显示设置", 80, 1, columnStyle(1, 0, "居左,居中,居右")},
+        {"排序|显示设置", 60, 1, columnStyle(2, 1)},
+        {"降序|显示设置", 70, 1, columnStyle(1, 0, "否,是")},
+        {"列宽|显示设置", 60, 1, columnStyle(2)},
+        {"取位|浮点数据", 60, 0, columnStyle(2, 1)},
+        {"方式|浮点数据", 80, 1, columnStyle(1, 0, "四舍五入,向上取整,向下取整")},
+        {"扩展列|是否", 60, 0, columnStyle(0)},
+    };
+    for (int i = 0; i < 11; ++i) {
+        grid_->InsertColumn(i, QString::fromUtf8(cols[i].title), cols[i].align, cols[i].width, &cols[i].s);
+        if (i >= 4 && i <= 6) grid_->table().column(i).data = 0x10000; // numeric sort
+    }
+    lay->addWidget(grid_, 1);
+
+    auto* moves = new QGridLayout;
+    const char* names[] = {"上移", "下移", "最顶", "最后", "跳到N行", "选择项上移", "选择项下移", "已选择项跳到N行"};
+    for (int i = 0; i < 8; ++i) {
+        auto* b = new QPushButton(QString::fromUtf8(names[i]), this);
+        connect(b, &QPushButton::clicked, this, [this, i] { MoveCommand(i); });
+        moves->addWidget(b, i / 4, i % 4);
+    }
+    target_ = new QLineEdit(this);
+    target_->setValidator(new QIntValidator(1, 100000, target_));
+    target_->setFixedWidth(50);
+    moves->addWidget(target_, 0, 4);
+    follow_ = new QCheckBox(QStringLiteral("滚动条跟随跳转"), this);
+    moves->addWidget(follow_, 1, 4);
+    lay->addLayout(moves);
+
+    auto* bottom = new QHBoxLayout;
+    highlight_ = new QLineEdit(this);
+    auto* hl = new QPushButton(QStringLiteral("高亮显示"), this);
+    connect(hl, &QPushButton::clicked, this, [this] { grid_->SetHighlightText(highlight_->text().trimmed()); });
+    auto* save = new QPushButton(QStringLiteral("保存"), this);
+    connect(save, &QPushButton::clicked, this, &Page_ShowSet::Save);
+    bottom->addWidget(highlight_);
+    bottom->addWidget(hl);
+    bottom->addStretch(1);
+    bottom->addWidget(save);
+    lay->addLayout(bottom);
+    load();
+}
+
+void Page_ShowSet::load() {
+    net::NetPacket p(0x09, 0x05);
+    p.status = type_;
+    if (!net::RoundTrip(ctx().conn, p)) return;
+    if (p.status < 0) {
+        net::ReportReplyStatus(ctx().conn, p, "初始化视图基础信息 ", false);
+    } else {
+        name_->setText(QString::fromStdString(p.payloadStr()));
+        pageSize_->setText(QString::number(p.length));
+    }
+    net::NetPacket rows(0x09, 0x04);
+    rows.status = type_;
+    fillRows(grid_, "初始化视图控制信息 ", rows);
+}
+
+bool Page_ShowSet::Save() {
+    return core::SaveViewSettings(ctx(), type_, pageSize_->text().toStdString(), grid_->table());
+}
+
+void Page_ShowSet::MoveCommand(int which) {
+    int n = grid_->GetItemCount();
+    int mark = grid_->GetSelectionMark();
+    bool scroll = follow_->isChecked();
+    QString target = target_->text().trimmed();
+    switch (which) {
+    case 0:
+        if (n >= 2 && mark > 0) grid_->MoveRow(mark, mark - 1, scroll);
+        break;
+    case 1:
+        if (n >= 2 && mark >= 0 && mark < n - 1) grid_->MoveRow(mark, mark + 1, scroll);
+        break;
+    case 2:
+        if (n >= 2 && mark > 0) grid_->MoveRow(mark, 0, scroll);
+        break;
+    case 3:
+        if (n >= 2 && mark >= 0 && mark < n - 1) grid_->MoveRow(mark, n - 1, scroll);
+        break;
+    case 4: {
+        if (mark < 0) {
+            ctx().OutputMessage(net::MsgTip, "请选择要跳转行");
+            break;
+        }
+        if (target.isEmpty()) {
+            ctx().OutputMessage(net::MsgTip, "请输入目标行");
+            break;
+        }
+        int to = std::min(target.toInt(), n) - 1;
+        if (to < 0) to = 0;
+        if (to == mark) {
+            ctx().OutputMessage(net::MsgTip, "不需要原地跳转");
+            break;
+        }
+        grid_->MoveRow(mark, to, scroll);
+        break;
+    }
+    case 5: grid_->MoveCheckedUp(); break;
+    case 6: grid_->MoveCheckedDown(); break;
+    case 7:
+        if (target.isEmpty()) {
+            ctx().OutputMessage(net::MsgTip, "请输入目标行");
+            break;
+        }
+        grid_->MoveCheckedRows(std::max(target.toInt() - 1, 0));
+        break;
+    }
+}
+
+Page_Property::Page_Property(uint16_t viewType, QWidget* parent) : QWidget(parent), type_(viewType) {
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(new QLabel(QStringLiteral("改变属性筛选后需要重连服务器"), this));
+    grid_ = new DListCtrl(this);
+    settingsGrid(grid_, 22, 26, DLIST_EDIT);
+    auto ro = columnStyle(0), order = columnStyle(2, 1);
+    grid_->InsertColumn(0, QStringLiteral("字段"), 0, 200, &ro);
+    grid_->InsertColumn(1, QStringLiteral("数据类型"), 0, 200, &ro);
+    grid_->InsertColumn(2, QStringLiteral("排序"), 1, 150, &order);
+    lay->addWidget(grid_, 1);
+    auto* bottom = new QHBoxLayout;
+    highlight_ = new QLineEdit(this);
+    auto* hl = new QPushButton(QStringLiteral("高亮显示"), this);
+    connect(hl, &QPushButton::clicked, this, [this] { grid_->SetHighlightText(highlight_->text().trimmed()); });
+    bottom->addWidget(highlight_);
+    bottom->addWidget(hl);
+    bottom->addStretch(1);
+    lay->addLayout(bottom);
+
+    net::NetPacket p(0x09, 0x06);
+    p.selector = type_;
+    net::ExchangeRequest("获取属性筛选列 ", ctx().conn, p, [this](std::span<const char> pl) {
+        net::RowVector rows(4);
+        net::AppendRows(pl, rows, true);
+        for (auto& [id, t] : rows.rows) {
+            int r = grid_->InsertItem(grid_->GetItemCount(), QString::fromStdString(t[0]), id);
+            grid_->SetItemText(r, 1, QString::fromStdString(t[1]));
+            grid_->SetItemText(r, 2, QString::fromStdString(t[2]));
+            grid_->SetCheck(r, t[3] == "1");
+        }
+    });
+    connect(grid_, &DListCtrl::DLN_CELLCHANGED, this, [this](int row, int col, int id) {
+        if (col != 2 || !grid_->GetCheck(row)) return;
+        QString order = grid_->GetItemText(row, 2).trimmed();
+        if (order.size() > 5) {
+            ctx().OutputMessage(net::MsgTip, "设置筛选属性排序 排序数字超大");
+            return;
+        }
+        if (order.isEmpty()) return;
+        send(id, "3", order, "设置筛选属性排序 ");
+    });
+    connect(grid_, &DListCtrl::DLN_CHECKCHANGED, this, [this](int row, int state, int id) {
+        send(id, state == 1 ? "1" : "2", grid_->GetItemText(row, 2).trimmed(), "设置属性筛选 ");
+    });
+}
+
+void Page_Property::send(int32_t id, const char* what, const QString& order, const char* opName) {
+    net::NetPacket p(0x09, 0x07);
+    p.selector = type_;
+    p.status = id;
+    p.setText1(what);
+    p.setText2(order.left(5).toStdString());
+    net::SendCommand(ctx().conn, p, opName, true);
+}
+
+Dlg_Tpl_Seting::Dlg_Tpl_Seting(uint16_t viewType, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("设置视图属性"));
+    auto* lay = new QVBoxLayout(this);
+    auto* tabs = new QTabWidget(this);
+    showSet_ = new Page_ShowSet(viewType, tabs);
+    property_ = new Page_Property(viewType, tabs);
+    tabs->addTab(showSet_, QStringLiteral("视图显示设置"));
+    tabs->addTab(property_, QStringLiteral("属性筛选设置"));
+    lay->addWidget(tabs);
+    resize(1000, 600);
+}

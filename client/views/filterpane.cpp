@@ -1,0 +1,112 @@
+#include "client/views/filterpane.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "client/controls/dpropertygrid.h"
+#include "client/core/context.h"
+#include "client/core/filter.h"
+#include "client/shell/registry.h"
+#include "client/views/pan_viewfunction.h"
+#include "client/views/viewhub.h"
+#include "net/message.h"
+
+FilterPane::FilterPane(QWidget* parent) : QWidget(parent) {
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    grid_ = new DPropertyGrid(split);
+    functions_ = new Pan_ViewFunction(split);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    lay->addWidget(split);
+    connect(grid_, &DPropertyGrid::valueChanged, this, [this](int prop) {
+        auto& attrs = ViewHub::instance().attributes;
+        if (prop >= 0 && prop < static_cast<int>(attrs.size())) attrs[prop].value = grid_->value(prop).toStdString();
+    });
+    connect(grid_, &DPropertyGrid::buttonClicked, this, &FilterPane::chooseDate);
+    connect(&shell::Bus::instance(), &shell::Bus::loggedIn, this, [this] { InitFilterGrid(); });
+    connect(&shell::Bus::instance(), &shell::Bus::disconnected, this, &FilterPane::ClearFilterGrid);
+    if (core::clientContext().conn.isOpen() && core::clientContext().userId >= 0) InitFilterGrid();
+}
+
+void FilterPane::ClearFilterGrid() {
+    grid_->clear();
+    ViewHub::instance().attributes.clear();
+}
+
+bool FilterPane::InitFilterGrid() {
+    ClearFilterGrid();
+    auto& attrs = ViewHub::instance().attributes;
+    bool ok = core::LoadFilterAttributes(core::clientContext(), attrs);
+    for (const auto& [caption, members] : core::FilterGroups(attrs)) {
+        int g = grid_->addGroup(QString::fromStdString(caption));
+        for (int i : members) {
+            const auto& a = attrs[i];
+            bool choice = a.dataType == "combo" || a.dataType == "bit";
+            auto kind = choice ? DPropertyGrid::Choice
+                               : a.dataType == "ymd" ? DPropertyGrid::TextWithButton : DPropertyGrid::Text;
+            int p = grid_->addProperty(g, QString::fromStdString(a.displayName), kind,
+                                       QString::fromStdString(core::FilterTypeDescription(a.dataType)));
+            for (const auto& [code, text] : a.choices) grid_->addChoice(p, QString::fromStdString(text), code);
+        }
+    }
+    return ok;
+}
+
+void FilterPane::chooseDate(int property) {
+    auto& attrs = ViewHub::instance().attributes;
+    if (property < 0 || property >= static_cast<int>(attrs.size())) return;
+    Dlg_DateChoose dlg(attrs[property].dataType == "ym", this);
+    if (dlg.exec() != QDialog::Accepted) return;
+    grid_->setValue(property, dlg.value());
+}
+
+Dlg_DateChoose::Dlg_DateChoose(bool yearMonth, QWidget* parent) : QDialog(parent), yearMonth_(yearMonth) {
+    setWindowTitle(yearMonth ? QStringLiteral("选择年月份") : QStringLiteral("日期选择"));
+    auto* lay = new QGridLayout(this);
+    const char* names[] = {"大于>", "小于<", "等于=", "日期区间", "月份选择"};
+    for (int i = 0; i < 5; ++i) {
+        kinds_[i] = new QRadioButton(QString::fromUtf8(names[i]), this);
+        lay->addWidget(kinds_[i], i / 3, i % 3);
+    }
+    kinds_[3]->setChecked(true);
+    const QString fmt = yearMonth ? QStringLiteral("yyyy-MM") : QStringLiteral("yyyy-MM-dd");
+    start_ = new QDateEdit(QDate::currentDate(), this);
+    end_ = new QDateEdit(QDate::currentDate(), this);
+    start_->setDisplayFormat(fmt);
+    end_->setDisplayFormat(fmt);
+    start_->setCalendarPopup(true);
+    end_->setCalendarPopup(true);
+    lay->addWidget(new QLabel(QStringLiteral("开始"), this), 2, 0);
+    lay->addWidget(start_, 2, 1, 1, 2);
+    lay->addWidget(new QLabel(QStringLiteral("结束"), this), 3, 0);
+    lay->addWidget(end_, 3, 1, 1, 2);
+    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    lay->addWidget(ok, 4, 2);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (compose()) accept();
+    });
+}
+
+bool Dlg_DateChoose::compose() {
+    const QString fmt = yearMonth_ ? QStringLiteral("yyyy-MM") : QStringLiteral("yyyy-MM-dd");
+    QString s = start_->date().toString(fmt), e = end_->date().toString(fmt);
+    if (kinds_[0]->isChecked()) value_ = QStringLiteral("> ") + s;
+    else if (kinds_[1]->isChecked()) value_ = QStringLiteral("< ") + s;
+    else if (kinds_[2]->isChecked()) value_ = QStringLiteral("= ") + s;
+    else if (kinds_[4]->isChecked()) value_.clear();
+    else {
+        if (s > e) {
+            core::clientContext().OutputMessage(net::MsgTip, "日期选择错误 开始日期不能大于结束日期");
+            return false;
+        }
+        value_ = s + QStringLiteral("至") + e;
+    }
+    return true;
+}

@@ -1,0 +1,296 @@
+#include "client/views/qxbastview.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "client/core/context.h"
+#include "client/shell/registry.h"
+#include "client/views/dlg_tpl_seting.h"
+#include "client/views/page_basecolumn.h"
+#include "client/views/viewhub.h"
+#include "net/message.h"
+
+namespace {
+core::ClientContext& ctx() { return core::clientContext(); }
+// The view that fetched audit state last, so a second click on the same row fetches nothing.
+const QXBastView* g_lastAuditView = nullptr;
+} // namespace
+
+QXBastView::QXBastView(QWidget* parent) : DListView(parent) {
+    std::memset(mask_, '0', 50);
+    mask_[50] = 0;
+    SetGridLines(true);
+    SetCheckBoxes(true);
+    SetRowHeight(22);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    connect(&shell::Bus::instance(), &shell::Bus::currentViewChanged, this, [this](QWidget* w) {
+        if (w == this) becomeCurrent();
+    });
+    connect(&shell::Bus::instance(), &shell::Bus::highlightTextChanged, this, [this](const QString& t) {
+        if (ViewHub::instance().current() == this && t != highlightText()) SetHighlightText(t);
+    });
+}
+
+QXBastView::~QXBastView() {
+    if (g_lastAuditView == this) g_lastAuditView = nullptr;
+    if (ViewHub::instance().current() == this) ViewHub::instance().setCurrent(nullptr);
+}
+
+void QXBastView::setMaskPositions(std::initializer_list<std::pair<int, int>> ranges) {
+    for (auto [from, to] : ranges)
+        for (int p = from; p <= to; ++p) mask_[p - 1] = '1';
+}
+
+void QXBastView::becomeCurrent() {
+    if (ViewHub::instance().current() == this) return;
+    ViewHub::instance().setCurrent(this);
+}
+
+void QXBastView::showEvent(QShowEvent* e) {
+    DListView::showEvent(e);
+    if (!initialised_) QTimer::singleShot(0, this, [this] { OnInitialUpdate(); });
+}
+
+void QXBastView::focusInEvent(QFocusEvent* e) {
+    DListView::focusInEvent(e);
+    becomeCurrent();
+}
+
+void QXBastView::OnInitialUpdate() {
+    if (initialised_) return;
+    initialised_ = true;
+    std::vector<core::ColumnDef> cols;
+    if (!core::FetchViewColumns(ctx(), viewType_, cols)) return;
+    DeleteAllColumns();
+    for (const auto& c : cols) {
+        int at = InsertColumn(table_.columnCount(), QString::fromStdString(c.title), c.align, c.width);
+        table_.column(at).data = c.flag ? 0x10000u : 0u;
+    }
+    if (!ctx().HasRight(viewType_, 4)) return;
+    model_->beginChange();
+    core::PagingState ps;
+    std::string cond = core::BuildQueryCondition(ViewHub::instance().attributes, viewType_,
+                                                 [](int l, const std::string& t) { ctx().OutputMessage(l, t); });
+    bool ok = core::RunPagedQuery(ctx(), viewType_, 1, cond, table_, ps);
+    model_->endChange();
+    if (ok)
+        SetPageInfo(ps.total, ps.pages, ps.current, ps.pageSize);
+    else
+        SetPageInfo(0, 0, 0, 0);
+}
+
+bool QXBastView::QueryPage(int page) {
+    if (!ctx().HasRight(viewType_, 4)) return false;
+    model_->beginChange();
+    table_.DeleteAllRows();
+    core::PagingState ps;
+    std::string cond = core::BuildQueryCondition(ViewHub::instance().attributes, viewType_,
+                                                 [](int l, const std::string& t) { ctx().OutputMessage(l, t); });
+    bool ok = core::RunPagedQuery(ctx(), viewType_, page, cond, table_, ps);
+    model_->endChange();
+    lastAuditRow_ = -1;
+    if (!ok) {
+        SetPageInfo(0, 0, 0, 0);
+        return false;
+    }
+    SetPageInfo(ps.total, ps.pages, ps.current, ps.pageSize);
+    return true;
+}
+
+void QXBastView::SetPageInfo(int total, int pages, int current, int pageSize) {
+    total_ = total;
+    pages_ = pages;
+    current_ = current;
+    pageSize_ = pageSize;
+    emit pageInfoChanged();
+    if (ViewHub::instance().current() == this) emit ViewHub::instance().pageInfoChanged();
+}
+
+void QXBastView::GetPageInfo(int& total, int& pages, int& current, int& pageSize) const {
+    total = total_;
+    pages = pages_;
+    current = current_;
+    pageSize = pageSize_;
+}
+
+std::string QXBastView::ChosenIdText() const {
+    std::string ids;
+    if (table_.GetCheckedIds(ids) >= 2) return ids;
+    int mark = GetSelectionMark();
+    return mark >= 0 ? std::to_string(GetItemData(mark)) : std::string();
+}
+
+std::vector<unsigned long> QXBastView::ChosenIds() const {
+    std::vector<unsigned long> ids;
+    table_.GetCheckedIds(ids);
+    if (ids.empty() && GetSelectionMark() >= 0)
+        ids.push_back(static_cast<unsigned long>(static_cast<uint32_t>(GetItemData(GetSelectionMark()))));
+    return ids;
+}
+
+void QXBastView::openEditor(int mode, const QString& ids) { shell::openRecordEditor(viewType_, this, mode, ids); }
+
+void QXBastView::AddRecord() {
+    if (!ctx().HasRight(viewType_, 1)) return;
+    openEditor(1, QString());
+}
+
+void QXBastView::ModifyRecord() {
+    if (!ctx().HasRight(viewType_, 3)) return;
+    std::string ids = ChosenIdText();
+    if (ids.empty()) {
+        ctx().OutputMessage(net::MsgTip, (modifyOpName_ + modifyTip_).toStdString());
+        return;
+    }
+    openEditor(3, QString::fromStdString(ids));
+}
+
+void QXBastView::Calculate() {}
+void QXBastView::Reinstate() {}
+
+void QXBastView::ExtendFields() {
+    Page_BaseColumn dlg(viewType_, this);
+    dlg.exec();
+}
+
+void QXBastView::PatchCard() {
+    // The punch-data dialog belongs to the attendance module, which registers it by command id.
+    shell::runCommand(CMD_PATCHCARD, this);
+}
+
+void QXBastView::DeleteRecords() {
+    if (!ctx().HasRight(viewType_, 2)) return;
+    std::string ids = ChosenIdText();
+    if (ids.empty()) {
+        ctx().OutputMessage(net::MsgTip, "删除操作 请选择要删除的项");
+        return;
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("数据无价"), QStringLiteral("确定删除所选项吗?"),
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    if (box.exec() != QMessageBox::Ok) return;
+    model_->beginChange();
+    core::DeleteRecords(ctx(), viewType_, ids, table_);
+    model_->endChange();
+}
+
+void QXBastView::AuditStep(int step) {
+    if (viewType_ == 8 || step < 1 || step > 6) return;
+    if (!ctx().HasRight(viewType_, static_cast<uint16_t>(step + 9))) return;
+    auto ids = ChosenIds();
+    if (ids.empty()) {
+        ctx().OutputMessage(net::MsgError, "请选择要审核的项");
+        return;
+    }
+    std::string text = ViewHub::instance().auditText(step).toStdString();
+    model_->beginChange();
+    core::RunAuditStep(ctx(), viewType_, step, text, ids, table_);
+    model_->endChange();
+    ViewHub::instance().setAuditText(step, QString::fromStdString(text));
+}
+
+void QXBastView::cellClicked(const QModelIndex& index) {
+    DListView::cellClicked(index);
+    becomeCurrent();
+    viewport()->update();
+    if (!index.isValid() || !maskAt(8)) return;
+    emit ViewHub::instance().pageInfoChanged(); // modify and delete become available
+    if (viewType_ == 8 || viewType_ == 17) return;
+    int row = index.row();
+    if (g_lastAuditView == this && lastAuditRow_ == row) return;
+    lastAuditRow_ = row;
+    g_lastAuditView = this;
+    core::AuditState st;
+    if (!core::FetchAuditState(ctx(), viewType_, GetItemData(row), st)) return;
+    if (st.steps < 0 || st.steps > 6) return;
+    for (int i = 1; i <= 6; ++i) {
+        bool on = i <= st.steps;
+        QString text = on ? QString::fromStdString(core::AuditButtonText(i, st.done[i - 1]))
+                          : ViewHub::instance().auditText(i);
+        ViewHub::instance().setAudit(i, text, on);
+    }
+}
+
+void QXBastView::mouseDoubleClickEvent(QMouseEvent* e) {
+    DListView::mouseDoubleClickEvent(e);
+    if (maskAt(3)) ModifyRecord();
+}
+
+QList<QPair<int, QString>> QXBastView::ContextMenuEntries() const {
+    QList<QPair<int, QString>> m = {
+        {CMD_REFRESH, "刷新"}, {CMD_FIRST, "首页"},       {CMD_LAST, "尾页"},        {CMD_PREV, "上一页"},
+        {CMD_NEXT, "下一页"},  {CMD_SELECTALL, "全选"},   {CMD_INVERT, "反选"},      {CMD_SETTING, "设置"},
+        {CMD_EXTEND, "字段扩展"}, {CMD_EXPORT, "导出Execl"}, {CMD_ADD, "添加记录"}, {CMD_MODIFY, "修改"},
+        {CMD_DELETE, "删除"}, {CMD_REINSTATE, "复职"},    {CMD_CALCULATE, "计算"},  {CMD_PATCHCARD, "补卡"},
+    };
+    auto drop = [&](int id) { m.removeIf([id](const QPair<int, QString>& e) { return e.first == id; }); };
+    if (!maskAt(7)) drop(CMD_PATCHCARD);
+    if (!maskAt(6)) drop(CMD_CALCULATE);
+    if (!maskAt(5)) drop(CMD_REINSTATE);
+    if (!maskAt(4)) drop(CMD_DELETE);
+    if (!maskAt(2)) drop(CMD_ADD);
+    if (!maskAt(3)) drop(CMD_MODIFY);
+    if (maskAt(8) && GetSelectionMark() >= 0) {
+        for (int i = 1; i <= 6 && ViewHub::instance().auditEnabled(i); ++i)
+            m.append({CMD_AUDIT1 + i - 1, ViewHub::instance().auditText(i)});
+    }
+    if (current_ == 1) {
+        drop(CMD_FIRST);
+        drop(CMD_PREV);
+    }
+    if (current_ == pages_) {
+        drop(CMD_LAST);
+        drop(CMD_NEXT);
+    }
+    return m;
+}
+
+void QXBastView::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu menu(this);
+    for (const auto& [id, text] : ContextMenuEntries()) {
+        QAction* a = menu.addAction(text);
+        a->setData(id);
+    }
+    if (QAction* chosen = menu.exec(e->globalPos())) RunCommand(chosen->data().toInt());
+}
+
+bool QXBastView::RunCommand(int id) {
+    switch (id) {
+    case CMD_REFRESH: QueryPage(1); break;
+    case CMD_FIRST:
+        if (current_ != 1) QueryPage(1);
+        break;
+    case CMD_LAST:
+        if (current_ != pages_) QueryPage(pages_);
+        break;
+    case CMD_PREV:
+        if (current_ > 1) QueryPage(current_ - 1);
+        break;
+    case CMD_NEXT:
+        if (current_ != pages_) QueryPage(current_ + 1);
+        break;
+    case CMD_SELECTALL: CheckAll(true); break;
+    case CMD_INVERT: CheckAll(false); break;
+    case CMD_SETTING: {
+        Dlg_Tpl_Seting dlg(viewType_, this);
+        dlg.exec();
+        break;
+    }
+    case CMD_EXTEND: ExtendFields(); break;
+    case CMD_EXPORT: shell::runCommand(CMD_EXPORT, this); break;
+    case CMD_ADD: AddRecord(); break;
+    case CMD_MODIFY: ModifyRecord(); break;
+    case CMD_DELETE: DeleteRecords(); break;
+    case CMD_REINSTATE: Reinstate(); break;
+    case CMD_CALCULATE: Calculate(); break;
+    case CMD_PATCHCARD: PatchCard(); break;
+    default:
+        if (id >= CMD_AUDIT1 && id < CMD_AUDIT1 + 6) {
+            AuditStep(id - CMD_AUDIT1 + 1);
+            break;
+        }
+        return false;
+    }
+    return true;
+}

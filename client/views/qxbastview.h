@@ -1,0 +1,72 @@
+#pragma once
+// The base of every record view: columns from the server, paged loading, selection, delete,
+// the six audit steps, the context menu and the coupling with the view function pane.
+// A concrete view only states its type, its command mask and its dialogs.
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "client/controls/dlistview.h"
+#include "client/core/exfun.h"
+
+enum ViewCommand {
+    CMD_REFRESH = 40180, CMD_FIRST, CMD_LAST, CMD_PREV, CMD_NEXT, CMD_SELECTALL, CMD_INVERT, CMD_SETTING,
+    CMD_EXTEND, CMD_EXPORT, CMD_ADD, CMD_MODIFY, CMD_DELETE, CMD_CALCULATE, CMD_PATCHCARD, CMD_AUDIT1,
+    CMD_REINSTATE = 40058
+};
+
+class QXBastView : public DListView {
+    Q_OBJECT
+public:
+    explicit QXBastView(QWidget* parent = nullptr);
+    ~QXBastView() override;
+
+    uint16_t viewType() const { return viewType_; }
+    // Mask positions count from 1.
+    bool maskAt(int pos) const { return pos >= 1 && pos <= 50 && mask_[pos - 1] == '1'; }
+    QString mask() const { return QString::fromLatin1(mask_); }
+
+    virtual void AddRecord();
+    virtual void ModifyRecord();
+    virtual void Calculate();
+    virtual void ExtendFields();
+    virtual void Reinstate();
+    virtual void PatchCard();
+    virtual void SetPageInfo(int total, int pages, int current, int pageSize);
+    virtual void GetPageInfo(int& total, int& pages, int& current, int& pageSize) const;
+
+    // Columns, query right, page 1. Runs once; the first show calls it.
+    virtual void OnInitialUpdate();
+    bool QueryPage(int page);
+    void DeleteRecords();
+    void AuditStep(int step);
+    // Runs a context-menu or pane command by its id; false for unknown ids.
+    bool RunCommand(int id);
+    // The ids commands act on: the checked rows, else the marked row.
+    std::string ChosenIdText() const;
+    std::vector<unsigned long> ChosenIds() const;
+    // Builds the context menu as it would pop up now (for the menu and its tests).
+    QList<QPair<int, QString>> ContextMenuEntries() const;
+
+signals:
+    void pageInfoChanged();
+
+protected:
+    void setMaskPositions(std::initializer_list<std::pair<int, int>> ranges);
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void cellClicked(const QModelIndex& index) override;
+    void becomeCurrent();
+    // Opens the registered form; without one nothing more happens.
+    void openEditor(int mode, const QString& ids);
+
+    uint16_t viewType_ = 0;
+    char mask_[51];
+    int total_ = 0, pages_ = 0, current_ = 0, pageSize_ = 0;
+    int lastAuditRow_ = -1;
+    bool initialised_ = false;
+    QString modifyOpName_ = QStringLiteral("修改 ");
+    QString modifyTip_ = QStringLiteral("请选择修改项");
+};

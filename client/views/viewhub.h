@@ -1,0 +1,38 @@
+#pragma once
+// What the record views and the two navigation panes share: the filter attributes, the audit
+// buttons' texts and enablement, and which view the panes serve.
+#include <QObject>
+#include <QString>
+#include <array>
+#include <vector>
+
+#include "client/core/filter.h"
+
+class QXBastView;
+
+class ViewHub : public QObject {
+    Q_OBJECT
+public:
+    static ViewHub& instance();
+
+    std::vector<core::FilterAttribute> attributes;
+
+    QXBastView* current() const { return current_; }
+    void setCurrent(QXBastView* v);
+
+    QString auditText(int step) const { return audit_[step - 1]; }
+    bool auditEnabled(int step) const { return enabled_[step - 1]; }
+    void setAudit(int step, const QString& text, bool enabled);
+    void setAuditText(int step, const QString& text) { setAudit(step, text, enabled_[step - 1]); }
+
+signals:
+    void currentChanged(QXBastView* view);
+    void auditChanged();
+    // The current view's paging or buttons need showing again.
+    void pageInfoChanged();
+
+private:
+    QXBastView* current_ = nullptr;
+    std::array<QString, 6> audit_{"审核1", "审核2", "审核3", "审核4", "审核5", "审核6"};
+    std::array<bool, 6> enabled_{true, true, true, true, true, true};
+};
