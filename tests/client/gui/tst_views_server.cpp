@@ -135,6 +135,16 @@ private slots:
         QCOMPARE(pane.functions()->button(1485)->text(), after);
         view.AuditStep(1); // and back
         QCOMPARE(ViewHub::instance().auditText(1), before);
+
+        // For a look under a real display: VIEWS_LOOK=1 keeps both windows up for a while.
+        if (qEnvironmentVariableIsSet("VIEWS_LOOK")) {
+            view.SetHighlightText(view.GetItemText(0, 1).left(1));
+            pane.resize(300, 700);
+            pane.move(0, 0);
+            view.move(310, 0);
+            pane.show();
+            QTest::qWait(6000);
+        }
     }
 };
 
