@@ -1,0 +1,161 @@
+// Requests on records of any view: batch delete, names behind ids, and the texts of one
+// resignation for the reinstatement form.
+#include <cstdlib>
+
+#include "net/gbk.h"
+#include "server/handlers/viewdefs.h"
+#include "server/session.h"
+
+namespace virud {
+namespace {
+
+// The id list as the client counts it: every "," starts another item, empty or not.
+std::vector<std::string> splitIds(const std::string& text) {
+    std::vector<std::string> out;
+    if (text.empty()) return out;
+    size_t b = 0;
+    for (;;) {
+        size_t e = text.find(',', b);
+        std::string item = text.substr(b, e == std::string::npos ? std::string::npos : e - b);
+        size_t s = item.find_first_not_of(" \t\r\n"), t = item.find_last_not_of(" \t\r\n");
+        out.push_back(s == std::string::npos ? std::string() : item.substr(s, t - s + 1));
+        if (e == std::string::npos) break;
+        b = e + 1;
+    }
+    return out;
+}
+
+std::optional<int64_t> parseId(const std::string& s) {
+    if (s.empty() || s.size() > 10) return std::nullopt;
+    for (char ch : s)
+        if (ch < '0' || ch > '9') return std::nullopt;
+    return std::strtoll(s.c_str(), nullptr, 10);
+}
+
+bool replyOne(Ctx& c, int32_t status, const std::string& text) {
+    net::NetPacket p;
+    p.status = status;
+    p.setPayloadText(text);
+    return c.reply(p);
+}
+
+void deleteRecords(Ctx& c) {
+    auto v = requireView(c, c.req.selector);
+    if (!v || !needRight(c, v->type, 2)) return;
+    auto& db = c.db();
+    auto find = db.prepare("SELECT 1 FROM " + v->table + " WHERE " + v->keyColumn + "=?");
+    auto audited = db.prepare("SELECT MAX(Step) FROM record_audits WHERE ViewType=? AND RecId=?");
+    auto del = db.prepare("DELETE FROM " + v->table + " WHERE " + v->keyColumn + "=?");
+    auto forget = db.prepare("DELETE FROM record_audits WHERE ViewType=? AND RecId=?");
+    for (const auto& item : splitIds(c.text)) {
+        auto id = parseId(item);
+        if (!id || *id > INT32_MAX) {
+            if (!replyOne(c, -2, "无效的记录号 \"" + item + "\"")) return;
+            continue;
+        }
+        const std::string label = "记录 " + item;
+        int32_t status = static_cast<int32_t>(*id);
+        std::string text = label + " 已删除";
+        try {
+            store::Transaction t(db);
+            find->reset();
+            find->args(*id);
+            audited->reset();
+            audited->args(v->type, *id);
+            if (!find->step()) {
+                status = -2, text = label + " 不存在";
+            } else if (audited->step() && !audited->isNull(0)) {
+                status = -3, text = label + " 已审核,请先撤消审核再删除";
+            } else {
+                del->reset();
+                del->args(*id);
+                del->step();
+                forget->reset();
+                forget->args(v->type, *id);
+                forget->step();
+                t.commit();
+            }
+        } catch (const store::DbError&) {
+            // Other records still point at this one (an employee's leave, a resignation's
+            // reinstatement): the database refused, and this record stays.
+            status = -4, text = label + " 有关联记录,不能删除";
+        }
+        find->reset();
+        audited->reset();
+        if (!replyOne(c, status, text)) return;
+    }
+}
+
+// Names of the employees behind a list of ids. A view type as argument means the ids are that
+// view's record ids; otherwise they are employee ids.
+void namesOfIds(Ctx& c) {
+    int type = c.req.status;
+    std::unique_ptr<store::Statement> st;
+    std::optional<ViewDef> v;
+    if (type != 0 && type != 8) v = loadView(c.db(), type);
+    if (v && v->hasEmployee) {
+        if (!needRight(c, type, 4)) return;
+        st = c.db().prepare("SELECT e.EmpName FROM " + v->from + " WHERE " + v->keyExpr + "=?");
+    } else {
+        st = c.db().prepare("SELECT EmpName FROM employees WHERE EmpId=?");
+    }
+    ChainWriter w(c);
+    for (const auto& item : splitIds(c.text)) {
+        auto id = parseId(item);
+        if (!id) continue;
+        st->reset();
+        st->args(*id);
+        if (st->step() && !st->isNull(0))
+            if (!w.add({st->text(0)})) return;
+    }
+    w.finish();
+}
+
+// The "before" texts of a reinstatement: the resigned employee's id, job number, name,
+// department and position. The key must be exactly "Lea_Id=<number>".
+void textsByKey(Ctx& c) {
+    if (c.req.selector != 11) {
+        c.error("不支持的查询类型 " + std::to_string(c.req.selector));
+        return;
+    }
+    if (!needRight(c, 11, 4)) return;
+    std::string key = net::fieldText(c.req.payload, sizeof c.req.payload);
+    const std::string prefix = "Lea_Id=";
+    std::optional<int64_t> id;
+    if (key.rfind(prefix, 0) == 0) id = parseId(key.substr(prefix.size()));
+    if (!id) {
+        c.error("无效的查询键 \"" + key + "\"");
+        return;
+    }
+    auto st = c.db().prepare("SELECT e.EmpId, e.Jobnum, e.EmpName, d.Dep_Name, e.Position FROM leave_applies r "
+                             "JOIN employees e ON e.EmpId=r.EmpId LEFT JOIN departments d ON d.Dep_Id=e.Dep_Id "
+                             "WHERE r.Lea_Id=?");
+    st->args(*id);
+    if (!st->step()) {
+        c.error("离职记录 " + std::to_string(*id) + " 不存在");
+        return;
+    }
+    std::string wire;
+    for (int i = 0; i < 5; ++i) {
+        std::string g = net::toGbk(st->isNull(i) ? std::string() : st->text(i));
+        if (wire.size() + g.size() + 1 > net::kInlinePayload) g.clear(); // never past the packet
+        wire += g;
+        wire.push_back('\0');
+    }
+    net::NetPacket p;
+    p.setPayloadBytes(wire.data(), wire.size());
+    p.length = static_cast<uint32_t>(wire.size());
+    c.reply(p);
+}
+
+void registerRecords(Dispatch& d) {
+    d.on(0x30, 0x02, deleteRecords);
+    d.on(0x05, 0x11, namesOfIds);
+    // The key travels in the payload field; its length field is not to be trusted.
+    d.on(0x05, 0x01, textsByKey, Needs::login, Framing::raw);
+}
+
+Registrar reg(registerRecords);
+
+} // namespace
+} // namespace virud

@@ -1,0 +1,57 @@
+#pragma once
+// The record views as the database defines them: which table, which fields, how they show.
+// Every handler of the record views reads its view through here.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/query/condition.h"
+#include "server/store/database.h"
+
+namespace virud {
+
+class Ctx;
+
+struct ViewDef {
+    int type = 0;
+    std::string name, table, keyColumn, keyField, keyExpr, from, baseFrom, baseAlias;
+    bool hasEmployee = true;
+    int auditSteps = 0;
+    int pageSize = 50;
+};
+
+struct ViewField {
+    int id = 0;
+    std::string field, alias, caption, expr, condExpr, dataType;
+    bool show = true;
+    int align = 0;
+    int order = 0;
+    bool descending = false;
+    int width = 100;
+    std::optional<int> decimals, rounding;
+    bool extension = false;
+    bool numeric() const { return dataType == "int" || dataType == "real"; }
+};
+
+std::optional<ViewDef> loadView(store::Database& db, int type);
+// In display order.
+std::vector<ViewField> loadFields(store::Database& db, int type);
+
+// Field names a condition may use. With baseOnly, only plain columns of the view's own table,
+// so a condition that compiles against it needs no joins.
+query::Whitelist whitelistFor(const std::vector<ViewField>& fields, const std::string& baseAlias, bool baseOnly);
+bool isBaseColumn(const std::string& expr, const std::string& alias);
+
+// A column value as the lists show it: decimals and rounding applied to numbers.
+std::string formatValue(const store::Statement& st, int col, const ViewField& f);
+
+// Titles may not carry the separators of the column-definition text.
+std::string cleanCaption(std::string caption);
+
+// Answers -1 with the refusal when the user lacks the right. Replies that open a chain or a
+// batch must refuse with -1: anything else would be read as data or as one result of many.
+bool needRight(Ctx& c, int group, int function);
+// Answers -1 when the type names no record view.
+std::optional<ViewDef> requireView(Ctx& c, int type);
+
+} // namespace virud
