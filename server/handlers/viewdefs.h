@@ -48,6 +48,20 @@ std::string formatValue(const store::Statement& st, int col, const ViewField& f)
 // Titles may not carry the separators of the column-definition text.
 std::string cleanCaption(std::string caption);
 
+// A page of a view as SQL: the count and the rows share the compiled condition's parameters;
+// the rows take the page size and offset after them.
+struct PageQuery {
+    std::string error; // where the condition does not parse; nothing else is set then
+    std::string countSql, rowsSql;
+    std::vector<store::Value> params;
+    std::vector<ViewField> shown;
+    int pageSize = 0;
+    int page = 1;
+    void bindRows(store::Statement& st) const;
+};
+// condition = employee part, line feed, view part, as the client sends it.
+PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::string& condition, int page);
+
 // Answers -1 with the refusal when the user lacks the right. Replies that open a chain or a
 // batch must refuse with -1: anything else would be read as data or as one result of many.
 bool needRight(Ctx& c, int group, int function);

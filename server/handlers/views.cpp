@@ -50,99 +50,42 @@ struct Condition {
 
 // Compiles one part of the client's condition. Against the view's own columns first: a
 // condition that needs nothing else lets counting and paging skip the joins.
-bool compilePart(Ctx& c, const std::string& text, const std::vector<ViewField>& fields, const ViewDef& v,
-                 const char* partName, Condition& out) {
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return true;
+std::string compilePart(const std::string& text, const std::vector<ViewField>& fields, const ViewDef& v,
+                        const char* partName, Condition& out) {
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return {};
     auto base = query::compileCondition(text, whitelistFor(fields, v.baseAlias, true));
     if (auto* ok = std::get_if<query::Compiled>(&base)) {
         out.compiled = std::move(*ok);
-        return true;
+        return {};
     }
     auto full = query::compileCondition(text, whitelistFor(fields, v.baseAlias, false));
-    if (auto* e = std::get_if<query::ParseError>(&full)) {
-        c.error(std::string(partName) + e->message);
-        return false;
-    }
+    if (auto* e = std::get_if<query::ParseError>(&full)) return std::string(partName) + e->message;
     out.compiled = std::move(std::get<query::Compiled>(full));
     out.baseOnly = false;
-    return true;
+    return {};
 }
 
 void pagedQuery(Ctx& c) {
     auto v = requireView(c, c.req.selector);
     if (!v || !needRight(c, v->type, 4)) return;
     auto& db = c.db();
-    auto fields = loadFields(db, v->type);
+    PageQuery q = buildPageQuery(db, *v, c.text, std::atoi(c.req.text1Str().c_str()));
+    if (!q.error.empty()) return void(c.error(q.error));
 
-    // Employee condition, line feed, the view's own condition.
-    std::string empText = c.text, viewText;
-    if (auto nl = c.text.find('\n'); nl != std::string::npos) {
-        empText = c.text.substr(0, nl);
-        viewText = c.text.substr(nl + 1);
-    }
-    Condition emp, own;
-    if (v->type == 8) {
-        if (!compilePart(c, empText, fields, *v, "人员筛选", emp)) return;
-    } else if (v->hasEmployee) {
-        auto empFields = loadFields(db, 8);
-        if (!compilePart(c, empText, empFields, *v, "人员筛选", emp)) return;
-        // Employee fields live in the joined table, never in the record's own.
-        if (!emp.compiled.sql.empty()) emp.baseOnly = false;
-    }
-    if (!compilePart(c, viewText, fields, *v, "视图筛选", own)) return;
-
-    std::string where;
-    std::vector<store::Value> params;
-    for (Condition* part : {&emp, &own}) {
-        if (part->compiled.sql.empty()) continue;
-        where += where.empty() ? " WHERE " : " AND ";
-        where += part->compiled.sql;
-        params.insert(params.end(), part->compiled.params.begin(), part->compiled.params.end());
-    }
-
-    std::string order;
-    bool orderBase = true;
-    for (const auto& f : fields)
-        if (f.descending) {
-            order += f.expr + " DESC, ";
-            orderBase = orderBase && isBaseColumn(f.expr, v->baseAlias);
-        }
-    order += v->keyExpr;
-
-    const bool baseOnly = emp.baseOnly && own.baseOnly;
-    auto bindAll = [&](store::Statement& st) {
-        for (size_t i = 0; i < params.size(); ++i) st.bind(static_cast<int>(i + 1), params[i]);
-        return static_cast<int>(params.size());
-    };
-
-    auto count = db.prepare("SELECT COUNT(*) FROM " + (baseOnly ? v->baseFrom : v->from) + where);
-    bindAll(*count);
+    auto count = db.prepare(q.countSql);
+    for (size_t i = 0; i < q.params.size(); ++i) count->bind(static_cast<int>(i + 1), q.params[i]);
     int64_t total = count->step() ? count->i64(0) : 0;
+    int64_t pages = std::max<int64_t>(1, (total + q.pageSize - 1) / q.pageSize);
 
-    const int pageSize = v->pageSize;
-    int page = std::atoi(c.req.text1Str().c_str());
-    if (page < 1) page = 1;
-    int64_t pages = std::max<int64_t>(1, (total + pageSize - 1) / pageSize);
-
-    // The page's keys are found on the narrowest table that can answer, and only those rows
-    // are joined and formatted: deep pages skip rows without building them.
-    auto shown = shownFields(fields);
-    std::string select = "SELECT " + v->keyExpr;
-    for (const ViewField* f : shown) select += ", " + f->expr;
-    std::string inner = "SELECT " + v->keyExpr + " FROM " + (baseOnly && orderBase ? v->baseFrom : v->from) + where +
-                        " ORDER BY " + order + " LIMIT ? OFFSET ?";
-    auto rows = db.prepare(select + " FROM " + v->from + " WHERE " + v->keyExpr + " IN (" + inner + ") ORDER BY " + order);
-    int n = bindAll(*rows);
-    rows->bind(n + 1, static_cast<int64_t>(pageSize));
-    rows->bind(n + 2, static_cast<int64_t>(page - 1) * pageSize);
-
+    auto rows = db.prepare(q.rowsSql);
+    q.bindRows(*rows);
     ChainWriter w(c);
-    std::vector<std::string> texts(shown.size());
+    std::vector<std::string> texts(q.shown.size());
     while (rows->step()) {
-        for (size_t i = 0; i < shown.size(); ++i) {
-            texts[i] = formatValue(*rows, static_cast<int>(i + 1), *shown[i]);
+        for (size_t i = 0; i < q.shown.size(); ++i) {
+            texts[i] = formatValue(*rows, static_cast<int>(i + 1), q.shown[i]);
             // An empty text would end a row refresh early on the client; a blank shows the same.
-            if (texts[i].empty()) texts[i] = " ";
+            if (texts[i].empty()) texts[i].assign(1, ' ');
         }
         if (!w.add(rows->i32(0), texts)) return;
     }
@@ -150,7 +93,7 @@ void pagedQuery(Ctx& c) {
 
     net::NetPacket summary;
     summary.setText1(std::to_string(total));
-    summary.setText2(std::to_string(pageSize));
+    summary.setText2(std::to_string(q.pageSize));
     summary.setPayloadText(std::to_string(pages));
     c.reply(summary);
 }
@@ -174,6 +117,64 @@ void registerViews(Dispatch& d) {
 Registrar reg(registerViews);
 
 } // namespace
+
+PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::string& condition, int page) {
+    PageQuery q;
+    auto fields = loadFields(db, v.type);
+    // Employee condition, line feed, the view's own condition.
+    std::string empText = condition, viewText;
+    if (auto nl = condition.find('\n'); nl != std::string::npos) {
+        empText = condition.substr(0, nl);
+        viewText = condition.substr(nl + 1);
+    }
+    Condition emp, own;
+    if (v.type == 8) {
+        q.error = compilePart(empText, fields, v, "人员筛选", emp);
+    } else if (v.hasEmployee) {
+        q.error = compilePart(empText, loadFields(db, 8), v, "人员筛选", emp);
+        // Employee fields live in the joined table, never in the record's own.
+        if (!emp.compiled.sql.empty()) emp.baseOnly = false;
+    }
+    if (q.error.empty()) q.error = compilePart(viewText, fields, v, "视图筛选", own);
+    if (!q.error.empty()) return q;
+
+    std::string where;
+    for (Condition* part : {&emp, &own}) {
+        if (part->compiled.sql.empty()) continue;
+        where += where.empty() ? " WHERE " : " AND ";
+        where += part->compiled.sql;
+        q.params.insert(q.params.end(), part->compiled.params.begin(), part->compiled.params.end());
+    }
+    std::string order;
+    bool orderBase = true;
+    for (const auto& f : fields)
+        if (f.descending) {
+            order += f.expr + " DESC, ";
+            orderBase = orderBase && isBaseColumn(f.expr, v.baseAlias);
+        }
+    order += v.keyExpr;
+    const bool baseOnly = emp.baseOnly && own.baseOnly;
+
+    q.pageSize = v.pageSize;
+    q.page = std::max(page, 1);
+    for (const ViewField* f : shownFields(fields)) q.shown.push_back(*f);
+    q.countSql = "SELECT COUNT(*) FROM " + (baseOnly ? v.baseFrom : v.from) + where;
+    // The page's keys are found on the narrowest table that can answer, and only those rows
+    // are joined and formatted: deep pages skip rows without building them.
+    std::string select = "SELECT " + v.keyExpr;
+    for (const auto& f : q.shown) select += ", " + f.expr;
+    std::string inner = "SELECT " + v.keyExpr + " FROM " + (baseOnly && orderBase ? v.baseFrom : v.from) + where +
+                        " ORDER BY " + order + " LIMIT ? OFFSET ?";
+    q.rowsSql = select + " FROM " + v.from + " WHERE " + v.keyExpr + " IN (" + inner + ") ORDER BY " + order;
+    return q;
+}
+
+void PageQuery::bindRows(store::Statement& st) const {
+    int n = 0;
+    for (const auto& p : params) st.bind(++n, p);
+    st.bind(n + 1, static_cast<int64_t>(pageSize));
+    st.bind(n + 2, static_cast<int64_t>(page - 1) * pageSize);
+}
 
 bool lookupFilterChoices(Ctx& c) {
     if (c.req.selector != 1) return false;
