@@ -373,32 +373,27 @@ private:
         return Kind::Int;
     }
 
-    Node sum() {
+    // Left-associative arithmetic: one level of operators over the next tighter level.
+    Node arithmetic(Node (Parser::*operand)(), const char* op1, const char* op2) {
         size_t pos = cur_.pos;
-        Node l = term();
-        while (isOp("+") || isOp("-")) {
+        Node l = (this->*operand)();
+        while (isOp(op1) || isOp(op2)) {
             std::string op = cur_.text;
             requireValue(l, pos);
             advance();
             size_t rp = cur_.pos;
-            Node r = requireValue(term(), rp);
+            Node r = requireValue((this->*operand)(), rp);
             l = Node{"(" + l.sql + " " + op + " " + r.sql + ")", arith(l, r)};
         }
         return l;
     }
+    Node sum() { return arithmetic(&Parser::term, "+", "-"); }
+    Node term() { return arithmetic(&Parser::unary, "*", "/"); }
 
-    Node term() {
-        size_t pos = cur_.pos;
-        Node l = unary();
-        while (isOp("*") || isOp("/")) {
-            std::string op = cur_.text;
-            requireValue(l, pos);
-            advance();
-            size_t rp = cur_.pos;
-            Node r = requireValue(unary(), rp);
-            l = Node{"(" + l.sql + " " + op + " " + r.sql + ")", arith(l, r)};
-        }
-        return l;
+    void negate(Node& n) {
+        store::Value& v = params_[n.literal];
+        if (auto* i = std::get_if<int64_t>(&v)) *i = -*i;
+        else if (auto* f = std::get_if<double>(&v)) *f = -*f;
     }
 
     Node unary() {
@@ -408,9 +403,7 @@ private:
             size_t pos = cur_.pos;
             if (cur_.kind == Tok::Number) {
                 Node n = literal();
-                store::Value& v = params_[n.literal];
-                if (auto* i = std::get_if<int64_t>(&v)) *i = -*i;
-                else if (auto* f = std::get_if<double>(&v)) *f = -*f;
+                negate(n);
                 return n;
             }
             Node n = requireValue(unary(), pos);
@@ -445,9 +438,7 @@ private:
             advance();
             if (cur_.kind != Tok::Number) fail(pos, "此处应为常量");
             Node n = literal();
-            store::Value& v = params_[n.literal];
-            if (auto* i = std::get_if<int64_t>(&v)) *i = -*i;
-            else if (auto* f = std::get_if<double>(&v)) *f = -*f;
+            negate(n);
             return n;
         }
         fail(cur_.pos, "此处应为常量, 实际是 \"" + spell(cur_) + "\"");
