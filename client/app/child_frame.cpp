@@ -1,5 +1,6 @@
 #include "client/app/child_frame.h"
 
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 
 CHildFrame::CHildFrame(const QString& viewClass, QWidget* parent) : QMdiSubWindow(parent), viewClass_(viewClass) {
@@ -8,3 +9,8 @@ CHildFrame::CHildFrame(const QString& viewClass, QWidget* parent) : QMdiSubWindo
 }
 
 void CHildFrame::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }
+
+void CHildFrame::closeEvent(QCloseEvent* e) {
+    QMdiSubWindow::closeEvent(e);
+    if (e->isAccepted()) closing_ = true;
+}

@@ -306,6 +306,9 @@ void Dlg_UserLogin::paintEvent(QPaintEvent*) {
     p.drawLine(x.topRight(), x.bottomLeft());
 
     p.fillRect(settingsRect_, expanded_ ? kButtonShown : kBand);
+    // The band and the hidden-state button share a colour; a thin edge shows where to click.
+    p.setPen(QColor(140, 160, 255));
+    p.drawRect(settingsRect_.adjusted(0, 0, -1, -1));
     p.setPen(Qt::white);
     p.setFont(bandFont(14));
     p.drawText(settingsRect_, Qt::AlignCenter | Qt::TextSingleLine,

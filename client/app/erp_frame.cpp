@@ -163,7 +163,11 @@ CErpFrame::CErpFrame(QWidget* parent) : QMainWindow(parent) {
     };
 }
 
-CErpFrame::~CErpFrame() = default;
+CErpFrame::~CErpFrame() {
+    // The work area outlives this object's members while Qt deletes the children; its last
+    // activation signals must not reach them.
+    disconnect(mdi_, nullptr, this, nullptr);
+}
 
 void CErpFrame::refreshCommandStates() {
     for (const Element& e : kElements) {
@@ -240,7 +244,8 @@ void CErpFrame::OnCommand(int id) {
 }
 
 CHildFrame* CErpFrame::openView(const QString& viewClass) {
-    if (CHildFrame* open = views_.value(viewClass)) {
+    CHildFrame* open = views_.value(viewClass);
+    if (open && !open->isClosing()) {
         open->show();
         mdi_->setActiveSubWindow(open);
         return open;
@@ -311,7 +316,11 @@ void CErpFrame::OnReconnect() {
         output::OutputMessage(net::MsgError, op + QStringLiteral("通讯模块初始化失败"));
         return;
     }
-    if (!login_(this)) return;
+    if (!login_(this)) {
+        // Nobody logged in: keep no half-made socket around, so every request reports the loss.
+        ctx.conn.close();
+        return;
+    }
     int r;
     {
         WaitCursor wait;
