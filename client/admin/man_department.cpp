@@ -120,16 +120,8 @@ bool Man_Department::renameDepartment() {
     }
     const std::string name = textOf(m_rename);
     if (!core::CheckFieldText("部门新名称", 40, name, admin::outputSink())) return false;
-    const int32_t id = m_tree->itemId(sel);
-    net::NetPacket p = departmentPacket(0x03, id);
-    p.setPayloadText(name);
-    if (net::SendCommand(core::clientContext().conn, p, "修改部门名称 ", true) < 0) return false;
-    m_tree->setItemText(sel, core::RenamedDepartmentText(m_tree->itemText(sel), name));
-    if (m_main)
-        if (core::TreeItem m = core::FindById(*m_main, m_main->firstRoot(), id))
-            m_main->setItemText(m, core::RenamedDepartmentText(m_main->itemText(m), name));
+    if (!changeText(sel, 0x03, "修改部门名称 ", name, core::RenamedDepartmentText)) return false;
     showSelected();
-    changed();
     return true;
 }
 
@@ -141,14 +133,19 @@ bool Man_Department::setHead() {
         admin::output(net::MsgTip, "设置部门负责人 请选择部门");
         return false;
     }
+    return changeText(sel, 0x05, "设置部门负责人 ", head, core::HeadDepartmentText);
+}
+
+bool Man_Department::changeText(core::TreeItem sel, uint16_t op, const char* opName, const std::string& arg,
+                                std::string (*rule)(std::string_view, std::string_view)) {
     const int32_t id = m_tree->itemId(sel);
-    net::NetPacket p = departmentPacket(0x05, id);
-    p.setPayloadText(head);
-    if (net::SendCommand(core::clientContext().conn, p, "设置部门负责人 ", true) < 0) return false;
-    m_tree->setItemText(sel, core::HeadDepartmentText(m_tree->itemText(sel), head));
+    net::NetPacket p = departmentPacket(op, id);
+    p.setPayloadText(arg);
+    if (net::SendCommand(core::clientContext().conn, p, opName, true) < 0) return false;
+    m_tree->setItemText(sel, rule(m_tree->itemText(sel), arg));
     if (m_main)
         if (core::TreeItem m = core::FindById(*m_main, m_main->firstRoot(), id))
-            m_main->setItemText(m, core::HeadDepartmentText(m_main->itemText(m), head));
+            m_main->setItemText(m, rule(m_main->itemText(m), arg));
     changed();
     return true;
 }

@@ -2,6 +2,10 @@
 // "设置组织架构": adds, removes, renames departments and sets their heads on the server, and
 // writes each confirmed change through to the navigation pane's tree.
 #include <QDialog>
+#include <string>
+#include <string_view>
+
+#include "client/core/orgtree.h"
 
 class DTreeCtrl;
 class QLineEdit;
@@ -29,6 +33,9 @@ public:
 
 private:
     bool addDepartment(bool child);
+    // Sends a rename or head change and applies the text rule to both trees.
+    bool changeText(core::TreeItem sel, uint16_t op, const char* opName, const std::string& arg,
+                    std::string (*rule)(std::string_view, std::string_view));
     void showSelected();
     void changed();
 
