@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QLockFile>
+#include <QScreen>
 
 #include "client/app/dlg_userlogin.h"
 #include "client/app/erp_frame.h"
@@ -59,6 +60,8 @@ bool CErpApp::InitInstance() {
         if (login.exec() != QDialog::Accepted || ctx.userId == -1) return false;
     }
     frame_ = std::make_unique<CErpFrame>();
+    // Without a window manager "maximized" means nothing; start with the whole screen anyway.
+    if (QScreen* screen = primaryScreen()) frame_->setGeometry(screen->availableGeometry());
     frame_->showMaximized();
     frame_->initialize();
     return true;

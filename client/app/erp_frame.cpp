@@ -192,10 +192,11 @@ bool CErpFrame::initialize() {
         output::messageBox(QStringLiteral("资源初始化失败"), this);
         return false;
     }
-    // The login itself was reported before there was a pane to show it.
+    emit shell::Bus::instance().loggedIn();
+    // Reported after the panes have reloaded (their requests may clear the pane). The login
+    // itself was reported before there was a pane to show it.
     output::OutputMessage(net::MsgSuccess, QStringLiteral("登陆 %1").arg(QString::fromStdString(ctx.userName)));
     reportRights();
-    emit shell::Bus::instance().loggedIn();
     ribbon_->setText(kUserManagement, QString::fromStdString(ctx.userName));
     return true;
 }
@@ -327,8 +328,8 @@ void CErpFrame::OnReconnect() {
         r = core::FetchAppRights(ctx.conn, ctx.userId, ctx.rights);
     }
     if (r != 1) return;
-    reportRights();
     emit shell::Bus::instance().loggedIn();
+    reportRights();
     ribbon_->setText(kUserManagement, QString::fromStdString(ctx.userName));
     output::OutputMessage(net::MsgSuccess, op);
 }

@@ -118,8 +118,8 @@ QToolButton* CMyRibbonBar::addButton(int id, const QString& label) {
     b->setIconSize(QSize(18, 18));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setAutoRaise(true);
-    b->setMinimumWidth(86);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Labels are never cut short; the ribbon is as wide as its panels need.
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     b->setProperty("panelIndex", panelIndex_);
     connect(b, &QToolButton::clicked, this, [this, id] { emit command(id); });
     buttons_.insert(id, b);
