@@ -36,8 +36,7 @@ PasswordStore* defaultStore() {
 }
 
 QFont bandFont(int px, bool bold = false) {
-    QFont f;
-    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Zen Hei")});
+    QFont f = output::sharedFont();
     f.setPixelSize(px);
     f.setBold(bold);
     return f;

@@ -183,12 +183,7 @@ void CErpFrame::refreshCommandStates() {
 
 bool CErpFrame::initialize() {
     auto& ctx = core::clientContext();
-    int r;
-    {
-        WaitCursor wait;
-        r = core::FetchAppRights(ctx.conn, ctx.userId, ctx.rights);
-    }
-    if (r != 1) {
+    if (fetchRights() != 1) {
         output::messageBox(QStringLiteral("资源初始化失败"), this);
         return false;
     }
@@ -199,6 +194,12 @@ bool CErpFrame::initialize() {
     reportRights();
     ribbon_->setText(kUserManagement, QString::fromStdString(ctx.userName));
     return true;
+}
+
+int CErpFrame::fetchRights() {
+    WaitCursor wait;
+    auto& ctx = core::clientContext();
+    return core::FetchAppRights(ctx.conn, ctx.userId, ctx.rights);
 }
 
 void CErpFrame::reportRights() {
@@ -322,12 +323,7 @@ void CErpFrame::OnReconnect() {
         ctx.conn.close();
         return;
     }
-    int r;
-    {
-        WaitCursor wait;
-        r = core::FetchAppRights(ctx.conn, ctx.userId, ctx.rights);
-    }
-    if (r != 1) return;
+    if (fetchRights() != 1) return;
     emit shell::Bus::instance().loggedIn();
     reportRights();
     ribbon_->setText(kUserManagement, QString::fromStdString(ctx.userName));

@@ -47,6 +47,7 @@ protected:
 
 private:
     void onSubWindowActivated(QMdiSubWindow* w);
+    int fetchRights();
     void reportRights();
     void setHighlightText();
     void clearOutputCommand();
