@@ -31,6 +31,11 @@
 #endif
 
 int main(int argc, char** argv) {
+    // Printing the options must work without a display.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "-h" || a == "--help" || a == "--help-all" || a == "-?") qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     CErpApp app(argc, argv);
     app.parseOptions();
 #if DOZUV_REGISTER_CONTROLS

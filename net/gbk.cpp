@@ -7,8 +7,8 @@
 namespace net {
 namespace {
 
-// iconv descriptors are not thread-safe, so each conversion opens its own; the cost is small
-// next to a network round trip and keeps the library free of shared state.
+// iconv descriptors are not thread-safe; each thread keeps its own pair, reset before every use.
+// Most texts on the wire (ids, numbers, dates) are plain ASCII and skip iconv entirely.
 class Iconv {
 public:
     Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
@@ -18,6 +18,10 @@ public:
     Iconv(const Iconv&) = delete;
     Iconv& operator=(const Iconv&) = delete;
     bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    Iconv& fresh() {
+        if (ok()) iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        return *this;
+    }
 
     // Converts; on an invalid or unmappable sequence calls onBad(in, left) which returns how many
     // input bytes to skip and what to emit instead, or -1 to fail.
@@ -53,6 +57,21 @@ private:
     iconv_t cd_;
 };
 
+Iconv& toGbkCv() {
+    thread_local Iconv cv("GBK", "UTF-8");
+    return cv.fresh();
+}
+Iconv& fromGbkCv() {
+    thread_local Iconv cv("UTF-8", "GBK");
+    return cv.fresh();
+}
+
+bool isAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
 int utf8SeqLen(unsigned char c) {
     if (c < 0x80) return 1;
     if ((c & 0xE0) == 0xC0) return 2;
@@ -64,8 +83,9 @@ int utf8SeqLen(unsigned char c) {
 } // namespace
 
 std::string toGbk(std::string_view utf8) {
+    if (isAscii(utf8)) return std::string(utf8);
     std::string out;
-    Iconv cv("GBK", "UTF-8");
+    Iconv& cv = toGbkCv();
     if (!cv.ok()) return std::string(utf8);
     cv.run(utf8, out, [](const char* p, size_t left, std::string& o) {
         o.push_back('?');
@@ -76,16 +96,18 @@ std::string toGbk(std::string_view utf8) {
 }
 
 std::optional<std::string> fromGbk(std::string_view gbk) {
+    if (isAscii(gbk)) return std::string(gbk);
     std::string out;
-    Iconv cv("UTF-8", "GBK");
+    Iconv& cv = fromGbkCv();
     if (!cv.ok()) return std::nullopt;
     if (!cv.run(gbk, out, [](const char*, size_t, std::string&) { return -1; })) return std::nullopt;
     return out;
 }
 
 std::string fromGbkLossy(std::string_view gbk) {
+    if (isAscii(gbk)) return std::string(gbk);
     std::string out;
-    Iconv cv("UTF-8", "GBK");
+    Iconv& cv = fromGbkCv();
     if (!cv.ok()) return std::string(gbk);
     cv.run(gbk, out, [](const char*, size_t, std::string& o) {
         o.push_back('?');
@@ -94,7 +116,7 @@ std::string fromGbkLossy(std::string_view gbk) {
     return out;
 }
 
-size_t gbkLength(std::string_view utf8) { return toGbk(utf8).size(); }
+size_t gbkLength(std::string_view utf8) { return isAscii(utf8) ? utf8.size() : toGbk(utf8).size(); }
 
 std::string fieldText(const char* field, size_t size) {
     const void* nul = std::memchr(field, 0, size);
