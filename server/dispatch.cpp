@@ -6,6 +6,11 @@ void Dispatch::on(uint16_t cls, uint16_t op, Handler fn, Needs needs, Framing fr
     routes_[(uint32_t(cls) << 16) | op] = Route{std::move(fn), needs, framing};
 }
 
+void Dispatch::trailer(uint16_t cls, uint16_t op, size_t bytes) {
+    auto it = routes_.find((uint32_t(cls) << 16) | op);
+    if (it != routes_.end()) it->second.trailer = bytes;
+}
+
 const Route* Dispatch::find(uint16_t cls, uint16_t op) const {
     auto it = routes_.find((uint32_t(cls) << 16) | op);
     return it == routes_.end() ? nullptr : &it->second;

@@ -29,12 +29,17 @@ struct Route {
     Handler fn;
     Needs needs = Needs::login;
     Framing framing = Framing::generic;
+    // Bytes of a fixed record that follow the packet of a raw request. When the session refuses
+    // the request before its handler runs, it still reads them so the stream stays in step.
+    size_t trailer = 0;
 };
 
 class Dispatch {
 public:
     void on(uint16_t cls, uint16_t op, Handler fn, Needs needs = Needs::login,
             Framing framing = Framing::generic);
+    // Declares the fixed record that follows the packet of an already registered raw request.
+    void trailer(uint16_t cls, uint16_t op, size_t bytes);
     const Route* find(uint16_t cls, uint16_t op) const;
     size_t size() const { return routes_.size(); }
 

@@ -161,11 +161,17 @@ bool Session::handle(net::NetPacket& p) {
         ctx.error(std::string("未知请求 ") + name);
         return conn_.isOpen();
     }
+    auto skipTrailer = [&] {
+        std::vector<char> sink(route->trailer);
+        return route->trailer == 0 || net::RecvAll(conn_, sink.data(), static_cast<long>(sink.size()));
+    };
     if (route->needs != Needs::nothing && !loggedIn()) {
+        if (!skipTrailer()) return false;
         ctx.error("请先登录");
         return conn_.isOpen();
     }
     if ((route->needs == Needs::admin && level_ < 1) || (route->needs == Needs::super && level_ < 2)) {
+        if (!skipTrailer()) return false;
         ctx.refuse(route->needs == Needs::super ? "需要超级管理员权限" : "需要管理员 或 超级管理员权限");
         return conn_.isOpen();
     }

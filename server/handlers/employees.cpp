@@ -336,6 +336,8 @@ void dormitoryText(Ctx& c) {
 void registerEmployees(Dispatch& d) {
     d.on(0x0E, 0x01, addEmployee, Needs::login, Framing::raw);
     d.on(0x0E, 0x03, modifyEmployee, Needs::login, Framing::raw);
+    d.trailer(0x0E, 0x01, sizeof(EmployeeRecord));
+    d.trailer(0x0E, 0x03, sizeof(EmployeeRecord));
     d.on(0x0E, 0x04, fetchEmployee, Needs::login, Framing::raw);
     d.on(0x05, 0x03, proposeJobNumber);
     d.on(0x05, 0x18, dormitoryText, Needs::login, Framing::raw);

@@ -89,3 +89,36 @@ TEST_F(ServerFixture, LogoutNoticeEndsTheLogin) {
     net::NetPacket p(0x01, 0x03);
     EXPECT_EQ(net::ExchangeRequest("获取应用权限 ", s.conn, p, {}), -1);
 }
+
+TEST_F(ServerFixture, RefusedRecordRequestKeepsTheStreamInStep) {
+    // An employee save before login carries its 1892-byte record; the refusal must consume it,
+    // or the record's bytes would be read as the next requests.
+    ClientSession s;
+    ASSERT_TRUE(s.connect(server));
+    net::NetPacket p(0x0E, 0x01);
+    p.length = 1892;
+    std::string record(1892, '\x01');
+    ASSERT_TRUE(net::SendPacket(s.conn, p));
+    ASSERT_TRUE(net::SendAll(s.conn, record.data(), static_cast<long>(record.size())));
+    ASSERT_TRUE(net::RecvPacket(s.conn, p));
+    EXPECT_EQ(p.status, -1);
+    EXPECT_GT(s.login("admin", server.adminPassword), 0);
+}
+
+TEST_F(ServerFixture, OrganizationNoticeFollowsDepartmentHeads) {
+    ClientSession s;
+    ASSERT_TRUE(s.connect(server));
+    ASSERT_GT(s.login("admin", server.adminPassword), 0);
+    // The demo company has a head for every department.
+    net::NetPacket p(0x05, 0x1B);
+    EXPECT_EQ(net::SendCommand(s.conn, p, "清除输出窗内容", false), 1);
+
+    net::NetPacket add(0x33, 0x01);
+    add.selector = 7;
+    add.status = 1;
+    add.length = 1;
+    add.setPayloadBytes("\xD0\xC2\xB2\xBF\xC3\xC5", 6); // "新部门" without a head yet
+    ASSERT_GT(net::SendCommand(s.conn, add, "添加下级部门 ", false), 0);
+    net::NetPacket again(0x05, 0x1B);
+    EXPECT_EQ(net::SendCommand(s.conn, again, "清除输出窗内容", false), 2);
+}
