@@ -122,3 +122,17 @@ TEST_F(ServerFixture, OrganizationNoticeFollowsDepartmentHeads) {
     net::NetPacket again(0x05, 0x1B);
     EXPECT_EQ(net::SendCommand(s.conn, again, "清除输出窗内容", false), 2);
 }
+
+TEST(ServerGreeting, UnreachableDatabaseIsAnnouncedOnConnect) {
+    char tmpl[] = "/tmp/virud-nodb-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    ServerProcess server;
+    server.dbOverride = tmpl; // a directory: SQLite cannot open it as a database
+    ASSERT_TRUE(server.start());
+    ClientSession s;
+    ASSERT_TRUE(s.connect(server));
+    EXPECT_EQ(s.greeting.status, -1);
+    EXPECT_EQ(s.greeting.payloadStr(), "数据库连接失败");
+    server.stop();
+    rmdir(tmpl);
+}

@@ -24,6 +24,8 @@ struct ServerProcess {
     std::string adminPassword = "admin-test-pw";
     std::string managerPassword = "manager-test-pw";
     std::string clerkPassword = "clerk-test-pw";
+    // Set before start() to serve a database at another path (for example one that cannot open).
+    std::string dbOverride;
 
     // Returns false when the server did not come up; the reason is on stderr.
     bool start(const std::string& seed = "demo") {
@@ -35,7 +37,7 @@ struct ServerProcess {
         char tmpl[] = "/tmp/virud-test-XXXXXX";
         if (!mkdtemp(tmpl)) return false;
         dir = tmpl;
-        dbPath = dir + "/test.db";
+        dbPath = dbOverride.empty() ? dir + "/test.db" : dbOverride;
         int out[2];
         if (pipe(out) != 0) return false;
         pid = fork();
