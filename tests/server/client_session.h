@@ -1,5 +1,9 @@
 #pragma once
 // A client-side connection to a test server: connect, read the greeting, log in.
+#include <gtest/gtest.h>
+
+#include <memory>
+
 #include "net/connection.h"
 #include "net/exchange.h"
 #include "support/server_process.h"
@@ -28,6 +32,24 @@ struct ClientSession {
             level = static_cast<int>(p.length);
         }
         return st;
+    }
+};
+
+// One real server for a whole test suite (each suite its own, through the tag), and logins to
+// it by demo account.
+template <class Tag> struct SharedServer : ::testing::Test {
+    static inline ServerProcess server;
+    static void SetUpTestSuite() { ASSERT_TRUE(server.start()); }
+    static void TearDownTestSuite() { server.stop(); }
+
+    static const std::string& passwordOf(const std::string& user) {
+        return user == "admin" ? server.adminPassword : user == "manager" ? server.managerPassword : server.clerkPassword;
+    }
+    // nullptr when the connection or the login fails.
+    static std::unique_ptr<ClientSession> login(const std::string& user) {
+        auto s = std::make_unique<ClientSession>();
+        if (!s->connect(server) || s->login(user, passwordOf(user)) <= 0) return nullptr;
+        return s;
     }
 };
 

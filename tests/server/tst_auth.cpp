@@ -7,12 +7,7 @@ using testing_support::ClientSession;
 using testing_support::ServerProcess;
 
 namespace {
-struct ServerFixture : ::testing::Test {
-    static ServerProcess server;
-    static void SetUpTestSuite() { ASSERT_TRUE(server.start()); }
-    static void TearDownTestSuite() { server.stop(); }
-};
-ServerProcess ServerFixture::server;
+struct ServerFixture : testing_support::SharedServer<ServerFixture> {};
 } // namespace
 
 TEST_F(ServerFixture, GreetingThenLoginAndRights) {

@@ -17,19 +17,7 @@ using testing_support::ServerProcess;
 
 namespace {
 
-struct Staff : ::testing::Test {
-    static ServerProcess server;
-    static void SetUpTestSuite() { ASSERT_TRUE(server.start()); }
-    static void TearDownTestSuite() { server.stop(); }
-
-    static std::unique_ptr<ClientSession> login(const std::string& user) {
-        auto s = std::make_unique<ClientSession>();
-        const std::string& pw = user == "admin"     ? server.adminPassword
-                                : user == "manager" ? server.managerPassword
-                                                    : server.clerkPassword;
-        if (!s->connect(server) || s->login(user, pw) <= 0) return nullptr;
-        return s;
-    }
+struct Staff : testing_support::SharedServer<Staff> {
 
     // A reply chain of RowStream rows; the exchange's result goes to *result.
     static net::RowVector chain(ClientSession& s, net::NetPacket p, int columns, bool ids, int* result = nullptr,
@@ -202,7 +190,6 @@ struct Staff : ::testing::Test {
         return s;
     }
 };
-ServerProcess Staff::server;
 
 } // namespace
 

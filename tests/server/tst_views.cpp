@@ -22,13 +22,9 @@ struct Page {
     net::QuerySummary summary;
 };
 
-struct Views : ::testing::Test {
-    static inline ServerProcess server;
+struct Views : testing_support::SharedServer<Views> {
     ClientSession admin;
     std::unique_ptr<store::Database> db;
-
-    static void SetUpTestSuite() { ASSERT_TRUE(server.start("demo")); }
-    static void TearDownTestSuite() { server.stop(); }
 
     void SetUp() override {
         ASSERT_TRUE(admin.connect(server));
