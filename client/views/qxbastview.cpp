@@ -61,13 +61,7 @@ void QXBastView::focusInEvent(QFocusEvent* e) {
 void QXBastView::OnInitialUpdate() {
     if (initialised_) return;
     initialised_ = true;
-    std::vector<core::ColumnDef> cols;
-    if (!core::FetchViewColumns(ctx(), viewType_, cols)) return;
-    DeleteAllColumns();
-    for (const auto& c : cols) {
-        int at = InsertColumn(table_.columnCount(), QString::fromStdString(c.title), c.align, c.width);
-        table_.column(at).data = c.flag ? 0x10000u : 0u;
-    }
+    if (!LoadColumns()) return;
     if (!ctx().HasRight(viewType_, 4)) return;
     model_->beginChange();
     core::PagingState ps;
@@ -79,6 +73,18 @@ void QXBastView::OnInitialUpdate() {
         SetPageInfo(ps.total, ps.pages, ps.current, ps.pageSize);
     else
         SetPageInfo(0, 0, 0, 0);
+}
+
+bool QXBastView::LoadColumns() {
+    std::vector<core::ColumnDef> cols;
+    if (!core::FetchViewColumns(ctx(), viewType_, cols)) return false;
+    DeleteAllItems();
+    DeleteAllColumns();
+    for (const auto& c : cols) {
+        int at = InsertColumn(table_.columnCount(), QString::fromStdString(c.title), c.align, c.width);
+        table_.column(at).data = c.flag ? 0x10000u : 0u;
+    }
+    return true;
 }
 
 bool QXBastView::QueryPage(int page) {
@@ -273,8 +279,13 @@ bool QXBastView::RunCommand(int id) {
     case CMD_SELECTALL: CheckAll(true); break;
     case CMD_INVERT: CheckAll(false); break;
     case CMD_SETTING: {
-        Dlg_Tpl_Seting dlg(viewType_, this);
-        dlg.exec();
+        {
+            Dlg_Tpl_Seting dlg(viewType_, this);
+            dlg.exec();
+        }
+        // Rows come back in the layout just saved; titles laid out before it would no longer
+        // sit over their cells.
+        if (LoadColumns()) QueryPage(current_ > 0 ? current_ : 1);
         break;
     }
     case CMD_EXTEND: ExtendFields(); break;

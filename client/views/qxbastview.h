@@ -38,6 +38,8 @@ public:
     // Columns, query right, page 1. Runs once; the first show calls it.
     virtual void OnInitialUpdate();
     bool QueryPage(int page);
+    // Titles, alignment and widths as the server lays the view out now; empties the rows.
+    bool LoadColumns();
     void DeleteRecords();
     void AuditStep(int step);
     // Runs a context-menu or pane command by its id; false for unknown ids.

@@ -333,12 +333,15 @@ private slots:
             page->pageSizeBox()->setText("20");
             for (auto* b : page->findChildren<QPushButton*>())
                 if (b->text() == "保存") b->click();
-            saved = true;
+            saved = s.said("数据保存完毕");
             d->accept();
         });
         press(kSetting);
         QVERIFY(saved);
-        QVERIFY(s.said("数据保存完毕"));
+        QCOMPARE(db.number("SELECT PageSize FROM view_types WHERE ViewType=33"), qint64(20));
+        QCOMPARE(db.number("SELECT Show FROM view_fields WHERE ViewType=33 AND Field='Jobnum'"), qint64(0));
+        // Closing the dialog lays the view out again at once; a refresh keeps it that way.
+        QCOMPARE(titles(v).size(), before.size() - 1);
         press(kRefresh);
         QStringList after = before;
         after.removeAll("工号");
