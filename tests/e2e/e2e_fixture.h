@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 #include <memory>
 
@@ -21,6 +22,7 @@
 #include "client/app/erp_frame.h"
 #include "client/app/login_setup.h"
 #include "client/app/outlook_bar.h"
+#include "client/app/ribbon_bar.h"
 #include "client/core/context.h"
 #include "client/output/output.h"
 #include "client/output/output_listbox.h"
@@ -155,6 +157,8 @@ struct Session {
         if (!QTest::qWaitForWindowExposed(frame.get())) return false;
         return frame->initialize();
     }
+
+    void clickRibbon(int command) { QTest::mouseClick(frame->ribbon()->button(command), Qt::LeftButton); }
 
     QStringList lines() const {
         QStringList out;

@@ -10,7 +10,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "client/app/ribbon_bar.h"
 #include "client/controls/dlistctrl.h"
 #include "client/controls/dpropertygrid.h"
 #include "client/core/exfun.h"
@@ -45,7 +44,7 @@ class TestE2eViews : public QObject {
 
     // Clicks the ribbon command and waits for the view's first page.
     QXBastView* openView(int command) {
-        QTest::mouseClick(s.frame->ribbon()->button(command), Qt::LeftButton);
+        s.clickRibbon(command);
         auto* v = qobject_cast<QXBastView*>(s.frame->currentView());
         if (!v) return nullptr;
         // The first show loads columns and page 1 in one go, from the event loop.
@@ -199,7 +198,7 @@ private slots:
 
             // A second click brings the same window forward.
             const int windows = s.frame->mdiArea()->subWindowList().size();
-            QTest::mouseClick(s.frame->ribbon()->button(id), Qt::LeftButton);
+            s.clickRibbon(id);
             QCOMPARE(s.frame->mdiArea()->subWindowList().size(), windows);
             QCOMPARE(s.frame->currentView(), v);
         }
