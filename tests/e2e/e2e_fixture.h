@@ -28,6 +28,8 @@
 #include "client/output/output_listbox.h"
 #include "client/output/output_wnd.h"
 #include "client/personnel/register.h"
+#include "client/views/filterpane.h"
+#include "client/views/pan_viewfunction.h"
 #include "client/views/register.h"
 #include "client/app/password_store.h"
 #include "support/server_process.h"
@@ -159,6 +161,13 @@ struct Session {
     }
 
     void clickRibbon(int command) { QTest::mouseClick(frame->ribbon()->button(command), Qt::LeftButton); }
+    // The view function pane under the attribute filter, and a click on one of its buttons.
+    Pan_ViewFunction* pane() const { return navigationPage<FilterPane>(1)->functions(); }
+    void press(int button) {
+        QPushButton* b = pane()->button(button);
+        QVERIFY2(b && b->isVisible() && b->isEnabled(), qPrintable(QString("pane button %1").arg(button)));
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
 
     QStringList lines() const {
         QStringList out;

@@ -41,13 +41,9 @@ class TestE2eStaff : public QObject {
     Q_OBJECT
     e2e::Session s;
 
-    Pan_ViewFunction* pane() const { return s.navigationPage<FilterPane>(1)->functions(); }
+    Pan_ViewFunction* pane() const { return s.pane(); }
     DTreeCtrl* navigationTree() const { return s.navigationPage<OrganizationPage>(0)->tree(); }
-    void press(int button) {
-        QPushButton* b = pane()->button(button);
-        QVERIFY2(b && b->isVisible() && b->isEnabled(), qPrintable(QString("pane button %1").arg(button)));
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    void press(int button) { s.press(button); }
     QXBastView* employeeView() {
         s.clickRibbon(kEmployees);
         auto* v = qobject_cast<QXBastView*>(s.frame->currentView());

@@ -35,12 +35,8 @@ class TestE2eViews : public QObject {
     e2e::Session s;
 
     FilterPane* filterPane() const { return s.navigationPage<FilterPane>(1); }
-    Pan_ViewFunction* pane() const { return filterPane()->functions(); }
-    void press(int button) {
-        QPushButton* b = pane()->button(button);
-        QVERIFY2(b && b->isVisible() && b->isEnabled(), qPrintable(QString("pane button %1").arg(button)));
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    Pan_ViewFunction* pane() const { return s.pane(); }
+    void press(int button) { s.press(button); }
 
     // Clicks the ribbon command and waits for the view's first page.
     QXBastView* openView(int command) {
