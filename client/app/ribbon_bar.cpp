@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -58,14 +60,39 @@ CMyRibbonBar::CMyRibbonBar(const QString& category, QWidget* parent) : QWidget(p
     hl->addStretch(1);
     outer->addWidget(header);
 
-    auto* body = new QFrame(this);
-    body->setObjectName(QStringLiteral("ribbonBody"));
-    body->setStyleSheet(QStringLiteral("#ribbonBody{background:#f3f3f3;border-bottom:1px solid #c8c8c8;}"));
-    panelsRow_ = new QHBoxLayout(body);
+    // Panels keep their full labels; a window narrower than the panels scrolls them sideways
+    // instead of squeezing the buttons.
+    body_ = new QFrame;
+    body_->setObjectName(QStringLiteral("ribbonBody"));
+    body_->setStyleSheet(QStringLiteral("#ribbonBody{background:#f3f3f3;border-bottom:1px solid #c8c8c8;}"));
+    panelsRow_ = new QHBoxLayout(body_);
     panelsRow_->setContentsMargins(4, 4, 4, 2);
     panelsRow_->setSpacing(4);
     panelsRow_->addStretch(1);
-    outer->addWidget(body);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    scroll_->setWidget(body_);
+    outer->addWidget(scroll_);
+}
+
+void CMyRibbonBar::fitHeight() {
+    int h = body_->sizeHint().height();
+    if (body_->minimumSizeHint().width() > scroll_->width()) h += scroll_->horizontalScrollBar()->sizeHint().height();
+    scroll_->setFixedHeight(h);
+}
+
+void CMyRibbonBar::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    fitHeight();
+}
+
+void CMyRibbonBar::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    fitHeight();
 }
 
 void CMyRibbonBar::setApplicationCommand(int id) {
@@ -81,7 +108,7 @@ void CMyRibbonBar::setApplicationCommand(int id) {
 
 void CMyRibbonBar::addPanel(const QString& title) {
     ++panelIndex_;
-    auto* panel = new QFrame(this);
+    auto* panel = new QFrame(body_);
     panel->setObjectName(QStringLiteral("panel%1").arg(panelIndex_));
     panel->setFrameShape(QFrame::NoFrame);
     panel->setStyleSheet(QStringLiteral("#%1{border-right:1px solid #d0d0d0;}").arg(panel->objectName()));
@@ -111,7 +138,7 @@ void CMyRibbonBar::place(QWidget* w, int id) {
 }
 
 QToolButton* CMyRibbonBar::addButton(int id, const QString& label) {
-    auto* b = new QToolButton(this);
+    auto* b = new QToolButton(body_);
     b->setObjectName(QStringLiteral("cmd%1").arg(id));
     b->setText(label);
     b->setIcon(glyphIcon(label, kPanelColours[panelIndex_ % 6]));
@@ -129,7 +156,7 @@ QToolButton* CMyRibbonBar::addButton(int id, const QString& label) {
 }
 
 QLineEdit* CMyRibbonBar::addEdit(int id, int width) {
-    auto* e = new QLineEdit(this);
+    auto* e = new QLineEdit(body_);
     e->setObjectName(QStringLiteral("cmd%1").arg(id));
     e->setFixedWidth(width);
     edits_.insert(id, e);

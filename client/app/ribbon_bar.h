@@ -5,8 +5,10 @@
 #include <QList>
 #include <QWidget>
 
+class QFrame;
 class QGridLayout;
 class QHBoxLayout;
+class QScrollArea;
 class QLineEdit;
 class QToolButton;
 
@@ -34,10 +36,17 @@ public:
 signals:
     void command(int id);
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
 private:
     void place(QWidget* w, int id);
+    void fitHeight();
 
     QHBoxLayout* panelsRow_;
+    QFrame* body_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QGridLayout* grid_ = nullptr;
     int cells_ = 0;
     QString currentPanel_;
