@@ -258,27 +258,35 @@ private:
         Depth d(*this);
         size_t pos = cur_.pos;
         Node l = andExpr();
+        if (!keyword(cur_, "or")) return l;
+        std::vector<std::string> terms{requireBool(std::move(l), pos).sql};
         while (keyword(cur_, "or")) {
-            requireBool(l, pos);
             advance();
             size_t rp = cur_.pos;
-            Node r = requireBool(andExpr(), rp);
-            l = Node{"(" + l.sql + " OR " + r.sql + ")", Kind::Bool};
+            terms.push_back(requireBool(andExpr(), rp).sql);
         }
-        return l;
+        return Node{balanced(terms, 0, terms.size(), " OR "), Kind::Bool};
     }
 
     Node andExpr() {
         size_t pos = cur_.pos;
         Node l = notExpr();
+        if (!keyword(cur_, "and")) return l;
+        std::vector<std::string> terms{requireBool(std::move(l), pos).sql};
         while (keyword(cur_, "and")) {
-            requireBool(l, pos);
             advance();
             size_t rp = cur_.pos;
-            Node r = requireBool(notExpr(), rp);
-            l = Node{"(" + l.sql + " AND " + r.sql + ")", Kind::Bool};
+            terms.push_back(requireBool(notExpr(), rp).sql);
         }
-        return l;
+        return Node{balanced(terms, 0, terms.size(), " AND "), Kind::Bool};
+    }
+
+    // SQLite's parser stack and expression depth are both small: a left-deep chain of a hundred
+    // alternatives already overflows them, so long chains are grouped as a balanced tree.
+    static std::string balanced(const std::vector<std::string>& terms, size_t b, size_t e, const char* op) {
+        if (e - b == 1) return terms[b];
+        size_t m = b + (e - b) / 2;
+        return "(" + balanced(terms, b, m, op) + op + balanced(terms, m, e, op) + ")";
     }
 
     Node notExpr() {

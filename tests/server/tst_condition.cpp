@@ -192,4 +192,16 @@ TEST_F(ConditionDb, LongIdListsBindEveryId) {
     EXPECT_EQ(select(cond), "1,2,3,4,5");
 }
 
+// The chooser and the filter pane or together one comparison per typed item; a pasted column of
+// job numbers gives thousands. SQLite must still be able to parse what they compile to.
+TEST_F(ConditionDb, LongOrAndAndChainsStillRun) {
+    std::string anyOf = "(";
+    for (int i = 0; i < 3000; ++i) anyOf += std::string(i ? " or " : "") + "isnull(Jobnum,'') like '%X" + std::to_string(i) + "%'";
+    anyOf += " or Jobnum='B004')";
+    EXPECT_EQ(select(anyOf), "4");
+    std::string allOf;
+    for (int i = 0; i < 3000; ++i) allOf += std::string(i ? " and " : "") + "Age>" + std::to_string(i % 20);
+    EXPECT_EQ(select(allOf), "1,2,4");
+}
+
 } // namespace
