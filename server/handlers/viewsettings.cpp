@@ -30,6 +30,14 @@ bool isNullText(const char* field, size_t size) {
     return s.empty() || s == "null";
 }
 
+// The settings pages go on after anything but -1 (they send their rows, or add or drop a row
+// of their own list), so an administrator's request refused to a plain user answers -1.
+bool needAdmin(Ctx& c) {
+    if (c.level() >= 1) return true;
+    c.error("需要管理员 或 超级管理员权限");
+    return false;
+}
+
 void viewInfo(Ctx& c) {
     auto v = requireView(c, c.req.status);
     if (!v || !needRight(c, v->type, 4)) return;
@@ -101,6 +109,7 @@ std::string applySetting(store::Database& db, int type, const net::ViewColumnSet
 // The page size in text1 and the row count in length; then one headerless 120-byte row per
 // grid row, each answered; then one final answer.
 void saveColumnSettings(Ctx& c) {
+    if (!needAdmin(c)) return;
     auto v = requireView(c, c.req.status);
     if (!v) return;
     const uint32_t rows = c.req.length;
@@ -194,6 +203,7 @@ void extensibleFields(Ctx& c) {
 
 // 0 added, 1 already in the view.
 void addExtension(Ctx& c) {
+    if (!needAdmin(c)) return;
     auto v = requireView(c, std::atoi(c.req.text1Str().c_str()));
     if (!v) return;
     int source = std::atoi(c.req.text2Str().c_str());
@@ -216,6 +226,7 @@ void addExtension(Ctx& c) {
 }
 
 void removeExtension(Ctx& c) {
+    if (!needAdmin(c)) return;
     auto v = requireView(c, std::atoi(c.req.text2Str().c_str()));
     if (!v) return;
     int n = c.db().run("DELETE FROM view_fields WHERE ViewType=? AND ExtFieldId=?", v->type, c.req.status);
@@ -235,14 +246,14 @@ void registerViewSettings(Dispatch& d) {
     d.on(0x09, 0x05, viewInfo);
     d.on(0x09, 0x04, viewColumnSettings);
     // length is the number of rows that follow as bare blocks.
-    d.on(0x09, 0x03, saveColumnSettings, Needs::admin, Framing::raw);
+    d.on(0x09, 0x03, saveColumnSettings, Needs::login, Framing::raw);
     d.on(0x09, 0x06, filterSettings);
     d.on(0x09, 0x07, setFilterAttribute, Needs::admin);
     d.on(0x18, 0x06, extendedFields);
     d.on(0x18, 0x05, extensionSources);
     d.on(0x18, 0x07, extensibleFields);
-    d.on(0x18, 0x01, addExtension, Needs::admin);
-    d.on(0x18, 0x02, removeExtension, Needs::admin);
+    d.on(0x18, 0x01, addExtension);
+    d.on(0x18, 0x02, removeExtension);
     d.on(0x05, 0x1A, modules);
 }
 

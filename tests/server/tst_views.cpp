@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/socket.h>
 
 #include "net/exchange.h"
 #include "net/gbk.h"
@@ -329,6 +330,47 @@ TEST_F(Views, ClerkIsHeldToTheSameRightsAsTheClient) {
     EXPECT_LT(save.status, 0);
     // The connection is still in step after every refusal.
     EXPECT_EQ(query(clerk, 8, 1, "EmpId=1\n", columnCount(clerk, 8)).status, 1);
+}
+
+// The settings pages read anything but -1 as "go on": a plain user's refusal must be -1, or the
+// page adds an extension row that was never added, drops one that was never removed, or sends
+// its setting rows into a stream that is not waiting for them.
+TEST_F(Views, PlainUserRefusalsOfSharedSettingsStopThePage) {
+    ClientSession clerk;
+    ASSERT_TRUE(clerk.connect(server));
+    ASSERT_GT(clerk.login("clerk", server.clerkPassword), 0);
+    timeval limit{5, 0}; // a stream out of step would otherwise hang the test
+    setsockopt(clerk.conn.fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    const int64_t extended = count("SELECT COUNT(*) FROM view_fields WHERE ExtFieldId IS NOT NULL");
+
+    struct Case {
+        uint16_t op;
+        const char *text1, *text2;
+    } cases[] = {{0x01, "70", "1"}, {0x02, "1", "70"}};
+    for (const auto& k : cases) {
+        net::NetPacket p(0x18, k.op);
+        p.status = 1;
+        p.setText1(k.text1);
+        p.setText2(k.text2);
+        ASSERT_TRUE(net::RoundTrip(clerk.conn, p));
+        EXPECT_EQ(p.status, -1) << "0x18/" << k.op << ": " << p.payloadStr();
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM view_fields WHERE ExtFieldId IS NOT NULL"), extended);
+
+    net::NetPacket save(0x09, 0x03);
+    save.status = 31;
+    save.length = 1;
+    save.setText1("20");
+    ASSERT_TRUE(net::RoundTrip(clerk.conn, save));
+    EXPECT_EQ(save.status, -1) << save.payloadStr();
+    if (save.status != -1) { // the page sends its rows, as it would
+        net::ViewColumnSetting row;
+        ASSERT_TRUE(net::SendAll(clerk.conn, &row, sizeof row));
+        net::NetPacket r;
+        net::RecvPacket(clerk.conn, r);
+    }
+    net::NetPacket info = command(clerk, 0x09, 0x05, 0, 31);
+    EXPECT_EQ(info.payloadStr(), "请假");
 }
 
 TEST_F(Views, ConditionsThatInjectSqlAreRefusedAndChangeNothing) {
