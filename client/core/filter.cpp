@@ -111,6 +111,8 @@ std::string BuildCellConditions(const FilterAttribute& a, const net::MessageSink
         start = comma == std::string::npos ? cell.size() + 1 : comma + 1;
         piece = Trim(piece);
         std::erase(piece, '=');
+        // "= 2012-05-01" (the date chooser's equality) must compare the bare date.
+        piece = Trim(piece);
         if (piece.empty()) continue;
         FilterPiece fp;
         if (!ParseFilterCell(piece, a.displayName, fp, sink)) continue;
@@ -186,7 +188,18 @@ bool LoadFilterAttributes(ClientContext& ctx, std::vector<FilterAttribute>& attr
         std::string g = net::toGbk(a.field);
         if (g.size() > 19) g.resize(19);
         while (!g.empty() && !net::fromGbk(g)) g.pop_back();
-        if (LoadComboPairs(ctx, net::fromGbkLossy(g), a.choices, 1, a.viewType, "初始化属性选项 ") != 1) return false;
+        net::NetPacket p(0x05, 0x02);
+        p.selector = 1;
+        p.status = a.viewType;
+        p.setText1(net::fromGbkLossy(g));
+        // Not the dictionary routine: that one clears the output pane, and this runs after a
+        // reconnect has written its first lines.
+        int rc = net::ExchangeRequest("初始化属性选项 ", ctx.conn, p, [&](std::span<const char> pl) {
+            net::RowVector rows(2);
+            net::AppendRows(pl, rows, false);
+            for (auto& [unused, t] : rows.rows) a.choices.emplace_back(net::ParseRowId(t[0]), t[1]);
+        });
+        if (rc != 1) return false;
     }
     return true;
 }

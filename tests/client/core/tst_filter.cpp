@@ -42,6 +42,8 @@ TEST(Filter, CellConditions) {
         {"ym", "2012-01至2012-06", "isnull(F,'') between '2012-01' and '2012-06'"},
         {"ymd", "2012-05-01", "F='2012-05-01'"},
         {"ymd", "< 2012-05-01", "F<'2012-05-01'"},
+        {"ymd", "= 2012-05-01", "F='2012-05-01'"}, // the date chooser's "等于=" choice
+        {"string", "= 张", "isnull(F,'') like '%张%'"},
         {"string", "空", "isnull(F,'')=''"},
         {"string", "非空", "isnull(F,'')<>''"}, // not also counted as "空"
         {"int", "空", "isnull(F,0)=0"},
