@@ -371,6 +371,8 @@ TEST_F(ExFunFixture, FilterAttributesAndChoices) {
               reply(1, stream({"1", "男", "2", "女"})));
     std::vector<core::FilterAttribute> attrs;
     ASSERT_TRUE(core::LoadFilterAttributes(ctx, attrs));
+    // The grid is rebuilt after a reconnect, whose first lines must survive the choice requests.
+    EXPECT_EQ(clears, 0);
     auto req = sent();
     EXPECT_EQ(req.requestClass, 0x0B);
     EXPECT_EQ(req.operation, 0x04);
