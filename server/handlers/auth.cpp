@@ -53,7 +53,8 @@ void rights(Ctx& c) {
 
 void registerAuth(Dispatch& d) {
     d.on(0x01, 0x01, login, Needs::nothing);
-    d.on(0x01, 0x02, logout);
+    // A notice is never answered, not even with "log in first".
+    d.on(0x01, 0x02, logout, Needs::nothing);
     d.on(0x01, 0x03, rights);
 }
 

@@ -83,6 +83,10 @@ TEST_F(ServerFixture, LogoutNoticeEndsTheLogin) {
     ASSERT_TRUE(net::SendPacket(s.conn, bye));
     net::NetPacket p(0x01, 0x03);
     EXPECT_EQ(net::ExchangeRequest("获取应用权限 ", s.conn, p, {}), -1);
+    // A notice with nobody logged in is still a notice: an answer to it would be read as the
+    // reply of the next request.
+    ASSERT_TRUE(net::SendPacket(s.conn, bye));
+    EXPECT_GT(s.login("admin", server.adminPassword), 0);
 }
 
 TEST_F(ServerFixture, RefusedRecordRequestKeepsTheStreamInStep) {
