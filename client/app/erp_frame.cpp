@@ -281,8 +281,11 @@ void CErpFrame::onSubWindowActivated(QMdiSubWindow* w) {
 void CErpFrame::setHighlightText() {
     if (!currentView_) return;
     const QString text = ribbon_->edit(kHighlightText)->text().trimmed();
+    // Every view has a highlight of its own: one opened after the last change has none yet.
+    static const char* const kViewHighlight = "dozuvHighlightText";
+    if (currentView_->property(kViewHighlight).toString() == text) return;
+    currentView_->setProperty(kViewHighlight, text);
     auto& ctx = core::clientContext();
-    if (text.toStdString() == ctx.highlightText) return;
     ctx.highlightText = text.toStdString();
     emit shell::Bus::instance().highlightTextChanged(text);
     currentView_->update();

@@ -79,6 +79,11 @@ private slots:
             w->setWindowTitle(QStringLiteral("人事信息"));
             return w;
         });
+        shell::registerView("View_Compact", [](QWidget* p) {
+            auto* w = new QLabel(QStringLiteral("contracts"), p);
+            w->setWindowTitle(QStringLiteral("劳动合同"));
+            return w;
+        });
     }
     void init() {
         commandsRun_.clear();
@@ -222,6 +227,17 @@ private slots:
         QCOMPARE(core::clientContext().highlightText, std::string("张三"));
         f.OnCommand(40204); // unchanged text: nothing to tell
         QCOMPARE(changed.size(), 1);
+
+        // Each view keeps its own highlight: one opened later has none yet, so the same text
+        // is news to it, and then no longer news to the first view.
+        f.OnCommand(40150);
+        QCOMPARE(f.currentView()->windowTitle(), QStringLiteral("劳动合同"));
+        f.OnCommand(40204);
+        QCOMPARE(changed.size(), 2);
+        f.OnCommand(40019);
+        QCOMPARE(f.currentView()->windowTitle(), QStringLiteral("人事信息"));
+        f.OnCommand(40204);
+        QCOMPARE(changed.size(), 2);
     }
 
     void outputCommands() {
