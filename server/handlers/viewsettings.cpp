@@ -150,8 +150,10 @@ void setFilterAttribute(Ctx& c) {
     if (!exists) return void(c.error("筛选属性 " + std::to_string(c.req.status) + " 不属于此视图"));
     std::optional<int> order;
     if (!orderText.empty()) {
-        order = smallNumber(orderText.c_str(), orderText.size() + 1);
-        if (!order || orderText.size() > 5) return void(c.error("排序必须是不超过5位的数字"));
+        // The page lets five characters through, one more than the setting rows' fields hold.
+        if (orderText.size() > 5 || orderText.find_first_not_of("0123456789") != std::string::npos)
+            return void(c.error("排序必须是不超过5位的数字"));
+        order = std::atoi(orderText.c_str());
     }
     if (code == "1" || code == "2") {
         c.db().run("UPDATE filter_attributes SET Shown=?, Ord=COALESCE(?, Ord) WHERE Fa_Id=?", code == "1" ? 1 : 0,

@@ -435,6 +435,46 @@ TEST_F(Views, FilterAttributesAndTheirChoices) {
     EXPECT_EQ(static_cast<int64_t>(deps.rows.size()), count("SELECT COUNT(*) FROM departments"));
 }
 
+TEST_F(Views, FilterAttributeShownAndOrder) {
+    const int32_t fa = static_cast<int32_t>(count("SELECT MIN(Fa_Id) FROM filter_attributes WHERE ViewType=31"));
+    const int32_t foreign = static_cast<int32_t>(count("SELECT MIN(Fa_Id) FROM filter_attributes WHERE ViewType=8"));
+    auto set = [&](int32_t id, const char* code, const char* order) {
+        net::NetPacket p(0x09, 0x07);
+        p.selector = 31;
+        p.status = id;
+        p.setText1(code);
+        p.setText2(order);
+        EXPECT_TRUE(net::RoundTrip(admin.conn, p));
+        return p.status;
+    };
+    auto state = [&] {
+        return std::to_string(count("SELECT Shown FROM filter_attributes WHERE Fa_Id=" + std::to_string(fa))) + "/" +
+               std::to_string(count("SELECT Ord FROM filter_attributes WHERE Fa_Id=" + std::to_string(fa)));
+    };
+    struct Case {
+        const char *code, *order;
+        bool accepted;
+        const char* after; // shown/order
+    } cases[] = {
+        {"2", "", true, "0/"},          // unchecked, order kept
+        {"1", "7", true, "1/7"},        // checked with its order
+        {"3", "12345", true, "1/12345"}, // the page sends up to five characters
+        {"3", "123456", false, "1/12345"},
+        {"3", "", false, "1/12345"},
+        {"3", "1a", false, "1/12345"},
+        {"9", "1", false, "1/12345"},
+    };
+    const std::string keptOrder = std::to_string(count("SELECT Ord FROM filter_attributes WHERE Fa_Id=" + std::to_string(fa)));
+    for (const auto& k : cases) {
+        int32_t st = set(fa, k.code, k.order);
+        EXPECT_EQ(st >= 0, k.accepted) << k.code << " " << k.order << ": " << st;
+        std::string after = k.after;
+        if (after.back() == '/') after += keptOrder;
+        EXPECT_EQ(state(), after) << k.code << " " << k.order;
+    }
+    EXPECT_LT(set(foreign, "2", ""), 0) << "an attribute of another view";
+}
+
 TEST_F(Views, NamesAndTextsOfRecords) {
     const int64_t lea = count("SELECT MIN(Lea_Id) FROM leave_applies");
     net::NetPacket p(0x05, 0x01);
