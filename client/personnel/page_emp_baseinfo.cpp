@@ -258,7 +258,8 @@ bool Page_Emp_Baseinfo::open(int32_t employeeId) {
     if (employeeId > 0) {
         net::EmployeeRecord r;
         std::vector<char> photo;
-        if (!core::FetchEmployee(ctx.conn, employeeId, r, photo)) return true; // the form stays, empty
+        // Without the stored record the form would save blanks over it: do not open.
+        if (!core::FetchEmployee(ctx.conn, employeeId, r, photo)) return false;
         core::EmployeeData d;
         core::ReadEmployeeRecord(r, d);
         show(d);

@@ -340,6 +340,17 @@ private slots:
         QCOMPARE(view.GetItemCount(), 2);
     }
 
+    // An employee that cannot be fetched must not open an empty form whose save would
+    // overwrite the stored record.
+    void unfetchableEmployeeDoesNotOpen() {
+        DListCtrl view;
+        Dlg_Tpl_Emp dlg(&view, 99999999);
+        QVERIFY(!dlg.opened());
+        QVERIFY(std::any_of(g_lines.begin(), g_lines.end(), [](const auto& l) {
+            return l.first == 1 && QString::fromStdString(l.second).startsWith("获取用户信息 ");
+        }));
+    }
+
     void cleanupTestCase() { server.stop(); }
 };
 
