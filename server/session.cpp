@@ -1,6 +1,7 @@
 #include "server/session.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <sys/socket.h>
 
 #include "net/gbk.h"
@@ -69,13 +70,14 @@ bool sendPayload(Ctx& c, net::NetPacket& p, std::string_view wire) {
 }
 
 bool ChainWriter::addImpl(const std::vector<std::string>& t, const int32_t* id) {
-    if (w_.addRow(t, id)) {
-        ++total_;
-        return true;
+    if (!w_.addRow(t, id)) {
+        if (!w_.empty() && !flush(0)) return false;
+        // A single row larger than a block cannot travel. Callers read false as a lost
+        // connection and stop, which would leave the client waiting for the rest of the chain;
+        // the error ends it.
+        if (!w_.addRow(t, id))
+            throw std::runtime_error("一行数据超过" + std::to_string(net::kMaxBlock) + "字节, 无法发送");
     }
-    if (w_.empty()) return false; // a single row larger than a block cannot travel
-    if (!flush(0)) return false;
-    if (!w_.addRow(t, id)) return false;
     ++total_;
     return true;
 }

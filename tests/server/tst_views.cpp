@@ -475,6 +475,22 @@ TEST_F(Views, FilterAttributeShownAndOrder) {
     EXPECT_LT(set(foreign, "2", ""), 0) << "an attribute of another view";
 }
 
+// A row too long for any block (a value written outside the program) cannot travel; the chain
+// must still end, with an error, or the client waits for it forever.
+TEST_F(Views, RowLargerThanABlockEndsTheChainWithAnError) {
+    timeval limit{5, 0};
+    setsockopt(admin.conn.fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    const int64_t dep = count("SELECT MAX(Dep_Id) FROM departments");
+    const std::string name = db->scalarText("SELECT Dep_Name FROM departments WHERE Dep_Id=?", dep).value_or("");
+    db->run("UPDATE departments SET Dep_Name=? WHERE Dep_Id=?", std::string(110000, 'x'), dep);
+    net::NetPacket p(0x05, 0x19);
+    int r = net::ExchangeRequest("被始化组织架构 ", admin.conn, p, {});
+    db->run("UPDATE departments SET Dep_Name=? WHERE Dep_Id=?", name, dep);
+    EXPECT_EQ(r, -1);
+    // And the connection is still in step.
+    EXPECT_EQ(query(31, 1, "\n").status, 1);
+}
+
 TEST_F(Views, NamesAndTextsOfRecords) {
     const int64_t lea = count("SELECT MIN(Lea_Id) FROM leave_applies");
     net::NetPacket p(0x05, 0x01);
