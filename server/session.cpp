@@ -33,7 +33,7 @@ bool Ctx::replyStatus(int32_t status, std::string_view t) {
             while (!g.empty() && !net::fromGbk(g)) g.pop_back();
         }
         net::putField(p.payload, sizeof p.payload, g);
-        p.length = static_cast<uint32_t>(g.size() + 1);
+        p.length = blockReply_ ? 0 : static_cast<uint32_t>(g.size() + 1);
     }
     return reply(p);
 }

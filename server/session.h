@@ -53,6 +53,10 @@ public:
     // Marks the request as answered so an exception afterwards does not add a stray packet.
     void answered() { answered_ = true; }
     bool isAnswered() const { return answered_; }
+    // For requests whose reply the peer reads as a block of `length` bytes whatever the status:
+    // refusals then keep their text in the payload field and announce no block.
+    void setBlockReply() { blockReply_ = true; }
+
     // A chain that sent packets with more to come must still be ended, even by an error.
     void setChainOpen(bool open) { chainOpen_ = open; }
     bool chainOpen() const { return chainOpen_; }
@@ -61,6 +65,7 @@ private:
     Session& s_;
     bool answered_ = false;
     bool chainOpen_ = false;
+    bool blockReply_ = false;
 };
 
 // A reply chain of RowStream packets: rows are packed up to the block limit; the last packet

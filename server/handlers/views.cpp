@@ -20,6 +20,7 @@ std::vector<const ViewField*> shownFields(const std::vector<ViewField>& fields) 
 }
 
 void columnDefinitions(Ctx& c) {
+    c.setBlockReply();
     auto v = requireView(c, c.req.selector);
     if (!v || !needRight(c, v->type, 4)) return;
     auto fields = loadFields(c.db(), v->type);

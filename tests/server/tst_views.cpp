@@ -597,3 +597,16 @@ TEST_F(Views, EveryViewOpensWithItsColumnsAndFirstPage) {
 }
 
 } // namespace
+
+// A peer that reads the column reply as a block of `length` bytes whatever its status must not
+// be sent a block length with a refusal: the text stays in the packet and no block follows.
+TEST_F(Views, ColumnRefusalAnnouncesNoBlock) {
+    net::NetPacket p(0x10, 0x01);
+    p.selector = 999; // no such view type
+    ASSERT_TRUE(net::RoundTrip(admin.conn, p));
+    EXPECT_EQ(p.status, -1);
+    EXPECT_EQ(p.length, 0u);
+    EXPECT_FALSE(p.payloadStr().empty());
+    // The stream is still in step: the next request gets its own answer.
+    EXPECT_NE(columns(admin, 8), "error");
+}
