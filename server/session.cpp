@@ -158,8 +158,13 @@ bool Session::handle(net::NetPacket& p) {
     char name[48];
     std::snprintf(name, sizeof name, "class 0x%02X op 0x%02X", p.requestClass, p.operation);
     if (!route) {
-        // Unknown requests are answered at once; no block is read for them, since nothing says
-        // whether their length announces one.
+        // By the generic rule a length of 201..102400 announces a follow-up block: it is read
+        // and dropped so the next packet starts where the peer wrote it. A larger length cannot
+        // announce a block, so nothing is read for it and the connection stays open.
+        if (p.length > net::kInlinePayload && p.length <= net::kMaxBlock) {
+            std::string block(p.length, '\0');
+            if (!net::RecvAll(conn_, block.data(), static_cast<long>(p.length))) return false;
+        }
         ctx.error(std::string("未知请求 ") + name);
         return conn_.isOpen();
     }

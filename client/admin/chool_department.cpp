@@ -6,6 +6,7 @@
 
 #include "client/admin/dtreectrl.h"
 #include "client/admin/organizationpage.h"
+#include "client/shell/formmessage.h"
 
 Chool_Department::Chool_Department(QWidget* parent) : QDialog(parent), m_tree(new DTreeCtrl(this)) {
     setWindowTitle(QStringLiteral("选择部门"));
@@ -21,6 +22,7 @@ Chool_Department::Chool_Department(QWidget* parent) : QDialog(parent), m_tree(ne
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(m_tree);
     lay->addWidget(buttons);
+    shell::addMessageLine(this);
 }
 
 QString Chool_Department::name() const { return m_path.section(QLatin1Char('-'), -1); }

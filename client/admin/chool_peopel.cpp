@@ -14,6 +14,7 @@
 #include "client/controls/dlistctrl.h"
 #include "client/core/context.h"
 #include "client/core/exfun.h"
+#include "client/shell/formmessage.h"
 #include "net/exchange.h"
 
 namespace {
@@ -97,6 +98,10 @@ Chool_Peopel::Chool_Peopel(QWidget* parent)
     lay->addLayout(search);
     lay->addLayout(buttons);
     lay->addWidget(m_list, 1);
+    shell::addMessageLine(this);
+    shell::markField(m_ids, QStringLiteral("ID号"));
+    shell::markField(m_jobNums, QStringLiteral("工号"));
+    shell::markField(m_names, QStringLiteral("姓名"));
 
     fillCombo(m_sex, "sex");
     fillCombo(m_position, "Position");

@@ -4,11 +4,13 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "client/admin/dtreectrl.h"
 #include "client/admin/organizationpage.h"
 #include "client/core/context.h"
 #include "client/core/fieldcheck.h"
+#include "client/shell/formmessage.h"
 #include "client/shell/registry.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
@@ -51,9 +53,14 @@ Man_Department::Man_Department(DTreeCtrl* mainTree, QWidget* parent)
     addRow(4, "修改部门负责人", m_head, &Man_Department::setHead);
     grid->setRowStretch(5, 1);
 
-    auto* lay = new QHBoxLayout(this);
-    lay->addWidget(m_tree, 1);
-    lay->addLayout(grid);
+    auto* body = new QHBoxLayout;
+    body->addWidget(m_tree, 1);
+    body->addLayout(grid);
+    auto* lay = new QVBoxLayout(this);
+    lay->addLayout(body, 1);
+    shell::addMessageLine(this);
+    shell::markField(m_rename, QStringLiteral("部门新名称"));
+    shell::markField(m_head, QStringLiteral("负责人姓名"));
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &Man_Department::showSelected);
 }
 
@@ -75,8 +82,13 @@ bool Man_Department::addDepartment(bool child) {
         admin::output(plan.level, plan.message);
         return false;
     }
-    const std::string name = textOf(child ? m_child : m_sibling);
-    if (!core::CheckFieldText("部门名", 40, name, admin::outputSink())) return false;
+    QLineEdit* edit = child ? m_child : m_sibling;
+    const std::string name = textOf(edit);
+    if (!core::CheckFieldText("部门名", 40, name, admin::outputSink())) {
+        // Both add boxes check the same label: the one whose button was pressed is at fault.
+        shell::focusField(edit);
+        return false;
+    }
 
     net::NetPacket p = departmentPacket(0x01, plan.parentId);
     p.length = static_cast<uint32_t>(plan.topId); // this request carries the top-level id here
@@ -84,12 +96,13 @@ bool Man_Department::addDepartment(bool child) {
     int newId = net::SendCommand(ctx.conn, p, child ? "添加下级部门 " : "添加同级部门 ", true);
     if (newId < 0) return false;
 
-    core::TreeItem added = m_tree->appendItem(plan.parent, name, newId);
+    const std::string text = core::NewDepartmentText(name);
+    core::TreeItem added = m_tree->appendItem(plan.parent, text, newId);
     if (plan.parent) m_tree->itemOf(plan.parent)->setExpanded(true);
     m_tree->selectNode(added);
     if (m_main) {
         core::TreeItem mainParent = plan.parentId ? core::FindById(*m_main, m_main->firstRoot(), plan.parentId) : nullptr;
-        m_main->appendItem(mainParent, name, newId);
+        m_main->appendItem(mainParent, text, newId);
         if (mainParent) m_main->itemOf(mainParent)->setExpanded(true);
     }
     changed();

@@ -28,11 +28,7 @@ OrganizationPage::OrganizationPage(QWidget* parent) : QWidget(parent), m_tree(ne
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(m_tree);
     g_page = this;
-    auto& bus = shell::Bus::instance();
-    connect(&bus, &shell::Bus::loggedIn, this, [this] { reload(); });
-    connect(&bus, &shell::Bus::disconnected, this, [this] { core::DeleteAll(*m_tree); });
-    // The frame may build its panes after the first login has been announced.
-    if (core::clientContext().conn.isOpen() && core::clientContext().userId != -1) reload();
+    connect(&shell::Bus::instance(), &shell::Bus::disconnected, this, [this] { core::DeleteAll(*m_tree); });
 }
 
 OrganizationPage::~OrganizationPage() = default;

@@ -1,14 +1,15 @@
 #pragma once
-// The "组织架构" page of the navigation pane: the company tree, rebuilt after every login and
-// emptied when the connection is dropped. The editor and the choosers copy it.
+// The "组织架构" page of the navigation pane: the company tree, loaded by the frame after every
+// login and emptied when the connection is dropped. The editor and the choosers copy it.
 #include <QWidget>
 #include <string>
 
+#include "client/shell/registry.h"
 #include "net/message.h"
 
 class DTreeCtrl;
 
-class OrganizationPage : public QWidget {
+class OrganizationPage : public QWidget, public shell::ServerPage {
     Q_OBJECT
 public:
     explicit OrganizationPage(QWidget* parent = nullptr);
@@ -16,6 +17,7 @@ public:
     DTreeCtrl* tree() const { return m_tree; }
     // Empties the tree and loads the departments again; the chain's result (1 ok).
     int reload();
+    bool loadFromServer() override { return reload() == 1; }
 
 private:
     DTreeCtrl* m_tree;

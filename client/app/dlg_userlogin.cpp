@@ -12,6 +12,7 @@
 #include "client/app/wait_cursor.h"
 #include "client/core/context.h"
 #include "client/output/output.h"
+#include "client/shell/formmessage.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
 
@@ -81,6 +82,10 @@ Dlg_UserLogin::Dlg_UserLogin(net::Connection& conn, const LoginSetup& setup, QWi
     login_->setDefault(true);
     cancel_ = new QPushButton(QStringLiteral("取消"), this);
     cancel_->setObjectName(QStringLiteral("cancelButton"));
+    // A reconnect runs this dialog over the frame, whose pane would hide the server's answer.
+    message_ = new shell::FormMessageLine(this);
+    shell::markField(user_, QStringLiteral("用户名"));
+    shell::markField(password_, QStringLiteral("密码"));
     connect(login_, &QPushButton::clicked, this, &Dlg_UserLogin::OnLogin);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -229,11 +234,14 @@ void Dlg_UserLogin::OnLogin() {
     const QString pw = password_->text().trimmed();
     if (name.isEmpty() || pw.isEmpty()) {
         output::messageBox(QStringLiteral("用户名、密码不能为空 !"), this);
+        message_->showMessage(net::MsgTip, QStringLiteral("用户名、密码不能为空 !"), name.isEmpty() ? user_ : password_);
         return;
     }
     // The limit is that of the packet fields, which count bytes of the wire text.
     if (net::gbkLength(name.toStdString()) >= 20 || net::gbkLength(pw.toStdString()) >= 20) {
         output::messageBox(QStringLiteral("用户名，密码限长20 ！"), this);
+        message_->showMessage(net::MsgTip, QStringLiteral("用户名，密码限长20 ！"),
+                              net::gbkLength(name.toStdString()) >= 20 ? user_ : password_);
         return;
     }
     net::NetPacket p(0x01, 0x01);
@@ -284,6 +292,7 @@ void Dlg_UserLogin::layoutControls() {
     const int mid = width() / 2;
     login_->setGeometry(mid - 115, 250, 100, 30);
     cancel_->setGeometry(mid + 15, 250, 100, 30);
+    message_->setGeometry(30, 224, width() - 60, 24);
 }
 
 void Dlg_UserLogin::paintEvent(QPaintEvent*) {

@@ -12,6 +12,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSettings;
+namespace shell {
+class FormMessageLine;
+}
 namespace net {
 class Connection;
 }
@@ -70,4 +73,5 @@ private:
     QLineEdit* tcpPort_;
     QLineEdit* udpPort_;
     QCheckBox* savePassword_;
+    shell::FormMessageLine* message_;
 };

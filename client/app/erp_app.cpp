@@ -7,6 +7,7 @@
 #include "client/app/dlg_userlogin.h"
 #include "client/app/erp_frame.h"
 #include "client/app/instance_lock.h"
+#include "client/app/translations.h"
 #include "client/core/context.h"
 #include "client/output/output.h"
 
@@ -14,6 +15,7 @@ CErpApp::CErpApp(int& argc, char** argv) : QApplication(argc, argv) {
     setOrganizationName(QStringLiteral("DOZUV"));
     setApplicationName(QStringLiteral("Client"));
     setApplicationDisplayName(QStringLiteral("DOZUV"));
+    installQtChineseTranslations(this);
 }
 
 CErpApp::~CErpApp() {

@@ -32,6 +32,7 @@ struct Element {
     const char* label;
     Kind kind;
     const char* viewClass;
+    const char* icon; // name in the icon theme (freedesktop naming)
 };
 
 constexpr int kOrganization = 40013;
@@ -47,46 +48,46 @@ constexpr int kHighlightText = 40203;
 constexpr int kSqlEditor = 40085;
 
 const Element kElements[] = {
-    {"基础功能", kOrganization, "组织架构(管)", Kind::Module, nullptr},
-    {"基础功能", kParameters, "参数设置(超)", Kind::Module, nullptr},
-    {"基础功能", kReconnect, "重连服务器", Kind::Frame, nullptr},
-    {"基础功能", kOutputWindow, "输出窗口", Kind::Frame, nullptr},
-    {"基础功能", 40157, "字典设置", Kind::Module, nullptr},
-    {"基础功能", 40156, "首页提醒", Kind::View, "View_HomePage"},
-    {"基础功能", kUserManagement, "用户管理", Kind::Module, nullptr},
-    {"人事管理", 40019, "人事信息", Kind::View, "View_Employee"},
-    {"人事管理", 40150, "劳动合同", Kind::View, "View_Compact"},
-    {"人事管理", 40151, "人事异动", Kind::View, "View_PesonChange"},
-    {"人事管理", 40032, "离职管理", Kind::View, "View_LeaveApply"},
-    {"人事管理", 40201, "复职管理", Kind::View, "View_ReleasePosition"},
-    {"宿舍管理", 40143, "宿舍信息", Kind::Module, nullptr},
-    {"宿舍管理", 40144, "宿舍概况", Kind::View, "View_Dormitory"},
-    {"宿舍管理", 40145, "入住记录", Kind::View, "View_DpiDorputIn"},
-    {"宿舍管理", 40146, "搬离记录", Kind::View, "View_DptDorputout"},
-    {"宿舍管理", 40147, "水电登记", Kind::View, "View_WemWaterEletricity"},
-    {"宿舍管理", 40148, "员工费用", Kind::View, "View_WecWaterEletricityCost"},
-    {"考勤管理", 40059, "日历设置", Kind::Module, nullptr},
-    {"考勤管理", kShifts, "班次设计", Kind::Module, nullptr},
-    {"考勤管理", 40070, "手动排班", Kind::View, "View_Paiban"},
-    {"考勤管理", 40008, "请假", Kind::View, "View_AskForLeave"},
-    {"考勤管理", 40072, "休假", Kind::View, "View_Recess"},
-    {"考勤管理", 40073, "加班", Kind::View, "View_Overtime"},
-    {"考勤管理", 40074, "出差", Kind::View, "View_Evection"},
-    {"考勤管理", 40075, "放假", Kind::View, "View_Vacation"},
-    {"考勤管理", 40080, "日考勤", Kind::View, "View_Attendance"},
-    {"考勤管理", 40084, "月考勤", Kind::View, "View_Attendance_month"},
-    {"考勤管理", 40079, "打卡数据", Kind::View, "View_CardData"},
-    {"薪资管理", 40139, "基础薪资", Kind::View, "View_SabSalaryBase"},
-    {"薪资管理", 40142, "薪资调整", Kind::View, "View_SbaSalaryBaseAjust"},
-    {"薪资管理", 40140, "福利薪资", Kind::View, "View_Welfare"},
-    {"薪资管理", 40141, "计件薪资", Kind::View, "View_sapSalaryPiece"},
-    {"薪资管理", 40087, "月  报  表", Kind::View, "View_SamSalaryMonth"},
-    {"高级工具", 40026, "报表设计器", Kind::View, "View_ReportDesign"},
-    {"高级工具", 40202, "报表中心", Kind::Module, nullptr},
-    {"高级工具", kSqlEditor, "SQL编辑器", Kind::Module, nullptr},
-    {"高级工具", kClearOutput, "清除输出窗", Kind::Frame, nullptr},
-    {"高级工具", kSetHighlight, "视图高亮字体", Kind::Frame, nullptr},
-    {"高级工具", kHighlightText, "", Kind::Edit, nullptr},
+    {"基础功能", kOrganization, "组织架构(管)", Kind::Module, nullptr, "network-workgroup"},
+    {"基础功能", kParameters, "参数设置(超)", Kind::Module, nullptr, "preferences-system"},
+    {"基础功能", kReconnect, "重连服务器", Kind::Frame, nullptr, "network-transmit-receive"},
+    {"基础功能", kOutputWindow, "输出窗口", Kind::Frame, nullptr, "utilities-terminal"},
+    {"基础功能", 40157, "字典设置", Kind::Module, nullptr, "accessories-character-map"},
+    {"基础功能", 40156, "首页提醒", Kind::View, "View_HomePage", "go-home"},
+    {"基础功能", kUserManagement, "用户管理", Kind::Module, nullptr, "system-users"},
+    {"人事管理", 40019, "人事信息", Kind::View, "View_Employee", "x-office-address-book"},
+    {"人事管理", 40150, "劳动合同", Kind::View, "View_Compact", "x-office-document"},
+    {"人事管理", 40151, "人事异动", Kind::View, "View_PesonChange", "go-jump"},
+    {"人事管理", 40032, "离职管理", Kind::View, "View_LeaveApply", "system-log-out"},
+    {"人事管理", 40201, "复职管理", Kind::View, "View_ReleasePosition", "edit-undo"},
+    {"宿舍管理", 40143, "宿舍信息", Kind::Module, nullptr, "user-home"},
+    {"宿舍管理", 40144, "宿舍概况", Kind::View, "View_Dormitory", "x-office-drawing"},
+    {"宿舍管理", 40145, "入住记录", Kind::View, "View_DpiDorputIn", "go-next"},
+    {"宿舍管理", 40146, "搬离记录", Kind::View, "View_DptDorputout", "go-previous"},
+    {"宿舍管理", 40147, "水电登记", Kind::View, "View_WemWaterEletricity", "utilities-system-monitor"},
+    {"宿舍管理", 40148, "员工费用", Kind::View, "View_WecWaterEletricityCost", "x-office-spreadsheet-template"},
+    {"考勤管理", 40059, "日历设置", Kind::Module, nullptr, "x-office-calendar"},
+    {"考勤管理", kShifts, "班次设计", Kind::Module, nullptr, "appointment-new"},
+    {"考勤管理", 40070, "手动排班", Kind::View, "View_Paiban", "document-properties"},
+    {"考勤管理", 40008, "请假", Kind::View, "View_AskForLeave", "mail-message-new"},
+    {"考勤管理", 40072, "休假", Kind::View, "View_Recess", "weather-clear"},
+    {"考勤管理", 40073, "加班", Kind::View, "View_Overtime", "weather-clear-night"},
+    {"考勤管理", 40074, "出差", Kind::View, "View_Evection", "applications-internet"},
+    {"考勤管理", 40075, "放假", Kind::View, "View_Vacation", "face-smile"},
+    {"考勤管理", 40080, "日考勤", Kind::View, "View_Attendance", "appointment"},
+    {"考勤管理", 40084, "月考勤", Kind::View, "View_Attendance_month", "office-calendar"},
+    {"考勤管理", 40079, "打卡数据", Kind::View, "View_CardData", "media-flash"},
+    {"薪资管理", 40139, "基础薪资", Kind::View, "View_SabSalaryBase", "x-office-spreadsheet"},
+    {"薪资管理", 40142, "薪资调整", Kind::View, "View_SbaSalaryBaseAjust", "accessories-calculator"},
+    {"薪资管理", 40140, "福利薪资", Kind::View, "View_Welfare", "emblem-favorite"},
+    {"薪资管理", 40141, "计件薪资", Kind::View, "View_sapSalaryPiece", "package-x-generic"},
+    {"薪资管理", 40087, "月  报  表", Kind::View, "View_SamSalaryMonth", "document-print-preview"},
+    {"高级工具", 40026, "报表设计器", Kind::View, "View_ReportDesign", "applications-graphics"},
+    {"高级工具", 40202, "报表中心", Kind::Module, nullptr, "system-file-manager"},
+    {"高级工具", kSqlEditor, "SQL编辑器", Kind::Module, nullptr, "accessories-text-editor"},
+    {"高级工具", kClearOutput, "清除输出窗", Kind::Frame, nullptr, "edit-clear"},
+    {"高级工具", kSetHighlight, "视图高亮字体", Kind::Frame, nullptr, "edit-find"},
+    {"高级工具", kHighlightText, "", Kind::Edit, nullptr, ""},
 };
 
 const Element* element(int id) {
@@ -96,7 +97,7 @@ const Element* element(int id) {
 }
 
 const QString kAppTitle = QStringLiteral("DOZUV");
-const QString kLaterTip = QStringLiteral("此功能尚未提供，将在后续版本中开放");
+const QString kLaterTip = QString::fromUtf8(shell::kNotYetProvided);
 
 void tip(const QString& text) { output::OutputMessage(net::MsgTip, text); }
 
@@ -125,7 +126,7 @@ CErpFrame::CErpFrame(QWidget* parent) : QMainWindow(parent) {
             edit->setToolTip(QStringLiteral("视图高亮字体"));
             connect(edit, &QLineEdit::returnPressed, this, [this] { OnCommand(kSetHighlight); });
         } else {
-            ribbon_->addButton(e.id, QString::fromUtf8(e.label));
+            ribbon_->addButton(e.id, QString::fromUtf8(e.label), QString::fromLatin1(e.icon));
         }
     }
     connect(ribbon_, &CMyRibbonBar::command, this, &CErpFrame::OnCommand);
@@ -181,12 +182,26 @@ void CErpFrame::refreshCommandStates() {
     }
 }
 
+bool CErpFrame::loadPage(int tab) {
+    auto* page = dynamic_cast<shell::ServerPage*>(navigation_->tabs()->widget(tab));
+    if (!page) return true;
+    WaitCursor wait;
+    return page->loadFromServer();
+}
+
 bool CErpFrame::initialize() {
     auto& ctx = core::clientContext();
+    // The tree, then the rights, then the filter; each is loaded once. The output pane already
+    // exists, so the requests' own reports have somewhere to go.
+    if (!loadPage(shell::OrganizationTab)) {
+        output::messageBox(QStringLiteral("初始化组织架构失败"), this);
+        return false;
+    }
     if (fetchRights() != 1) {
         output::messageBox(QStringLiteral("资源初始化失败"), this);
         return false;
     }
+    loadPage(shell::FilterTab);
     emit shell::Bus::instance().loggedIn();
     // Reported after the panes have reloaded (their requests may clear the pane). The login
     // itself was reported before there was a pane to show it.
@@ -327,6 +342,8 @@ void CErpFrame::OnReconnect() {
         return;
     }
     if (fetchRights() != 1) return;
+    loadPage(shell::OrganizationTab);
+    loadPage(shell::FilterTab);
     emit shell::Bus::instance().loggedIn();
     reportRights();
     ribbon_->setText(kUserManagement, QString::fromStdString(ctx.userName));

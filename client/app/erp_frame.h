@@ -48,6 +48,8 @@ protected:
 private:
     void onSubWindowActivated(QMdiSubWindow* w);
     int fetchRights();
+    // Loads a navigation page that comes from the server; true when it has nothing to load.
+    bool loadPage(int tab);
     void reportRights();
     void setHighlightText();
     void clearOutputCommand();

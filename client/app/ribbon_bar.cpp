@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,6 +36,31 @@ QIcon glyphIcon(const QString& label, const QColor& colour) {
     const QString trimmed = label.simplified();
     p.drawText(pm.rect(), Qt::AlignCenter, trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1));
     return QIcon(pm);
+}
+
+// The icon theme scripts/deps installs. It is named outright so the ribbon looks the same on
+// every desktop and under a bare X server, where no platform theme says which one to use.
+constexpr const char* kIconTheme = "Tango";
+
+QIcon commandIcon(const QString& name, const QString& label, const QColor& colour) {
+    static const bool themed = [] {
+        // Platforms without a desktop theme (offscreen, some bare X sessions) search no system
+        // folder at all; the data folders' icons are where the package puts the theme.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& dir :
+             QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                       QStandardPaths::LocateDirectory))
+            if (!paths.contains(dir)) paths << dir;
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(QString::fromLatin1(kIconTheme));
+        return QIcon::hasThemeIcon(QStringLiteral("document-new"));
+    }();
+    if (themed && !name.isEmpty()) {
+        QIcon icon = QIcon::fromTheme(name);
+        if (!icon.isNull()) return icon;
+    }
+    // Without the theme a command still shows something that tells the buttons apart.
+    return glyphIcon(label, colour);
 }
 } // namespace
 
@@ -137,11 +163,12 @@ void CMyRibbonBar::place(QWidget* w, int id) {
     panels_.insert(id, currentPanel_);
 }
 
-QToolButton* CMyRibbonBar::addButton(int id, const QString& label) {
+QToolButton* CMyRibbonBar::addButton(int id, const QString& label, const QString& iconName) {
     auto* b = new QToolButton(body_);
     b->setObjectName(QStringLiteral("cmd%1").arg(id));
     b->setText(label);
-    b->setIcon(glyphIcon(label, kPanelColours[panelIndex_ % 6]));
+    b->setProperty("iconName", iconName);
+    b->setIcon(commandIcon(iconName, label, kPanelColours[panelIndex_ % 6]));
     b->setIconSize(QSize(18, 18));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setAutoRaise(true);
@@ -178,9 +205,12 @@ void CMyRibbonBar::setSmallImage(int id, int image) {
     QToolButton* b = button(id);
     if (!b) return;
     images_.insert(id, image);
-    // Image 0 is the button's own; any other stands out in red.
-    const QColor c = image == 0 ? kPanelColours[b->property("panelIndex").toInt() % 6] : QColor(204, 0, 0);
-    b->setIcon(glyphIcon(b->text(), c));
+    // Image 0 is the button's own; any other is a warning sign that stands out.
+    if (image == 0)
+        b->setIcon(commandIcon(b->property("iconName").toString(), b->text(),
+                               kPanelColours[b->property("panelIndex").toInt() % 6]));
+    else
+        b->setIcon(commandIcon(QStringLiteral("dialog-warning"), b->text(), QColor(204, 0, 0)));
 }
 
 int CMyRibbonBar::smallImage(int id) const { return images_.value(id, -1); }

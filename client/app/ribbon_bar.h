@@ -18,8 +18,9 @@ public:
     explicit CMyRibbonBar(const QString& category, QWidget* parent = nullptr);
 
     void addPanel(const QString& title);
-    // Adds to the last panel.
-    QToolButton* addButton(int id, const QString& label);
+    // Adds to the last panel. iconName names the command's icon in the icon theme; without the
+    // theme (or that icon) the button shows a tile with the label's first character.
+    QToolButton* addButton(int id, const QString& label, const QString& iconName = QString());
     QLineEdit* addEdit(int id, int width);
     void setApplicationCommand(int id);
 

@@ -3,6 +3,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPolygon>
+
+#include "client/controls/rowtablemodel.h"
 
 DHeaderCtrl::DHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setSectionsClickable(true);
@@ -106,6 +109,22 @@ void DHeaderCtrl::paintEvent(QPaintEvent*) {
         }
     }
     closeGroup();
+    // The sorted column carries a small triangle: up for ascending (or shorter first), down
+    // for descending (or longer first).
+    if (auto* m = qobject_cast<RowTableModel*>(model()); m && m->table().sortedColumn() >= 0) {
+        const int li = m->table().sortedColumn();
+        if (li < count() && !isSectionHidden(li)) {
+            const int right = sectionViewportPosition(li) + sectionSize(li) - 6;
+            const int mid = h - 8;
+            const bool up = m->table().sortedState() % 2 == 0;
+            const QPolygon tri = up ? QPolygon({QPoint(right - 8, mid + 2), QPoint(right, mid + 2), QPoint(right - 4, mid - 3)})
+                                    : QPolygon({QPoint(right - 8, mid - 3), QPoint(right, mid - 3), QPoint(right - 4, mid + 2)});
+            p.setPen(Qt::NoPen);
+            p.setBrush(text_);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.drawPolygon(tri);
+        }
+    }
     p.end();
     QPainter screen(viewport());
     screen.drawPixmap(0, 0, buffer);

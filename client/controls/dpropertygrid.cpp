@@ -26,7 +26,9 @@ DPropertyGrid::DPropertyGrid(QWidget* parent) : QWidget(parent) {
     tree_->setRootIsDecorated(true);
     tree_->setIndentation(12);
     tree_->setStyleSheet(QStringLiteral("QTreeWidget { background: rgb(230,240,255); color: black; }"
-                                        "QTreeWidget::item { border-bottom: 1px solid rgb(120,150,250); }"));
+                                        "QTreeWidget::item { border-bottom: 1px solid rgb(120,150,250); }"
+                                        // The chosen row stays readable: dark band, white text.
+                                        "QTreeWidget::item:selected { background: rgb(50,90,190); color: white; }"));
     lay->addWidget(tree_, 1);
     auto* descBox = new QWidget(this);
     descBox->setAutoFillBackground(true);

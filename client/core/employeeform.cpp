@@ -192,6 +192,8 @@ bool FetchDormitoryText(net::Connection& c, int32_t id, std::string& text) {
         return false;
     }
     text = p.payloadStr();
+    // The server's mark for "no value" is shown as an empty box.
+    if (text == "null") text.clear();
     return true;
 }
 

@@ -149,12 +149,17 @@ bool FetchViewColumns(ClientContext& ctx, uint16_t viewType, std::vector<ColumnD
 
 bool RunPagedQuery(ClientContext& ctx, uint16_t viewType, int page, const std::string& condition, RowTable& table,
                    PagingState& paging) {
-    if (ctx.clearOutput) ctx.clearOutput();
+    return RunPagedQuery(ctx, viewType, page, [&condition] { return condition; }, table, paging);
+}
+
+bool RunPagedQuery(ClientContext& ctx, uint16_t viewType, int page, const std::function<std::string()>& condition,
+                   RowTable& table, PagingState& paging, bool clearFirst) {
+    if (clearFirst && ctx.clearOutput) ctx.clearOutput();
     std::time_t start = std::time(nullptr);
     net::NetPacket p(0x10, 0x02);
     p.selector = viewType;
     p.setText1(std::to_string(page));
-    if (!net::SendWithText(p, ctx.conn, condition)) return false;
+    if (!net::SendWithText(p, ctx.conn, condition())) return false;
     int st = net::ReceiveChain("获取报表数据 ", ctx.conn, p,
                                [&](std::span<const char> pl) { net::AppendRows(pl, table, true); });
     if (st != 1) return false;
@@ -245,7 +250,11 @@ int ReceiveDeleteResults(ClientContext& ctx, const std::string& opName, RowTable
     std::vector<int32_t> ok;
     bool whole = collectReplies(ctx, opName, expected, false, ok);
     int deleted = static_cast<int>(ok.size());
-    if (!whole) return deleted;
+    if (!whole) {
+        // The server has deleted these already: the list must not go on showing them.
+        removeRows(table, ok);
+        return deleted;
+    }
     ctx.OutputMessage(net::MsgPlain, fmt("========== 预期删除:%d 成功:%d 失败:%d ==========", expected, deleted,
                                          expected - deleted));
     removeRows(table, ok);
@@ -266,6 +275,8 @@ BatchResult DeleteRecords(ClientContext& ctx, uint16_t viewType, const std::stri
     bool whole = collectReplies(ctx, opName, r.expected, true, ok);
     r.succeeded = static_cast<int>(ok.size());
     if (!whole) {
+        // No summary for a stopped batch, but the rows the server did delete leave the list.
+        removeRows(table, ok);
         r.stopped = true;
         return r;
     }

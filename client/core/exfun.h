@@ -4,6 +4,7 @@
 // All of them talk through the context's connection and report through its output.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +41,11 @@ bool FetchViewColumns(ClientContext& ctx, uint16_t viewType, std::vector<ColumnD
 // two-part text (employee part, line feed, view part).
 bool RunPagedQuery(ClientContext& ctx, uint16_t viewType, int page, const std::string& condition, RowTable& table,
                    PagingState& paging);
+// The same, with the condition built after the pane is cleared, so what building it reports
+// (a dropped filter piece) is still there when the rows arrive. clearFirst false keeps the pane
+// as it is (a reload after an audit keeps the audit's summary).
+bool RunPagedQuery(ClientContext& ctx, uint16_t viewType, int page, const std::function<std::string()>& condition,
+                   RowTable& table, PagingState& paging, bool clearFirst = true);
 // Refreshes (row >= 0) or appends (row = -1) the row of one record after it changed.
 bool ReportRowItemUOI(ClientContext& ctx, int32_t id, uint16_t viewType, RowTable& table, int row);
 

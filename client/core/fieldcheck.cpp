@@ -126,12 +126,6 @@ int64_t ParseDateTime(const char* text) {
     size_t blank = rest.find(' ');
     if (blank == std::string_view::npos) {
         day = atoiOf(rest);
-        int len = 31;
-        if (month == 4 || month == 6 || month == 9 || month == 11)
-            len = 30;
-        else if (month == 2)
-            len = ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0) ? 29 : 28;
-        if (day > len) return 0;
     } else {
         day = atoiOf(rest.substr(0, blank));
         std::string_view time = rest.substr(blank + 1);
@@ -145,7 +139,15 @@ int64_t ParseDateTime(const char* text) {
             second = atoiOf(sec.substr(0, sec.find(':')));
         }
     }
-    if (year < 1900 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+    // An impossible day is refused with or without a time: mktime would move it into the next
+    // month without a word.
+    int len = 31;
+    if (month == 4 || month == 6 || month == 9 || month == 11)
+        len = 30;
+    else if (month == 2)
+        len = ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0) ? 29 : 28;
+    if (day > len) return 0;
+    if (year < 1900 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
         second > 59)
         return 0;
     std::tm tm{};

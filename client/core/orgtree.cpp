@@ -170,10 +170,15 @@ TreeItem TopLevelAncestor(const TreeAccess& tree, TreeItem item) {
     return item;
 }
 
+std::string NewDepartmentText(std::string_view name) { return std::string(name) + "(0)"; }
+
 std::string RenamedDepartmentText(std::string_view oldText, std::string_view newName) {
     size_t blank = oldText.find(' ');
+    size_t open = oldText.find('(');
+    // The name ends at its count when it has one, else at the first blank.
+    size_t end = open != std::string_view::npos && open < blank ? open : blank;
     std::string out(newName);
-    if (blank != std::string_view::npos) out += oldText.substr(blank);
+    if (end != std::string_view::npos) out += oldText.substr(end);
     return out;
 }
 

@@ -79,7 +79,10 @@ inline void DeleteAll(TreeAccess& tree) { tree.removeAll(); }
 // The item on the first level above (or at) item.
 TreeItem TopLevelAncestor(const TreeAccess& tree, TreeItem item);
 
-// Display-text rules of department nodes.
+// Display-text rules of department nodes: "name(staff count) head", as the server sends them.
+// A department added in this session has no staff yet: "name(0)".
+std::string NewDepartmentText(std::string_view name);
+// The new name in place of the old one; the count and the head stay.
 std::string RenamedDepartmentText(std::string_view oldText, std::string_view newName);
 std::string HeadDepartmentText(std::string_view oldText, std::string_view head);
 std::string SelectedDepartmentName(std::string_view text); // up to the first blank

@@ -10,6 +10,7 @@ namespace core {
 void RowTable::appendRow(int32_t id, std::vector<std::string>&& texts) {
     texts.resize(std::max<size_t>(columns_.size(), 1));
     rows_.push_back(ListRow{id, std::move(texts), false});
+    sortedColumn_ = -1;
 }
 
 int RowTable::InsertColumn(int index, const std::string& title, int align, int width) {
@@ -25,6 +26,7 @@ void RowTable::DeleteAllColumns() {
     columns_.clear();
     rows_.clear();
     mark_ = -1;
+    sortedColumn_ = -1;
 }
 
 std::string RowTable::GetTitles(int* count) const {
@@ -41,6 +43,7 @@ int RowTable::InsertRow(int at, int32_t id, std::vector<std::string> texts) {
     at = std::clamp(at, 0, rowCount());
     texts.resize(std::max<size_t>(columns_.size(), texts.size()));
     rows_.insert(rows_.begin() + at, ListRow{id, std::move(texts), false});
+    sortedColumn_ = -1;
     if (mark_ >= at) ++mark_;
     return at;
 }
@@ -58,6 +61,7 @@ bool RowTable::DeleteRow(int r) {
 void RowTable::DeleteAllRows() {
     rows_.clear();
     mark_ = -1;
+    sortedColumn_ = -1;
 }
 
 std::string RowTable::text(int r, int c) const {
@@ -90,6 +94,7 @@ int moveIn(std::vector<int>& order, int from, int to) {
 } // namespace
 
 void RowTable::applyOrder(const std::vector<int>& order) {
+    sortedColumn_ = -1;
     std::vector<ListRow> moved;
     moved.reserve(order.size());
     int mark = -1;
@@ -243,6 +248,8 @@ bool RowTable::SortByColumn(int c, SortFlavour flavour) {
         });
     }
     applyOrder(order);
+    sortedColumn_ = c;
+    sortedState_ = static_cast<int>(state);
 
     uint32_t next = state;
     if (flavour == SortFlavour::TwoStates)

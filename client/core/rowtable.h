@@ -88,6 +88,11 @@ public:
     // Sorts by a column's texts with the column's current state, then advances the state.
     // Returns false when nothing happened (fewer than 2 rows).
     bool SortByColumn(int c, SortFlavour flavour);
+    // The column the rows are sorted by and how (the state the sort used: 0 ascending,
+    // 1 descending, 2 shorter first, 3 longer first), for the header's mark; -1 once rows were
+    // added, moved or reloaded since.
+    int sortedColumn() const { return sortedColumn_; }
+    int sortedState() const { return sortedState_; }
 
 private:
     // Rebuilds the rows in the given order of their current indices; the mark follows its row.
@@ -96,6 +101,7 @@ private:
     std::vector<ListRow> rows_;
     int mark_ = -1;
     bool checkBoxes_ = true;
+    int sortedColumn_ = -1, sortedState_ = 0;
 };
 
 } // namespace core

@@ -5,6 +5,7 @@
 
 #include "client/core/context.h"
 #include "client/output/output_listbox.h"
+#include "client/shell/formmessage.h"
 #include "net/message.h"
 
 namespace output {
@@ -29,6 +30,8 @@ void messageBox(const QString& text, QWidget* parent) {
 void OutputMessage(int level, const QString& text) {
     const net::LevelStyle st = net::levelStyle(level);
     const QString prefix = QString::fromUtf8(st.prefix);
+    // The pane is behind a modal form: the form shows the message too.
+    shell::showInActiveForm(level, text);
     if (DOutPutListbox* list = DOutPutListbox::active()) {
         list->addLine("-->" + prefix + text, QColor(st.r, st.g, st.b));
         return;

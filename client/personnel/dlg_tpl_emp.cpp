@@ -6,6 +6,7 @@
 #include "client/controls/dlistbase.h"
 #include "client/core/context.h"
 #include "client/personnel/page_emp_baseinfo.h"
+#include "client/shell/formmessage.h"
 
 Dlg_Tpl_Emp::Dlg_Tpl_Emp(DListBase* viewList, int32_t employeeId, QWidget* parent)
     : QDialog(parent), m_base(new Page_Emp_Baseinfo(viewList, this)) {
@@ -14,6 +15,7 @@ Dlg_Tpl_Emp::Dlg_Tpl_Emp(DListBase* viewList, int32_t employeeId, QWidget* paren
     tabs->addTab(m_base, QStringLiteral("基础信息"));
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(tabs);
+    shell::addMessageLine(this);
     m_opened = m_base->open(employeeId);
 }
 

@@ -20,6 +20,7 @@
 #include "client/core/context.h"
 #include "client/core/exfun.h"
 #include "client/core/photo.h"
+#include "client/shell/formmessage.h"
 
 using core::EmpText;
 
@@ -108,6 +109,8 @@ Page_Emp_Baseinfo::Page_Emp_Baseinfo(DListBase* viewList, QWidget* parent) : QWi
             w = e;
         }
         w->setObjectName(QString::fromUtf8(def.label));
+        // The server's own texts cannot be typed into: a message about them points at nothing here.
+        if (def.sent) shell::markField(w, QString::fromUtf8(def.label));
         m_controls[f] = w;
         return w;
     };
@@ -115,6 +118,7 @@ Page_Emp_Baseinfo::Page_Emp_Baseinfo(DListBase* viewList, QWidget* parent) : QWi
         auto* e = new QLineEdit(this);
         e->setValidator(new QIntValidator(0, 999999, e));
         e->setObjectName(QString::fromUtf8(name));
+        shell::markField(e, QString::fromUtf8(name));
         e->setText(QStringLiteral("0"));
         return e;
     };
@@ -156,6 +160,8 @@ Page_Emp_Baseinfo::Page_Emp_Baseinfo(DListBase* viewList, QWidget* parent) : QWi
     QWidget* depEdit = makeControl(EmpText::DepartmentPath);
     m_chooseDepartment = new QPushButton(QStringLiteral("选"), this);
     m_chooseDepartment->setFixedWidth(28);
+    // The path box is read-only: "部门:必填项" sends the user to the button that fills it.
+    shell::markField(m_chooseDepartment, QStringLiteral("部门"));
     depLay->addWidget(depEdit, 1);
     depLay->addWidget(m_chooseDepartment);
     wg.add(QStringLiteral("部门 *"), depRow, 2);
@@ -219,9 +225,16 @@ Page_Emp_Baseinfo::Page_Emp_Baseinfo(DListBase* viewList, QWidget* parent) : QWi
 
 void Page_Emp_Baseinfo::setControlText(EmpText f, const QString& text) {
     QWidget* w = m_controls.at(f);
-    if (auto* c = qobject_cast<QComboBox*>(w))
-        c->setCurrentIndex(text.isEmpty() ? -1 : c->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    else
+    if (auto* c = qobject_cast<QComboBox*>(w)) {
+        int at = text.isEmpty() ? -1 : c->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (at < 0 && !text.isEmpty()) {
+            // A stored text the dictionary no longer lists (renamed, removed, imported): it stays
+            // a choice of its own, so saving without touching the box keeps it.
+            c->addItem(text);
+            at = c->count() - 1;
+        }
+        c->setCurrentIndex(at);
+    } else
         static_cast<QLineEdit*>(w)->setText(text);
 }
 
@@ -286,7 +299,13 @@ void Page_Emp_Baseinfo::show(const core::EmployeeData& d) {
     m_weight->setText(QString::number(d.weight));
     m_noPunch->setChecked(d.noPunch != 0);
     m_meals->setChecked(d.takesMeals != 0);
-    m_schedule->setCurrentIndex(d.scheduleChosen ? m_schedule->findData(d.defaultScheduleId) : -1);
+    int schedule = d.scheduleChosen ? m_schedule->findData(d.defaultScheduleId) : -1;
+    if (d.scheduleChosen && schedule < 0) {
+        // A schedule the list no longer offers stays the employee's until the user picks another.
+        m_schedule->addItem(QString::number(d.defaultScheduleId), d.defaultScheduleId);
+        schedule = m_schedule->count() - 1;
+    }
+    m_schedule->setCurrentIndex(schedule);
 }
 
 core::EmployeeData Page_Emp_Baseinfo::collect() const {

@@ -9,6 +9,11 @@
 
 namespace shell {
 
+// What a command says while the window or form it opens is not built yet: the ribbon shows it as
+// the tooltip of its disabled button, the record views' commands write it as a tip. Whether a
+// command is built is decided by what is registered below, so registering is all it takes.
+inline constexpr const char* kNotYetProvided = "此功能尚未提供，将在后续版本中开放";
+
 using WidgetFactory = std::function<QWidget*(QWidget* parent)>;
 
 // Record views and other MDI windows, by class name ("View_Employee", "View_HomePage", ...).
@@ -18,6 +23,15 @@ QWidget* createView(const QString& viewClass, QWidget* parent); // nullptr when 
 
 // The three tabs of the navigation pane.
 enum NavigationTab { OrganizationTab = 0, FilterTab = 1, ReportTab = 2 };
+// A navigation page whose contents come from the server. It does not load itself: the frame
+// loads it once at start-up and once after each reconnect, in the order those define (tree,
+// rights, filter), so nothing is asked for twice and a failure is reported where it happens.
+class ServerPage {
+public:
+    virtual ~ServerPage() = default;
+    // Empties the page and fills it from the server; false once the failure has been reported.
+    virtual bool loadFromServer() = 0;
+};
 void registerNavigationPage(NavigationTab tab, WidgetFactory create);
 QWidget* createNavigationPage(NavigationTab tab, QWidget* parent); // nullptr when not registered
 
@@ -29,7 +43,8 @@ bool runCommand(int commandId, QWidget* frame); // false when nobody registered 
 
 // The add/modify forms of a view type, opened by the record views' "添加"/"修改" commands.
 // mode 1 = add, 3 = modify; ids = the chosen record ids joined by "," (empty for an add).
-// A view type without an editor keeps the base behaviour (nothing happens after the right check).
+// A view type without an editor says kNotYetProvided instead. Calculating views (mode 5) open
+// their calculation page through the same editor; "复职" opens view type 16's editor in mode 1.
 using RecordEditor = std::function<void(QWidget* view, int mode, const QString& ids)>;
 void registerRecordEditor(int viewType, RecordEditor open);
 bool hasRecordEditor(int viewType);
@@ -43,7 +58,7 @@ public:
 signals:
     void currentViewChanged(QWidget* view); // the active record view (or nullptr)
     void highlightTextChanged(const QString& text);
-    void loggedIn();       // after login or reconnect and the rights fetch: reload trees and filters
+    void loggedIn();       // after login or reconnect, once rights and the navigation pages are loaded
     void disconnected();   // reconnect started: drop everything that came from the server
     void organizationChanged(); // a department was added, renamed or removed
 };

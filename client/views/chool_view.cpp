@@ -5,6 +5,8 @@
 
 #include "client/controls/dlistctrl.h"
 #include "client/core/context.h"
+#include "client/core/settingspages.h"
+#include "client/shell/formmessage.h"
 #include "net/exchange.h"
 
 Chool_View::Chool_View(QWidget* parent) : QDialog(parent) {
@@ -17,15 +19,16 @@ Chool_View::Chool_View(QWidget* parent) : QDialog(parent) {
     lay->addWidget(list_);
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     lay->addWidget(ok);
+    shell::addMessageLine(this);
     connect(ok, &QPushButton::clicked, this, [this] {
         if (choose()) accept();
     });
     connect(list_, &QAbstractItemView::doubleClicked, this, [this] {
         if (choose()) accept();
     });
-    net::NetPacket p(0x05, 0x1A);
-    net::ExchangeRequest("获取模块信息 ", core::clientContext().conn, p,
-                         [this](std::span<const char> pl) { list_->AppendRows(pl.data(), pl.size(), true); });
+    list_->listModel()->beginChange();
+    core::FetchModules(core::clientContext(), list_->table());
+    list_->listModel()->endChange();
     resize(420, 400);
 }
 

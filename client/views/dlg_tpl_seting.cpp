@@ -13,7 +13,9 @@
 #include "client/controls/dlistctrl.h"
 #include "client/core/context.h"
 #include "client/core/fieldcheck.h"
+#include "client/core/settingspages.h"
 #include "client/core/viewsettings.h"
+#include "client/shell/formmessage.h"
 #include "net/exchange.h"
 #include "net/message.h"
 
@@ -37,11 +39,6 @@ void settingsGrid(DListCtrl* g, int rowHeight, int headerHeight, int flags) {
     g->SetFullRowSelect(true);
 }
 
-void fillRows(DListCtrl* grid, const char* opName, net::NetPacket& p) {
-    net::ExchangeRequest(opName, ctx().conn, p, [grid](std::span<const char> pl) {
-        grid->AppendRows(pl.data(), pl.size(), true);
-    });
-}
 } // namespace
 
 Page_ShowSet::Page_ShowSet(uint16_t viewType, QWidget* parent) : QWidget(parent), type_(viewType) {
@@ -113,18 +110,16 @@ Page_ShowSet::Page_ShowSet(uint16_t viewType, QWidget* parent) : QWidget(parent)
 }
 
 void Page_ShowSet::load() {
-    net::NetPacket p(0x09, 0x05);
-    p.status = type_;
-    if (!net::RoundTrip(ctx().conn, p)) return;
-    if (p.status < 0) {
-        net::ReportReplyStatus(ctx().conn, p, "初始化视图基础信息 ", false);
-    } else {
-        name_->setText(QString::fromStdString(p.payloadStr()));
-        pageSize_->setText(QString::number(p.length));
+    core::ViewInfo info;
+    if (core::FetchViewInfo(ctx(), type_, info)) {
+        name_->setText(QString::fromStdString(info.name));
+        pageSize_->setText(QString::number(info.pageSize));
+    } else if (!ctx().conn.isOpen()) {
+        return;
     }
-    net::NetPacket rows(0x09, 0x04);
-    rows.status = type_;
-    fillRows(grid_, "初始化视图控制信息 ", rows);
+    grid_->listModel()->beginChange();
+    core::FetchViewColumnSettings(ctx(), type_, grid_->table());
+    grid_->listModel()->endChange();
 }
 
 bool Page_ShowSet::Save() {
@@ -135,46 +130,17 @@ void Page_ShowSet::MoveCommand(int which) {
     int n = grid_->GetItemCount();
     int mark = grid_->GetSelectionMark();
     bool scroll = follow_->isChecked();
-    QString target = target_->text().trimmed();
-    switch (which) {
-    case 0:
-        if (n >= 2 && mark > 0) grid_->MoveRow(mark, mark - 1, scroll);
-        break;
-    case 1:
-        if (n >= 2 && mark >= 0 && mark < n - 1) grid_->MoveRow(mark, mark + 1, scroll);
-        break;
-    case 2:
-        if (n >= 2 && mark > 0) grid_->MoveRow(mark, 0, scroll);
-        break;
-    case 3:
-        if (n >= 2 && mark >= 0 && mark < n - 1) grid_->MoveRow(mark, n - 1, scroll);
-        break;
-    case 4: {
-        if (mark < 0) {
-            ctx().OutputMessage(net::MsgTip, "请选择要跳转行");
-            break;
-        }
-        if (target.isEmpty()) {
-            ctx().OutputMessage(net::MsgTip, "请输入目标行");
-            break;
-        }
-        int to = std::min(target.toInt(), n) - 1;
-        if (to < 0) to = 0;
-        if (to == mark) {
-            ctx().OutputMessage(net::MsgTip, "不需要原地跳转");
-            break;
-        }
-        grid_->MoveRow(mark, to, scroll);
-        break;
+    const std::string target = target_->text().toStdString();
+    if (which <= 4) {
+        const int to = core::PlanRowMove(ctx(), static_cast<core::RowMoveKind>(which), n, mark, target);
+        if (to >= 0) grid_->MoveRow(mark, to, scroll);
+        return;
     }
+    switch (which) {
     case 5: grid_->MoveCheckedUp(); break;
     case 6: grid_->MoveCheckedDown(); break;
     case 7:
-        if (target.isEmpty()) {
-            ctx().OutputMessage(net::MsgTip, "请输入目标行");
-            break;
-        }
-        grid_->MoveCheckedRows(std::max(target.toInt() - 1, 0));
+        if (int to = core::PlanCheckedJump(ctx(), target); to >= 0) grid_->MoveCheckedRows(to);
         break;
     }
 }
@@ -198,40 +164,27 @@ Page_Property::Page_Property(uint16_t viewType, QWidget* parent) : QWidget(paren
     bottom->addStretch(1);
     lay->addLayout(bottom);
 
-    net::NetPacket p(0x09, 0x06);
-    p.selector = type_;
-    net::ExchangeRequest("获取属性筛选列 ", ctx().conn, p, [this](std::span<const char> pl) {
-        net::RowVector rows(4);
-        net::AppendRows(pl, rows, true);
-        for (auto& [id, t] : rows.rows) {
-            int r = grid_->InsertItem(grid_->GetItemCount(), QString::fromStdString(t[0]), id);
-            grid_->SetItemText(r, 1, QString::fromStdString(t[1]));
-            grid_->SetItemText(r, 2, QString::fromStdString(t[2]));
-            grid_->SetCheck(r, t[3] == "1");
-        }
-    });
+    std::vector<core::FilterSetting> settings;
+    core::FetchFilterSettings(ctx(), type_, settings);
+    for (const auto& f : settings) {
+        int r = grid_->InsertItem(grid_->GetItemCount(), QString::fromStdString(f.field), f.id);
+        grid_->SetItemText(r, 1, QString::fromStdString(f.dataType));
+        grid_->SetItemText(r, 2, QString::fromStdString(f.order));
+        grid_->SetCheck(r, f.shown);
+        saved_.insert(f.id, QString::fromStdString(f.order));
+    }
     connect(grid_, &DListCtrl::DLN_CELLCHANGED, this, [this](int row, int col, int id) {
         if (col != 2 || !grid_->GetCheck(row)) return;
-        QString order = grid_->GetItemText(row, 2).trimmed();
-        if (order.size() > 5) {
-            ctx().OutputMessage(net::MsgTip, "设置筛选属性排序 排序数字超大");
-            return;
-        }
-        if (order.isEmpty()) return;
-        send(id, "3", order, "设置筛选属性排序 ");
+        const QString order = grid_->GetItemText(row, 2).trimmed();
+        if (core::SetFilterOrder(ctx(), type_, id, order.toStdString()))
+            saved_.insert(id, order);
+        else
+            // A refused order must not look saved: the cell shows what the server keeps.
+            grid_->SetItemText(row, 2, saved_.value(id));
     });
     connect(grid_, &DListCtrl::DLN_CHECKCHANGED, this, [this](int row, int state, int id) {
-        send(id, state == 1 ? "1" : "2", grid_->GetItemText(row, 2).trimmed(), "设置属性筛选 ");
+        core::SetFilterShown(ctx(), type_, id, state == 1, grid_->GetItemText(row, 2).toStdString());
     });
-}
-
-void Page_Property::send(int32_t id, const char* what, const QString& order, const char* opName) {
-    net::NetPacket p(0x09, 0x07);
-    p.selector = type_;
-    p.status = id;
-    p.setText1(what);
-    p.setText2(order.left(5).toStdString());
-    net::SendCommand(ctx().conn, p, opName, true);
 }
 
 Dlg_Tpl_Seting::Dlg_Tpl_Seting(uint16_t viewType, QWidget* parent) : QDialog(parent) {
@@ -243,5 +196,7 @@ Dlg_Tpl_Seting::Dlg_Tpl_Seting(uint16_t viewType, QWidget* parent) : QDialog(par
     tabs->addTab(showSet_, QStringLiteral("视图显示设置"));
     tabs->addTab(property_, QStringLiteral("属性筛选设置"));
     lay->addWidget(tabs);
+    shell::addMessageLine(this);
+    shell::markField(showSet_->pageSizeBox(), QStringLiteral("页面最大显示行数"));
     resize(1000, 600);
 }

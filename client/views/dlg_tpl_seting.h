@@ -1,6 +1,7 @@
 #pragma once
 // "设置视图属性": the view's display settings and its filter attributes.
 #include <QDialog>
+#include <QHash>
 #include <QWidget>
 
 class DListCtrl;
@@ -38,10 +39,10 @@ public:
     DListCtrl* grid() const { return grid_; }
 
 private:
-    void send(int32_t id, const char* what, const QString& order, const char* opName);
     uint16_t type_;
     DListCtrl* grid_;
     QLineEdit* highlight_;
+    QHash<int32_t, QString> saved_; // the order the server holds, per attribute id
 };
 
 class Dlg_Tpl_Seting : public QDialog {

@@ -5,34 +5,26 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "client/controls/dpropertygrid.h"
 #include "client/core/context.h"
 #include "client/core/filter.h"
 #include "client/shell/registry.h"
-#include "client/views/pan_viewfunction.h"
 #include "client/views/viewhub.h"
 #include "net/message.h"
 
 FilterPane::FilterPane(QWidget* parent) : QWidget(parent) {
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
-    auto* split = new QSplitter(Qt::Vertical, this);
-    grid_ = new DPropertyGrid(split);
-    functions_ = new Pan_ViewFunction(split);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
-    lay->addWidget(split);
+    grid_ = new DPropertyGrid(this);
+    lay->addWidget(grid_);
     connect(grid_, &DPropertyGrid::valueChanged, this, [this](int prop) {
         auto& attrs = ViewHub::instance().attributes;
         if (prop >= 0 && prop < static_cast<int>(attrs.size())) attrs[prop].value = grid_->value(prop).toStdString();
     });
     connect(grid_, &DPropertyGrid::buttonClicked, this, &FilterPane::chooseDate);
-    connect(&shell::Bus::instance(), &shell::Bus::loggedIn, this, [this] { InitFilterGrid(); });
     connect(&shell::Bus::instance(), &shell::Bus::disconnected, this, &FilterPane::ClearFilterGrid);
-    if (core::clientContext().conn.isOpen() && core::clientContext().userId >= 0) InitFilterGrid();
 }
 
 void FilterPane::ClearFilterGrid() {

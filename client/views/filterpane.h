@@ -1,27 +1,27 @@
 #pragma once
-// The "属性筛选" tab: the attribute filter grid above the view function pane.
+// The "属性筛选" tab: the attribute filter grid. The frame loads it after the rights.
 #include <QDialog>
 #include <QWidget>
 
+#include "client/shell/registry.h"
+
 class DPropertyGrid;
-class Pan_ViewFunction;
 class QDateEdit;
 class QRadioButton;
 
-class FilterPane : public QWidget {
+class FilterPane : public QWidget, public shell::ServerPage {
     Q_OBJECT
 public:
     explicit FilterPane(QWidget* parent = nullptr);
     DPropertyGrid* grid() const { return grid_; }
-    Pan_ViewFunction* functions() const { return functions_; }
     // Empties the grid and the attributes, asks the server for them again and fills the grid.
     bool InitFilterGrid();
     void ClearFilterGrid();
+    bool loadFromServer() override { return InitFilterGrid(); }
 
 private:
     void chooseDate(int property);
     DPropertyGrid* grid_;
-    Pan_ViewFunction* functions_;
 };
 
 // The date chooser behind a date attribute's "..." button.

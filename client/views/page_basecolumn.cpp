@@ -9,20 +9,13 @@
 
 #include "client/controls/dlistctrl.h"
 #include "client/core/context.h"
+#include "client/core/settingspages.h"
+#include "client/shell/formmessage.h"
 #include "net/exchange.h"
 #include "net/message.h"
 
 namespace {
 core::ClientContext& ctx() { return core::clientContext(); }
-
-// Rows of id and name into a callback.
-void idNameRows(net::NetPacket& p, const char* opName, const std::function<void(int32_t, const QString&)>& add) {
-    net::ExchangeRequest(opName, ctx().conn, p, [&](std::span<const char> pl) {
-        net::RowVector rows(1);
-        net::AppendRows(pl, rows, true);
-        for (auto& [id, t] : rows.rows) add(id, QString::fromStdString(t[0]));
-    });
-}
 } // namespace
 
 Page_BaseColumn::Page_BaseColumn(uint16_t viewType, QWidget* parent) : QDialog(parent), type_(viewType) {
@@ -52,17 +45,16 @@ Page_BaseColumn::Page_BaseColumn(uint16_t viewType, QWidget* parent) : QDialog(p
     extended_->InsertColumn(1, QStringLiteral("显示名称"), 0, 150, &ro);
     extended_->InsertColumn(2, QStringLiteral("扩展源"), 0, 120, &ro);
     lay->addWidget(extended_, 1, 3, 3, 1);
+    shell::addMessageLine(this);
     resize(900, 500);
 
-    net::NetPacket ext(0x18, 0x06);
-    ext.status = type_;
-    net::ExchangeRequest("始初化已扩展字段 ", ctx().conn, ext, [this](std::span<const char> pl) {
-        extended_->AppendRows(pl.data(), pl.size(), true);
-    });
-    net::NetPacket src(0x18, 0x05);
-    src.selector = type_;
+    extended_->listModel()->beginChange();
+    core::FetchExtendedFields(ctx(), type_, extended_->table());
+    extended_->listModel()->endChange();
+    core::IdNames sources;
+    core::FetchExtensionSources(ctx(), type_, sources);
     sources_->blockSignals(true);
-    idNameRows(src, "获取扩展源 ", [this](int32_t id, const QString& name) { sources_->addItem(name, id); });
+    for (const auto& [id, name] : sources) sources_->addItem(QString::fromStdString(name), id);
     sources_->setCurrentIndex(-1);
     sources_->blockSignals(false);
     connect(sources_, &QComboBox::currentIndexChanged, this, &Page_BaseColumn::loadFields);
@@ -78,13 +70,12 @@ Page_BaseColumn::Page_BaseColumn(uint16_t viewType, QWidget* parent) : QDialog(p
 void Page_BaseColumn::loadFields() {
     fields_->clear();
     if (sources_->currentIndex() < 0) return;
-    net::NetPacket p(0x18, 0x07);
-    p.selector = type_;
-    p.status = sources_->currentData().toInt();
-    idNameRows(p, "初始化可扩展字段 ", [this](int32_t id, const QString& name) {
-        auto* item = new QListWidgetItem(name, fields_);
+    core::IdNames fields;
+    core::FetchExtensibleFields(ctx(), type_, sources_->currentData().toInt(), fields);
+    for (const auto& [id, name] : fields) {
+        auto* item = new QListWidgetItem(QString::fromStdString(name), fields_);
         item->setData(Qt::UserRole, id);
-    });
+    }
 }
 
 void Page_BaseColumn::AddField() {
@@ -97,27 +88,10 @@ void Page_BaseColumn::AddField() {
         ctx().OutputMessage(net::MsgTip, "请选择要扩展字段");
         return;
     }
-    int source = sources_->currentData().toInt();
-    int fieldId = field->data(Qt::UserRole).toInt();
-    for (int r = 0; r < extended_->GetItemCount(); ++r)
-        if (extended_->GetItemData(r) == source && extended_->GetItemText(r, 0).toInt() == fieldId) {
-            ctx().OutputMessage(net::MsgTip, "字段已被扩展");
-            return;
-        }
-    net::NetPacket p(0x18, 0x01);
-    p.status = fieldId;
-    p.setText1(std::to_string(type_));
-    p.setText2(std::to_string(source));
-    if (!net::RoundTrip(ctx().conn, p)) return;
-    if (p.status == -1) {
-        ctx().OutputMessage(net::MsgError, "扩展字段 " + p.payloadStr());
-        return;
-    }
-    if (p.status == 1) {
-        ctx().OutputMessage(net::MsgTip, "基础字段扩展 重复添加");
-        return;
-    }
-    if (p.status == 0) ctx().OutputMessage(net::MsgSuccess, "基础字段扩展 添加");
+    const int source = sources_->currentData().toInt();
+    const int fieldId = field->data(Qt::UserRole).toInt();
+    const core::ExtendResult res = core::AddExtendedField(ctx(), type_, source, fieldId, extended_->table());
+    if (res != core::ExtendResult::Added && res != core::ExtendResult::AddedSilently) return;
     int r = extended_->InsertItem(extended_->GetItemCount(), QString::number(fieldId), source);
     extended_->SetItemText(r, 1, field->text());
     extended_->SetItemText(r, 2, sources_->currentText());
@@ -129,14 +103,7 @@ void Page_BaseColumn::DeleteField() {
         ctx().OutputMessage(net::MsgTip, "请选择要删除的数据");
         return;
     }
-    net::NetPacket p(0x18, 0x02);
-    p.status = extended_->GetItemText(mark, 0).toInt();
-    p.setText1(std::to_string(extended_->GetItemData(mark)));
-    p.setText2(std::to_string(type_));
-    if (!net::RoundTrip(ctx().conn, p)) return;
-    if (p.status == -1) {
-        ctx().OutputMessage(net::MsgError, "删除失败: " + p.payloadStr());
+    if (!core::RemoveExtendedField(ctx(), type_, extended_->GetItemData(mark), extended_->GetItemText(mark, 0).toInt()))
         return;
-    }
     extended_->DeleteItem(mark);
 }

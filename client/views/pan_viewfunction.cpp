@@ -6,10 +6,21 @@
 #include <QVBoxLayout>
 
 #include "client/core/exfun.h"
+#include "client/shell/registry.h"
 #include "client/views/qxbastview.h"
 #include "client/views/viewhub.h"
 
 namespace {
+// The view command behind each button.
+const QMap<int, int>& commandOf() {
+    static const QMap<int, int> m = {
+        {1480, CMD_SETTING}, {1481, CMD_REFRESH}, {1482, CMD_ADD},       {1483, CMD_MODIFY},   {1484, CMD_DELETE},
+        {1491, CMD_FIRST},   {1492, CMD_LAST},    {1493, CMD_PREV},      {1494, CMD_NEXT},     {1495, CMD_REINSTATE},
+        {1496, CMD_EXTEND},  {1533, CMD_SELECTALL}, {1534, CMD_INVERT}, {1535, CMD_CALCULATE}, {1536, CMD_PATCHCARD},
+        {1561, CMD_EXPORT},  {1485, CMD_AUDIT1},  {1486, CMD_AUDIT1 + 1}, {1487, CMD_AUDIT1 + 2}, {1488, CMD_AUDIT1 + 3},
+        {1489, CMD_AUDIT1 + 4}, {1490, CMD_AUDIT1 + 5}};
+    return m;
+}
 // Mask position 1 and 2..13 in the order the buttons are packed.
 const int kPacked[] = {1496, 1482, 1483, 1484, 1495, 1535, 1536, 1485, 1486, 1487, 1488, 1489, 1490};
 const int kPackedMask[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
@@ -78,10 +89,17 @@ void Pan_ViewFunction::refresh() {
         grid->addWidget(b, slot / 3, slot % 3);
         ++slot;
     }
+    // Without a view no button has anything to act on; a command whose form is not built yet
+    // is greyed out with the same tip as the ribbon's.
+    for (auto it = buttons_.begin(); it != buttons_.end(); ++it) {
+        const bool ready = view_ && view_->commandReady(commandOf().value(it.key()));
+        it.value()->setEnabled(ready);
+        it.value()->setToolTip(view_ && !ready ? QString::fromUtf8(shell::kNotYetProvided) : QString());
+    }
     for (int s = 1; s <= 6; ++s) {
         QPushButton* b = buttons_[1484 + s];
         b->setText(ViewHub::instance().auditText(s));
-        b->setEnabled(ViewHub::instance().auditEnabled(s));
+        b->setEnabled(b->isEnabled() && ViewHub::instance().auditEnabled(s));
     }
     int total = 0, pages = 0, current = 0, size = 0;
     if (view_) view_->GetPageInfo(total, pages, current, size);
@@ -89,28 +107,22 @@ void Pan_ViewFunction::refresh() {
     stats_[1]->setText(QString::number(pages));
     stats_[2]->setText(QString::number(size));
     stats_[3]->setText(QString::number(current));
-    bool notFirst = view_ && current != 1, notLast = view_ && current != pages;
-    buttons_[1491]->setEnabled(notFirst);
-    buttons_[1493]->setEnabled(notFirst);
-    buttons_[1492]->setEnabled(notLast);
-    buttons_[1494]->setEnabled(notLast);
+    // Only pages that exist can be reached: none at all at "page 0 of 0".
+    const bool back = view_ && current > 1, forward = view_ && current >= 1 && current < pages;
+    buttons_[1491]->setEnabled(back);
+    buttons_[1493]->setEnabled(back);
+    buttons_[1492]->setEnabled(forward);
+    buttons_[1494]->setEnabled(forward);
 }
 
 void Pan_ViewFunction::press(int id) {
     if (!view_) return;
-    static const QMap<int, int> toCommand = {
-        {1480, CMD_SETTING}, {1481, CMD_REFRESH}, {1482, CMD_ADD},       {1483, CMD_MODIFY},   {1484, CMD_DELETE},
-        {1491, CMD_FIRST},   {1492, CMD_LAST},    {1493, CMD_PREV},      {1494, CMD_NEXT},     {1495, CMD_REINSTATE},
-        {1496, CMD_EXTEND},  {1533, CMD_SELECTALL}, {1534, CMD_INVERT}, {1535, CMD_CALCULATE}, {1536, CMD_PATCHCARD},
-        {1561, CMD_EXPORT}};
-    if (id >= 1485 && id <= 1490) {
-        view_->RunCommand(CMD_AUDIT1 + id - 1485);
-    } else if (id == 1481) {
+    if (id == 1481) {
         // "刷新" reloads the page being shown.
         int t, p, c, s;
         view_->GetPageInfo(t, p, c, s);
         view_->QueryPage(c > 0 ? c : 1);
-    } else if (toCommand.contains(id)) {
-        view_->RunCommand(toCommand[id]);
+    } else if (commandOf().contains(id)) {
+        view_->RunCommand(commandOf().value(id));
     }
 }

@@ -62,17 +62,7 @@ void QXBastView::OnInitialUpdate() {
     if (initialised_) return;
     initialised_ = true;
     if (!LoadColumns()) return;
-    if (!ctx().HasRight(viewType_, 4)) return;
-    model_->beginChange();
-    core::PagingState ps;
-    std::string cond = core::BuildQueryCondition(ViewHub::instance().attributes, viewType_,
-                                                 [](int l, const std::string& t) { ctx().OutputMessage(l, t); });
-    bool ok = core::RunPagedQuery(ctx(), viewType_, 1, cond, table_, ps);
-    model_->endChange();
-    if (ok)
-        SetPageInfo(ps.total, ps.pages, ps.current, ps.pageSize);
-    else
-        SetPageInfo(0, 0, 0, 0);
+    queryPage(1, false);
 }
 
 bool QXBastView::LoadColumns() {
@@ -87,22 +77,36 @@ bool QXBastView::LoadColumns() {
     return true;
 }
 
-bool QXBastView::QueryPage(int page) {
+bool QXBastView::QueryPage(int page) { return queryPage(page, false); }
+
+bool QXBastView::queryPage(int page, bool keepPane) {
     if (!ctx().HasRight(viewType_, 4)) return false;
-    model_->beginChange();
-    table_.DeleteAllRows();
+    auto condition = [this] {
+        return core::BuildQueryCondition(ViewHub::instance().attributes, viewType_,
+                                         [](int l, const std::string& t) { ctx().OutputMessage(l, t); });
+    };
     core::PagingState ps;
-    std::string cond = core::BuildQueryCondition(ViewHub::instance().attributes, viewType_,
-                                                 [](int l, const std::string& t) { ctx().OutputMessage(l, t); });
-    bool ok = core::RunPagedQuery(ctx(), viewType_, page, cond, table_, ps);
-    model_->endChange();
+    bool ok;
+    // A page beyond the last (rows deleted meanwhile, elsewhere too) shows the last page instead.
+    for (int attempt = 0;; ++attempt) {
+        model_->beginChange();
+        table_.DeleteAllRows();
+        ok = core::RunPagedQuery(ctx(), viewType_, page, condition, table_, ps, !keepPane && attempt == 0);
+        model_->endChange();
+        if (!ok || attempt > 0 || ps.pages < 1 || page <= ps.pages) break;
+        page = ps.pages;
+    }
     lastAuditRow_ = -1;
     if (!ok) {
         SetPageInfo(0, 0, 0, 0);
         return false;
     }
-    SetPageInfo(ps.total, ps.pages, ps.current, ps.pageSize);
+    setPaging(ps);
     return true;
+}
+
+void QXBastView::setPaging(const core::PagingState& ps) {
+    SetPageInfo(ps.total, ps.pages, std::min(ps.current, ps.pages), ps.pageSize);
 }
 
 void QXBastView::SetPageInfo(int total, int pages, int current, int pageSize) {
@@ -137,6 +141,19 @@ std::vector<unsigned long> QXBastView::ChosenIds() const {
 }
 
 void QXBastView::openEditor(int mode, const QString& ids) { shell::openRecordEditor(viewType_, this, mode, ids); }
+
+bool QXBastView::commandReady(int id) const {
+    switch (id) {
+    case CMD_ADD:
+    case CMD_MODIFY:
+    case CMD_CALCULATE: return shell::hasRecordEditor(viewType_);
+    // The reinstatement form is the reinstatement view's editor.
+    case CMD_REINSTATE: return shell::hasRecordEditor(16);
+    case CMD_EXPORT:
+    case CMD_PATCHCARD: return shell::hasCommand(id);
+    default: return true;
+    }
+}
 
 void QXBastView::AddRecord() {
     if (!ctx().HasRight(viewType_, 1)) return;
@@ -177,8 +194,13 @@ void QXBastView::DeleteRecords() {
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     if (box.exec() != QMessageBox::Ok) return;
     model_->beginChange();
-    core::DeleteRecords(ctx(), viewType_, ids, table_);
+    core::BatchResult r = core::DeleteRecords(ctx(), viewType_, ids, table_);
     model_->endChange();
+    if (r.succeeded <= 0 || pageSize_ <= 0) return;
+    // The figures follow what the server removed; fewer pages may be left than the one shown.
+    core::PagingState ps{std::max(0, total_ - r.succeeded), 0, current_, pageSize_};
+    ps.pages = (ps.total + ps.pageSize - 1) / ps.pageSize;
+    setPaging(ps);
 }
 
 void QXBastView::AuditStep(int step) {
@@ -191,9 +213,12 @@ void QXBastView::AuditStep(int step) {
     }
     std::string text = ViewHub::instance().auditText(step).toStdString();
     model_->beginChange();
-    core::RunAuditStep(ctx(), viewType_, step, text, ids, table_);
+    core::BatchResult r = core::RunAuditStep(ctx(), viewType_, step, text, ids, table_);
     model_->endChange();
     ViewHub::instance().setAuditText(step, QString::fromStdString(text));
+    // Rows of a type without a key field cannot be refreshed one by one: the page is reloaded
+    // instead, keeping the audit's summary in the pane.
+    if (r.succeeded > 0 && !core::KeyFieldOf(viewType_)) queryPage(current_ > 0 ? current_ : 1, true);
 }
 
 void QXBastView::cellClicked(const QModelIndex& index) {
@@ -220,7 +245,7 @@ void QXBastView::cellClicked(const QModelIndex& index) {
 
 void QXBastView::mouseDoubleClickEvent(QMouseEvent* e) {
     DListView::mouseDoubleClickEvent(e);
-    if (maskAt(3)) ModifyRecord();
+    if (maskAt(3)) RunCommand(CMD_MODIFY);
 }
 
 QList<QPair<int, QString>> QXBastView::ContextMenuEntries() const {
@@ -241,11 +266,11 @@ QList<QPair<int, QString>> QXBastView::ContextMenuEntries() const {
         for (int i = 1; i <= 6 && ViewHub::instance().auditEnabled(i); ++i)
             m.append({CMD_AUDIT1 + i - 1, ViewHub::instance().auditText(i)});
     }
-    if (current_ == 1) {
+    if (current_ <= 1) {
         drop(CMD_FIRST);
         drop(CMD_PREV);
     }
-    if (current_ == pages_) {
+    if (current_ >= pages_) {
         drop(CMD_LAST);
         drop(CMD_NEXT);
     }
@@ -257,24 +282,32 @@ void QXBastView::contextMenuEvent(QContextMenuEvent* e) {
     for (const auto& [id, text] : ContextMenuEntries()) {
         QAction* a = menu.addAction(text);
         a->setData(id);
+        if (!commandReady(id)) {
+            a->setEnabled(false);
+            a->setStatusTip(QString::fromUtf8(shell::kNotYetProvided));
+        }
     }
     if (QAction* chosen = menu.exec(e->globalPos())) RunCommand(chosen->data().toInt());
 }
 
 bool QXBastView::RunCommand(int id) {
+    if (!commandReady(id)) {
+        ctx().OutputMessage(net::MsgTip, shell::kNotYetProvided);
+        return true;
+    }
     switch (id) {
     case CMD_REFRESH: QueryPage(1); break;
     case CMD_FIRST:
-        if (current_ != 1) QueryPage(1);
+        if (current_ > 1) QueryPage(1);
         break;
     case CMD_LAST:
-        if (current_ != pages_) QueryPage(pages_);
+        if (current_ < pages_) QueryPage(pages_);
         break;
     case CMD_PREV:
         if (current_ > 1) QueryPage(current_ - 1);
         break;
     case CMD_NEXT:
-        if (current_ != pages_) QueryPage(current_ + 1);
+        if (current_ >= 1 && current_ < pages_) QueryPage(current_ + 1);
         break;
     case CMD_SELECTALL: CheckAll(true); break;
     case CMD_INVERT: CheckAll(false); break;

@@ -42,8 +42,13 @@ public:
     bool LoadColumns();
     void DeleteRecords();
     void AuditStep(int step);
-    // Runs a context-menu or pane command by its id; false for unknown ids.
+    // Runs a context-menu or pane command by its id; false for unknown ids. A command whose
+    // form is not built yet says so instead.
     bool RunCommand(int id);
+    // Whether the form or dialog behind a command is there: add, modify and calculate need the
+    // view type's registered editor, reinstate the reinstatement view's, export and punch
+    // patching their registered commands. Everything else is built in.
+    virtual bool commandReady(int id) const;
     // The ids commands act on: the checked rows, else the marked row.
     std::string ChosenIdText() const;
     std::vector<unsigned long> ChosenIds() const;
@@ -63,6 +68,10 @@ protected:
     void becomeCurrent();
     // Opens the registered form; without one nothing more happens.
     void openEditor(int mode, const QString& ids);
+    // Queries a page; keepPane leaves the output pane as it is.
+    bool queryPage(int page, bool keepPane);
+    // Stores paging numbers, the current page kept within the page count.
+    void setPaging(const core::PagingState& ps);
 
     uint16_t viewType_ = 0;
     char mask_[51];

@@ -83,6 +83,10 @@ public:
     explicit View_SabSalaryBase(QWidget* parent = nullptr);
     void AddRecord() override;
     void ModifyRecord() override;
+    // Add and modify only check their rights here: nothing is missing.
+    bool commandReady(int id) const override {
+        return id == CMD_ADD || id == CMD_MODIFY || QXBastView::commandReady(id);
+    }
 };
 
 class View_Welfare : public QXBastView {

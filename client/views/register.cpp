@@ -1,13 +1,26 @@
 #include "client/views/register.h"
 
+#include "client/core/context.h"
 #include "client/shell/registry.h"
 #include "client/views/filterpane.h"
+#include "client/views/pan_viewfunction.h"
 #include "client/views/recordviews.h"
 
 void registerViewsWindows() {
     for (const auto& v : recordViews())
-        shell::registerView(QString::fromLatin1(v.className), [create = v.create](QWidget* parent) -> QWidget* {
-            return create(parent);
-        });
+        shell::registerView(QString::fromLatin1(v.className),
+                            [create = v.create, type = v.viewType](QWidget* parent) -> QWidget* {
+                                // A view whose rows the user may not see does not open as an empty
+                                // tab; the refusal names the missing right.
+                                auto& ctx = core::clientContext();
+                                std::string missing;
+                                if (ctx.CheckRight(static_cast<uint16_t>(type), 4, missing) == 0) {
+                                    ctx.HasRight(static_cast<uint16_t>(type), 4);
+                                    return nullptr;
+                                }
+                                return create(parent);
+                            });
     shell::registerNavigationPage(shell::FilterTab, [](QWidget* parent) -> QWidget* { return new FilterPane(parent); });
+    shell::registerNavigationPage(shell::ReportTab,
+                                  [](QWidget* parent) -> QWidget* { return new Pan_ViewFunction(parent); });
 }

@@ -32,6 +32,7 @@ signals:
     void pageInfoChanged();
 
 private:
+    ViewHub();
     QXBastView* current_ = nullptr;
     std::array<QString, 6> audit_{"审核1", "审核2", "审核3", "审核4", "审核5", "审核6"};
     std::array<bool, 6> enabled_{true, true, true, true, true, true};

@@ -11,6 +11,7 @@
 #include "net/records/employee.h"
 #include "net/records/fields.h"
 #include "server/handlers/departments.h"
+#include "server/handlers/employeechecks.h"
 #include "server/handlers/photos.h"
 #include "server/session.h"
 
@@ -171,6 +172,10 @@ Checked checkRecord(Ctx& c, const EmployeeRecord& r, int64_t self) {
         out.error = "免打卡和就餐只能是0或1";
         return out;
     }
+    out.error = CheckIdCardNumber(text("IDCard"));
+    if (out.error.empty()) out.error = CheckEmployeeNumbers(r);
+    if (out.error.empty()) out.error = CheckIdCardUnique(c.db(), text("IDCard"), self);
+    if (!out.error.empty()) return out;
     if (!c.db().scalarInt("SELECT 1 FROM departments WHERE Dep_Id=?", r.departmentId)) {
         out.error = "部门不存在";
         return out;

@@ -161,9 +161,11 @@ struct Session {
     }
 
     void clickRibbon(int command) { QTest::mouseClick(frame->ribbon()->button(command), Qt::LeftButton); }
-    // The view function pane under the attribute filter, and a click on one of its buttons.
-    Pan_ViewFunction* pane() const { return navigationPage<FilterPane>(1)->functions(); }
+    // The view function pane ("报表功能"), and a click on one of its buttons.
+    Pan_ViewFunction* pane() const { return navigationPage<Pan_ViewFunction>(2); }
     void press(int button) {
+        // The user brings the pane's tab forward first.
+        frame->navigationPane()->tabs()->setCurrentWidget(pane());
         QPushButton* b = pane()->button(button);
         QVERIFY2(b && b->isVisible() && b->isEnabled(), qPrintable(QString("pane button %1").arg(button)));
         QTest::mouseClick(b, Qt::LeftButton);

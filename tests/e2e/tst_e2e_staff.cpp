@@ -140,7 +140,7 @@ private slots:
             Page_Emp_Baseinfo* p = d->baseinfo();
             proposed = p->controlText(EmpText::JobNum);
             p->setControlText(EmpText::Name, "新同事");
-            p->setControlText(EmpText::IdCard, "110101199202023456");
+            p->setControlText(EmpText::IdCard, "110101199202023453");
             p->setControlText(EmpText::Sex, "男");
             p->setControlText(EmpText::Phone, "13700000000");
             p->setControlText(EmpText::EcName, "null");
@@ -212,8 +212,9 @@ private slots:
         QVERIFY(!opened);
         QCOMPARE(s.lines(), QStringList{"-->提示: 设置组织架构 需要管理员 或 超级管理员权限"});
         QCOMPARE(db.column("SELECT Dep_Id || Dep_Name || Dep_ParentId FROM departments ORDER BY 1"), before);
-        // The tree is still there for the clerk to look at.
-        QVERIFY(findNode(navigationTree(), "稽核组"));
+        // The tree is still there for the clerk to look at (a department of the demo company,
+        // so the test does not depend on another one having added its own).
+        QVERIFY(findNode(navigationTree(), "会计组"));
     }
 
     void cleanupTestCase() {

@@ -75,6 +75,33 @@ TEST_F(ServerFixture, RequestsBeforeLoginAndUnknownRequestsAreRefused) {
     EXPECT_EQ(net::ExchangeRequest("获取应用权限 ", s.conn, again, {}), 1);
 }
 
+TEST_F(ServerFixture, UnknownRequestsKeepTheStreamInStep) {
+    // Zero bytes left unread would be taken for a packet of class 0 and answered, so the next
+    // request would read that answer instead of its own.
+    struct Case {
+        uint32_t length;
+        size_t blockSent;
+    };
+    const Case cases[] = {{0, 0}, {200, 0}, {201, 201}, {4096, 4096}, {102400, 102400}, {102401, 0}, {0xFFFFFFFF, 0}};
+    ClientSession s;
+    ASSERT_TRUE(s.connect(server));
+    ASSERT_GT(s.login("admin", server.adminPassword), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        net::NetPacket u(0x7E, 0x42);
+        u.length = c.length;
+        ASSERT_TRUE(net::SendPacket(s.conn, u));
+        std::string block(c.blockSent, '\0');
+        ASSERT_TRUE(net::SendAll(s.conn, block.data(), static_cast<long>(block.size())));
+        net::NetPacket reply;
+        ASSERT_TRUE(net::RecvPacket(s.conn, reply));
+        EXPECT_EQ(reply.status, -1);
+        net::NetPacket next(0x05, 0x1B);
+        EXPECT_GE(net::SendCommand(s.conn, next, "清除输出窗内容", false), 1);
+        ASSERT_TRUE(s.conn.isOpen());
+    }
+}
+
 TEST_F(ServerFixture, LogoutNoticeEndsTheLogin) {
     ClientSession s;
     ASSERT_TRUE(s.connect(server));

@@ -11,6 +11,7 @@
 #include "net/gbk.h"
 #include "net/records/employee.h"
 #include "net/rowstream.h"
+#include "server/handlers/employeechecks.h"
 
 using testing_support::ClientSession;
 using testing_support::ServerProcess;
@@ -157,7 +158,7 @@ struct Staff : testing_support::SharedServer<Staff> {
         fill(r.englishName, "l");
         fill(r.nativePlace, "m");
         fill(r.nation, "n");
-        fill(r.idCard, "o");
+        fill(r.idCard, "o" + jobNum); // no two employees share an ID card number
         fill(r.ecName, "p");
         fill(r.salaryCard, "q");
         fill(r.email, "r");
@@ -536,4 +537,56 @@ TEST_F(Staff, ProposedJobNumberIsTheNextFreeOne) {
     ASSERT_GT(sendRecord(*s, 0x01, 0, r).status, 0);
     const std::string second = propose();
     EXPECT_EQ(std::stoi(second.substr(2)), std::stoi(first.substr(2)) + 1);
+}
+
+TEST_F(Staff, IdCardNumbersAreCheckedAndUniqueAndNumbersPlausible) {
+    auto s = login("manager");
+    ASSERT_TRUE(s);
+    const int32_t dep = departmentId(*s, "行政部");
+    // A demo employee's number, and the same number with its check character in the other case.
+    const Fetched demo = fetch(*s, 1);
+    const std::string taken = net::getField(demo.rec.idCard);
+    ASSERT_EQ(taken.size(), 18u);
+    std::string valid = "11010119900101123";
+    valid += virud::IdCardCheckCharacter(valid); // 110101199001011237
+    ASSERT_EQ(valid, "110101199001011237");
+    struct Case {
+        const char* what;
+        std::function<void(net::EmployeeRecord&)> change;
+        const char* message; // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"another employee's number", [&](auto& r) { net::setField(r.idCard, taken); }, "已属于另一名员工"},
+        {"wrong check character", [](auto& r) { net::setField(r.idCard, "110101199001011234"); }, "身份证号 校验位错误"},
+        {"letters inside", [](auto& r) { net::setField(r.idCard, "1101011990O1011237"); }, "身份证号 前17位必须是数字"},
+        {"height of 999999", [](auto& r) { r.height = 999999; }, "身高 超出范围(0-300)"},
+        {"negative weight", [](auto& r) { r.weight = -1; }, "体重 超出范围(0-500)"},
+        {"age 151", [](auto& r) { r.age = 151; }, "年龄 超出范围(0-150)"},
+        {"contact age 200", [](auto& r) { r.ecAge = 200; }, "紧急联系人年龄 超出范围(0-150)"},
+        {"annual leave 400", [](auto& r) { r.annualLeaveDays = 400; }, "年假 超出范围(0-366)"},
+        {"a valid number, small x", [&](auto& r) { net::setField(r.idCard, "11010519491231002x"); }, nullptr},
+        {"15 digits taken as typed", [](auto& r) { net::setField(r.idCard, "110101900101123"); }, nullptr},
+        {"zero means not filled in", [](auto& r) { r.height = r.weight = r.age = r.ecAge = r.annualLeaveDays = 0; }, nullptr},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        net::EmployeeRecord r = fullRecord("TJ-IDC-" + std::to_string(++n), dep);
+        c.change(r);
+        net::NetPacket reply = sendRecord(*s, 0x01, 0, r);
+        if (c.message) {
+            EXPECT_LT(reply.status, 0);
+            EXPECT_NE(reply.payloadStr().find(c.message), std::string::npos) << reply.payloadStr();
+        } else {
+            EXPECT_GT(reply.status, 0) << reply.payloadStr();
+        }
+    }
+    // Upper and lower case of the check character are one number; an employee keeps its own.
+    net::EmployeeRecord upper = fullRecord("TJ-IDC-X", dep);
+    net::setField(upper.idCard, "11010519491231002X");
+    net::NetPacket dup = sendRecord(*s, 0x01, 0, upper);
+    EXPECT_LT(dup.status, 0);
+    EXPECT_NE(dup.payloadStr().find("已属于另一名员工"), std::string::npos) << dup.payloadStr();
+    net::EmployeeRecord self = demo.rec;
+    EXPECT_EQ(sendRecord(*s, 0x03, 1, self).status, 1);
 }

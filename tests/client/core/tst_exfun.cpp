@@ -147,6 +147,36 @@ TEST_F(ExFunFixture, PagedQueryFillsRowsAndPaging) {
     EXPECT_EQ(lines[0].second, "=======符合查询条件结果:123条 页最大显示:50条 共3页  用时:0秒=======");
 }
 
+TEST_F(ExFunFixture, FilterMessagesOutliveTheClearOfThePagedQuery) {
+    // A cell the filter drops tells the user why; the query's clear must come before that.
+    core::FilterAttribute a;
+    a.viewType = 8;
+    a.dataType = "int";
+    a.displayName = "年龄";
+    a.field = "Age";
+    a.value = "20至";
+    ctx.clearOutput = [this] {
+        ++clears;
+        lines.clear();
+    };
+    peer.send(reply(1, stream({"1", "A01", "张三", "研发"})) + summary("1", "50", "1"));
+    core::PagingState paging;
+    ASSERT_TRUE(core::RunPagedQuery(
+        ctx, 8, 1, [&] { return core::BuildQueryCondition({a}, 8, [this](int l, const std::string& t) { ctx.OutputMessage(l, t); }); },
+        table, paging));
+    EXPECT_EQ(sent().payloadStr(), "\n");
+    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"系统自动放弃筛选条件 年龄 20至 至 运算符两边必需有值",
+                                                 "=======符合查询条件结果:1条 页最大显示:50条 共1页  用时:0秒======="}));
+
+    // A reload that keeps the pane (after an audit) clears nothing.
+    lines.clear();
+    peer.send(reply(1, stream({"1", "A01", "张三", "研发"})) + summary("1", "50", "1"));
+    ASSERT_TRUE(core::RunPagedQuery(ctx, 8, 1, [] { return std::string("\n"); }, table, paging, false));
+    sent();
+    EXPECT_EQ(clears, 1);
+}
+
 TEST_F(ExFunFixture, PagedQueryServerError) {
     peer.send(textReply(-1, "条件第3个字符处无法识别"));
     core::PagingState paging{9, 9, 9, 9};
@@ -263,7 +293,22 @@ TEST_F(ExFunFixture, ViewDeleteStopsAtServerError) {
     auto r = core::DeleteRecords(ctx, 31, "10,11", table);
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(lines.size(), 2u); // no summary
-    EXPECT_EQ(table.rowCount(), 2); // rows go only after a complete batch
+    // Record 10 is gone on the server: its row goes, the one not reached stays.
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(table.itemData(0), 11);
+}
+
+TEST_F(ExFunFixture, DeleteResultsStoppedByServerErrorStillRemoveDeletedRows) {
+    addRow(10, {"a"});
+    addRow(11, {"b"});
+    addRow(12, {"c"});
+    net::NetPacket p(0x30, 0x02);
+    peer.send(textReply(12, "删除") + textReply(-1, "连接数据库失败"));
+    EXPECT_EQ(core::ReceiveDeleteResults(ctx, "删除入住记录 ", table, p, 3), 1);
+    EXPECT_EQ(lines.size(), 2u);
+    ASSERT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(table.itemData(0), 10);
+    EXPECT_EQ(table.itemData(1), 11);
 }
 
 TEST_F(ExFunFixture, AuditStepOneOfTwo) {

@@ -151,15 +151,25 @@ TEST(OrgTree, DisplayTextRules) {
         const char* head;
     } cases[] = {
         {"财务部 张三", "会计部", "会计部 张三", "财务部 张三 会计部"},
-        {"财务部(12) 张三", "李四", "李四 张三", "财务部(12) 李四"},
+        // The staff count belongs to the department and survives a rename.
+        {"财务部(12) 张三", "李四", "李四(12) 张三", "财务部(12) 李四"},
         {"财务部", "会计部", "会计部", "财务部 会计部"},
-        {"财务部(12)", "李四", "李四", "财务部(12) 李四"},
-        {"部(1) 王 五", "新", "新 王 五", "部(1) 新"},
+        {"财务部(12)", "李四", "李四(12)", "财务部(12) 李四"},
+        {"部(1) 王 五", "新", "新(1) 王 五", "部(1) 新"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(core::RenamedDepartmentText(c.old, c.arg), c.renamed) << c.old;
         EXPECT_EQ(core::HeadDepartmentText(c.old, c.arg), c.head) << c.old;
     }
+    // A department made in this session reads like a loaded one, so heads replace each other
+    // instead of piling up, and a rename keeps its count.
+    std::string added = core::NewDepartmentText("QC组");
+    EXPECT_EQ(added, "QC组(0)");
+    added = core::HeadDepartmentText(added, "张三");
+    added = core::HeadDepartmentText(added, "李四");
+    EXPECT_EQ(added, "QC组(0) 李四");
+    added = core::RenamedDepartmentText(added, "品控组");
+    EXPECT_EQ(core::HeadDepartmentText(added, "王五"), "品控组(0) 王五");
     EXPECT_EQ(core::SelectedDepartmentName("财务部(12) 张三"), "财务部(12)");
     EXPECT_EQ(core::SelectedDepartmentName("财务部"), "财务部");
 }

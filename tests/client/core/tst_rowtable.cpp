@@ -177,6 +177,22 @@ TEST(RowTable, SortStates) {
         EXPECT_EQ(n.column(1).data >> 16, 1u); // the type survives the state changes
     }
 
+    // The header marks the column and the order the rows are in, until they change otherwise.
+    RowTable m = make();
+    EXPECT_EQ(m.sortedColumn(), -1);
+    m.SortByColumn(0, SortFlavour::FourStates);
+    m.SortByColumn(0, SortFlavour::FourStates);
+    EXPECT_EQ(m.sortedColumn(), 0);
+    EXPECT_EQ(m.sortedState(), 1); // descending
+    m.SortByColumn(1, SortFlavour::FourStates);
+    EXPECT_EQ(m.sortedColumn(), 1);
+    EXPECT_EQ(m.sortedState(), 0);
+    m.MoveRow(0, 2);
+    EXPECT_EQ(m.sortedColumn(), -1);
+    m.SortByColumn(1, SortFlavour::FourStates);
+    m.DeleteAllRows();
+    EXPECT_EQ(m.sortedColumn(), -1);
+
     RowTable single = letters("A");
     EXPECT_FALSE(single.SortByColumn(0, SortFlavour::FourStates));
     EXPECT_EQ(single.column(0).data, 0u); // the state does not advance either

@@ -91,6 +91,7 @@ private slots:
     void treeShowsTheCompany() {
         QVERIFY(login("admin", server.adminPassword));
         OrganizationPage page;
+        QVERIFY(page.loadFromServer());
         QCOMPARE(mainOrganizationTree(), page.tree());
         DTreeCtrl* t = page.tree();
         QCOMPARE(t->topLevelItemCount(), 3);
@@ -98,9 +99,9 @@ private slots:
         QVERIFY(acct);
         QCOMPARE(QString::fromStdString(core::DepartmentPath(*t, acct)), QString("总部-财务部-会计组"));
         QVERIFY(findText(t, "华南销售部"));
-        // Rebuilt, not doubled, on the next login notice; emptied when the connection is dropped.
+        // Rebuilt, not doubled, on the next load; emptied when the connection is dropped.
         const QStringList before = shape(t);
-        emit shell::Bus::instance().loggedIn();
+        QVERIFY(page.loadFromServer());
         QCOMPARE(shape(t), before);
         emit shell::Bus::instance().disconnected();
         QCOMPARE(t->topLevelItemCount(), 0);
@@ -109,6 +110,7 @@ private slots:
     void administratorEditsDepartments() {
         QVERIFY(login("admin", server.adminPassword));
         OrganizationPage page;
+        QVERIFY(page.loadFromServer());
         Man_Department dlg(page.tree());
         DTreeCtrl* t = dlg.tree();
         QCOMPARE(shape(t), shape(page.tree()));
@@ -132,7 +134,7 @@ private slots:
         QVERIFY(dlg.renameDepartment());
         dlg.headEdit()->setText("李四");
         QVERIFY(dlg.setHead());
-        QCOMPARE(added->text(0), QString("内审组 李四"));
+        QCOMPARE(added->text(0), QString("内审组(0) 李四"));
         QCOMPARE(shape(t), shape(page.tree()));
 
         // A name over 40 bytes is refused before anything is sent.
@@ -163,6 +165,7 @@ private slots:
     void administratorMayNotAddTopLevel() {
         QVERIFY(login("manager", server.managerPassword));
         OrganizationPage page;
+        QVERIFY(page.loadFromServer());
         Man_Department dlg(page.tree());
         dlg.tree()->selectNode(dlg.tree()->firstRoot());
         dlg.siblingEdit()->setText("新中心");
@@ -175,6 +178,7 @@ private slots:
     void plainUserIsRefused() {
         QVERIFY(login("clerk", server.clerkPassword));
         OrganizationPage page;
+        QVERIFY(page.loadFromServer());
         OpenOrganizationEditor(nullptr);
         QVERIFY(lineSeen("设置组织架构 需要管理员 或 超级管理员权限"));
         // Even past the client's check, the server refuses and nothing changes locally.
@@ -190,6 +194,7 @@ private slots:
     void chooserFindsStaffByEachField() {
         QVERIFY(login("admin", server.adminPassword));
         OrganizationPage page;
+        QVERIFY(page.loadFromServer());
         Chool_Peopel dlg;
         DListCtrl* list = dlg.list();
         QCOMPARE(dlg.refresh(), 1);
@@ -246,6 +251,7 @@ private slots:
     void newEmployeeWithPhotoRoundTrips() {
         QVERIFY(login("admin", server.adminPassword));
         OrganizationPage page;
+        QVERIFY(page.loadFromServer());
         // The employee view's list, with the view's columns.
         DListCtrl view;
         std::vector<core::ColumnDef> cols;
@@ -282,7 +288,7 @@ private slots:
         QVERIFY(!p->save());
         QVERIFY(lineSeen("姓名:必填项"));
         p->setControlText(EmpText::Name, "测试员工");
-        p->setControlText(EmpText::IdCard, "110101199001011234");
+        p->setControlText(EmpText::IdCard, "110101199001011237");
         p->setControlText(EmpText::Sex, "女");
         p->setControlText(EmpText::Phone, "13800000000");
         p->setControlText(EmpText::EcName, "null");
@@ -332,7 +338,7 @@ private slots:
         QCOMPARE(q->controlText(EmpText::Name), QString());
         QVERIFY(!q->hasPhoto());
         q->setControlText(EmpText::Name, "第二员工");
-        q->setControlText(EmpText::IdCard, "110101199001015678");
+        q->setControlText(EmpText::IdCard, "110101199001015676");
         q->setDepartment(page.tree()->itemId(acct), "总部-财务部-会计组");
         static_cast<QComboBox*>(q->control(EmpText::SalaryType))->setCurrentIndex(0);
         QVERIFY(q->save());

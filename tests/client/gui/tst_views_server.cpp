@@ -56,7 +56,9 @@ private slots:
 
     void pagesFilterDeleteAndAudit() {
         FilterPane pane;
+        QVERIFY(pane.InitFilterGrid());
         QVERIFY(pane.grid()->propertyCount() > 0);
+        Pan_ViewFunction functions;
         View_AskForLeave view;
         view.resize(900, 500);
         ViewHub::instance().setCurrent(&view);
@@ -68,9 +70,9 @@ private slots:
         QCOMPARE(current, 1);
         QVERIFY2(pages >= 2, "the demo data should give several pages");
         QCOMPARE(view.GetItemCount(), size);
-        QCOMPARE(pane.functions()->statText(0), QString::fromStdString(core::FormatRowCount(total)));
-        QVERIFY(!pane.functions()->button(1491)->isEnabled()); // 首页 on page 1
-        QVERIFY(pane.functions()->button(1494)->isEnabled());  // 下一页
+        QCOMPARE(functions.statText(0), QString::fromStdString(core::FormatRowCount(total)));
+        QVERIFY(!functions.button(1491)->isEnabled()); // 首页 on page 1
+        QVERIFY(functions.button(1494)->isEnabled());  // 下一页
 
         // Paging forward and back.
         QVERIFY(view.RunCommand(CMD_NEXT));
@@ -132,7 +134,7 @@ private slots:
         QString after = ViewHub::instance().auditText(1);
         QVERIFY2(after != before, qPrintable(QString::fromStdString(lines.empty() ? "" : lines.back().second)));
         QVERIFY(said("量:1  成功数:1  失败数:0"));
-        QCOMPARE(pane.functions()->button(1485)->text(), after);
+        QCOMPARE(functions.button(1485)->text(), after);
         view.AuditStep(1); // and back
         QCOMPARE(ViewHub::instance().auditText(1), before);
 

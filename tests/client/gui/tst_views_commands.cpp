@@ -1,0 +1,270 @@
+// What a record view and the view function pane do with commands a user cannot or may not use
+// yet, with pages that are gone, and with the panes' view when another window comes forward.
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "client/core/context.h"
+#include "client/shell/registry.h"
+#include "client/views/pan_viewfunction.h"
+#include "client/views/qxbastview.h"
+#include "client/views/recordviews.h"
+#include "client/views/register.h"
+#include "client/views/viewhub.h"
+#include "net/exchange.h"
+#include "net/gbk.h"
+#include "support/peer.h"
+#include "support/server_process.h"
+
+namespace {
+std::string stream(std::initializer_list<std::initializer_list<std::string>> rows) {
+    std::string s;
+    for (const auto& r : rows)
+        for (const auto& t : r) s += net::toGbk(t) + '\0';
+    return s + '\0';
+}
+std::string summary(const std::string& total, const std::string& size, const std::string& pages) {
+    net::NetPacket p;
+    p.status = 1;
+    p.setText1(total);
+    p.setText2(size);
+    p.setPayloadText(pages);
+    return testing_support::packetBytes(p);
+}
+net::NetPacket asPacket(const std::string& bytes) {
+    net::NetPacket p;
+    std::memcpy(&p, bytes.data(), std::min(bytes.size(), sizeof p));
+    return p;
+}
+void answerNextBox(QMessageBox::StandardButton b) {
+    QTimer::singleShot(50, [b] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->button(b)->click();
+    });
+}
+// A view of one page of rows made here, without asking a server.
+void fill(QXBastView& v, std::initializer_list<int32_t> ids, int total, int pages, int current) {
+    v.listModel()->beginChange();
+    v.table().DeleteAllColumns();
+    v.table().InsertColumn(0, "编号");
+    v.table().InsertColumn(1, "姓名");
+    for (int32_t id : ids) v.table().InsertRow(v.table().rowCount(), id, {std::to_string(id), "某人"});
+    v.listModel()->endChange();
+    v.SetPageInfo(total, pages, current, 10);
+}
+} // namespace
+
+class TestViewsCommands : public QObject {
+    Q_OBJECT
+    testing_support::ServerProcess server_;
+    std::vector<std::pair<int, std::string>> lines_;
+    int clears_ = 0;
+
+    bool login(const std::string& user, const std::string& pw) {
+        auto& ctx = core::clientContext();
+        ctx.conn.create();
+        if (!net::ConnectServer(ctx.conn, "127.0.0.1", std::to_string(server_.port))) return false;
+        net::NetPacket greeting;
+        if (!net::RecvPacket(ctx.conn, greeting)) return false;
+        net::NetPacket p(0x01, 0x01);
+        p.setText1(user);
+        p.setText2(pw);
+        ctx.userId = net::SendCommand(ctx.conn, p, "登陆 ", false);
+        ctx.level = static_cast<int>(p.length);
+        return ctx.userId > 0 && core::FetchAppRights(ctx.conn, ctx.userId, ctx.rights) == 1;
+    }
+    QStringList texts() const {
+        QStringList out;
+        for (const auto& l : lines_) out << QString::fromStdString(l.second);
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(server_.start());
+        auto& ctx = core::clientContext();
+        ctx.setOutput([this](int l, const std::string& t) { lines_.emplace_back(l, t); });
+        ctx.clearOutput = [this] {
+            ++clears_;
+            lines_.clear();
+        };
+        registerViewsWindows();
+    }
+    void init() {
+        lines_.clear();
+        clears_ = 0;
+        ViewHub::instance().attributes.clear();
+    }
+
+    void viewsTheUserMayNotQueryDoNotOpen() {
+        QVERIFY(login("clerk", server_.clerkPassword));
+        QWidget* refused = shell::createView(QStringLiteral("View_SabSalaryBase"), nullptr);
+        QVERIFY(!refused);
+        QCOMPARE(lines_.size(), size_t(1));
+        QCOMPARE(lines_[0].first, 2);
+        QVERIFY2(lines_[0].second.rfind("没有权限 ", 0) == 0, lines_[0].second.c_str());
+        QVERIFY(lines_[0].second.find("请联系管理员") != std::string::npos);
+        std::unique_ptr<QWidget> allowed(shell::createView(QStringLiteral("View_Employee"), nullptr));
+        QVERIFY(allowed);
+    }
+
+    void filterMessagesStayAfterThePageArrives() {
+        QVERIFY(login("manager", server_.managerPassword));
+        core::FilterAttribute age;
+        age.viewType = 8;
+        age.dataType = "int";
+        age.displayName = "年龄";
+        age.field = "Age";
+        age.value = "20至";
+        ViewHub::instance().attributes.push_back(age);
+        View_Employee view;
+        QVERIFY(view.LoadColumns());
+        QVERIFY(view.QueryPage(1));
+        QCOMPARE(clears_, 1);
+        QVERIFY2(texts().size() == 2, qPrintable(texts().join('\n')));
+        QCOMPARE(texts()[0], QStringLiteral("系统自动放弃筛选条件 年龄 20至 至 运算符两边必需有值"));
+        QVERIFY(texts()[1].startsWith(QStringLiteral("=======符合查询条件结果:")));
+    }
+
+    void aPageBeyondTheLastShowsTheLast() {
+        QVERIFY(login("manager", server_.managerPassword));
+        View_AskForLeave view;
+        QVERIFY(view.LoadColumns());
+        QVERIFY(view.QueryPage(1));
+        int total, pages, current, size;
+        view.GetPageInfo(total, pages, current, size);
+        QVERIFY(pages >= 2);
+        QVERIFY(view.QueryPage(pages + 5));
+        view.GetPageInfo(total, pages, current, size);
+        QCOMPARE(current, pages);
+        QVERIFY(view.GetItemCount() > 0);
+    }
+
+    void commandsWithoutTheirFormSaySo() {
+        QVERIFY(login("manager", server_.managerPassword));
+        View_Compact view; // contracts: its form is not registered in this program
+        fill(view, {5, 6}, 2, 1, 1);
+        Pan_ViewFunction pane;
+        ViewHub::instance().setCurrent(&view);
+        QPushButton* add = pane.button(1482);
+        QVERIFY(!add->isHidden()); // the view offers the command...
+        QVERIFY(!add->isEnabled()); // ...but cannot run it yet, and says why
+        QCOMPARE(add->toolTip(), QString::fromUtf8(shell::kNotYetProvided));
+        QVERIFY(pane.button(1484)->isEnabled()); // delete is built in
+        view.SetSelectionMark(0);
+        QVERIFY(view.RunCommand(CMD_MODIFY));
+        QCOMPARE(texts(), QStringList{QString::fromUtf8(shell::kNotYetProvided)});
+
+        // Once a module registers the form, the same command opens it.
+        QList<int> modes;
+        shell::registerRecordEditor(83, [&](QWidget*, int mode, const QString&) { modes << mode; });
+        pane.refresh();
+        QVERIFY(add->isEnabled());
+        QVERIFY(add->toolTip().isEmpty());
+        lines_.clear();
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(modes, QList<int>{1});
+        ViewHub::instance().setCurrent(nullptr);
+    }
+
+    void anotherWindowInFrontTakesThePanesViewAway() {
+        View_Compact view;
+        fill(view, {5}, 1, 1, 1);
+        Pan_ViewFunction pane;
+        ViewHub::instance().setCurrent(&view);
+        QVERIFY(!pane.button(1484)->isHidden());
+        QLabel homePage(QStringLiteral("首页"));
+        emit shell::Bus::instance().currentViewChanged(&homePage);
+        QCOMPARE(ViewHub::instance().current(), static_cast<QXBastView*>(nullptr));
+        for (int id : {1482, 1483, 1484}) QVERIFY(pane.button(id)->isHidden());
+        for (int id : {1480, 1481, 1491, 1492, 1493, 1494, 1533, 1534, 1561}) QVERIFY(!pane.button(id)->isEnabled());
+        emit shell::Bus::instance().currentViewChanged(&view);
+        QCOMPARE(ViewHub::instance().current(), &view);
+        ViewHub::instance().setCurrent(nullptr);
+    }
+
+    void pagingButtonsFollowThePagesThatExist() {
+        View_Compact view;
+        Pan_ViewFunction pane;
+        ViewHub::instance().setCurrent(&view);
+        struct Case {
+            int pages, current;
+            bool back, forward;
+        };
+        const Case cases[] = {{0, 0, false, false}, {1, 1, false, false}, {3, 1, false, true},
+                              {3, 2, true, true},   {3, 3, true, false}};
+        for (const Case& c : cases) {
+            view.SetPageInfo(c.pages * 10, c.pages, c.current, 10);
+            QCOMPARE(pane.button(1491)->isEnabled(), c.back);
+            QCOMPARE(pane.button(1493)->isEnabled(), c.back);
+            QCOMPARE(pane.button(1492)->isEnabled(), c.forward);
+            QCOMPARE(pane.button(1494)->isEnabled(), c.forward);
+        }
+        view.SetPageInfo(0, 0, 0, 0);
+        for (const auto& [id, text] : view.ContextMenuEntries())
+            QVERIFY2(id < CMD_FIRST || id > CMD_NEXT, qPrintable(text));
+        ViewHub::instance().setCurrent(nullptr);
+    }
+
+    // Scripted replies from here on: the process's connection talks to a peer.
+    void deletingTheLastPageMovesBackAPage() {
+        testing_support::ScriptedPeer peer;
+        auto& ctx = core::clientContext();
+        peer.attach(ctx.conn);
+        ctx.level = 2;
+        View_Compact view;
+        fill(view, {27}, 21, 3, 3);
+        Pan_ViewFunction pane;
+        ViewHub::instance().setCurrent(&view);
+        view.SetSelectionMark(0);
+        peer.send(testing_support::reply(27, net::toGbk("已删除")));
+        answerNextBox(QMessageBox::Ok);
+        view.DeleteRecords();
+        QCOMPARE(asPacket(peer.read(sizeof(net::NetPacket))).operation, 0x02);
+        int total, pages, current, size;
+        view.GetPageInfo(total, pages, current, size);
+        QCOMPARE(total, 20);
+        QCOMPARE(pages, 2);
+        QCOMPARE(current, 2);
+        QVERIFY(!pane.button(1494)->isEnabled());
+        QCOMPARE(view.GetItemCount(), 0);
+        ViewHub::instance().setCurrent(nullptr);
+    }
+
+    void auditOfAViewWithoutKeyReloadsThePage() {
+        testing_support::ScriptedPeer peer;
+        auto& ctx = core::clientContext();
+        peer.attach(ctx.conn);
+        ctx.level = 2;
+        View_SamSalaryMonth view; // monthly salaries: rows have no key to refresh one by one
+        fill(view, {41, 42}, 25, 3, 2);
+        view.SetCheck(0, true);
+        ViewHub::instance().setAudit(1, QStringLiteral("审核1"), true);
+        peer.send(testing_support::reply(0, net::toGbk("审核完成")) +
+                  testing_support::reply(1, stream({{"41", "41", "张三 已审核"}, {"42", "42", "李四"}})) +
+                  summary("25", "10", "3"));
+        view.AuditStep(1);
+        const net::NetPacket audit = asPacket(peer.read(sizeof(net::NetPacket)));
+        QCOMPARE(audit.requestClass, 0x05);
+        QCOMPARE(audit.operation, 0x08);
+        const net::NetPacket reload = asPacket(peer.read(sizeof(net::NetPacket)));
+        QCOMPARE(reload.requestClass, 0x10);
+        QCOMPARE(reload.operation, 0x02);
+        QCOMPARE(reload.text1Str(), std::string("2")); // the page the user is on
+        QCOMPARE(clears_, 0);                           // the audit's summary stays in the pane
+        QVERIFY(texts().join('\n').contains(QStringLiteral("审核量:1  成功数:1  失败数:0")));
+        QCOMPARE(view.GetItemText(0, 1), QStringLiteral("张三 已审核"));
+        QCOMPARE(ViewHub::instance().auditText(1), QStringLiteral("撤消1"));
+    }
+
+    void cleanupTestCase() {
+        core::clientContext().conn.close();
+        server_.stop();
+    }
+};
+
+QTEST_MAIN(TestViewsCommands)
+#include "tst_views_commands.moc"
