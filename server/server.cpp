@@ -109,6 +109,7 @@ void Server::refuse(int fd, const char* text) {
     net::NetPacket busy;
     busy.status = -1;
     busy.setPayloadText(text);
+    busy.length = 0; // a refusal announces no block
     // Never wait on a peer that does not read: the accept loop serves everyone.
     ssize_t n = ::send(fd, &busy, sizeof busy, MSG_NOSIGNAL | MSG_DONTWAIT);
     (void)n;
