@@ -166,6 +166,8 @@ struct Session {
     void press(int button) {
         // The user brings the pane's tab forward first.
         frame->navigationPane()->tabs()->setCurrentWidget(pane());
+        // The tab lays its page out when it comes forward; a click before that misses the button.
+        QCoreApplication::processEvents();
         QPushButton* b = pane()->button(button);
         QVERIFY2(b && b->isVisible() && b->isEnabled(), qPrintable(QString("pane button %1").arg(button)));
         QTest::mouseClick(b, Qt::LeftButton);

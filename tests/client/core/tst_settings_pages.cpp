@@ -5,6 +5,7 @@
 #include "client/core/rights.h"
 #include "client/core/settingspages.h"
 #include "net/exchange.h"
+#include "support/context_login.h"
 #include "support/server_process.h"
 
 namespace {
@@ -19,15 +20,7 @@ struct SettingsPages : ::testing::Test {
 
     void SetUp() override { ctx.setOutput([this](int l, const std::string& t) { lines.emplace_back(l, t); }); }
     bool login(const std::string& user, const std::string& pw) {
-        if (!net::ConnectServer(ctx.conn, "127.0.0.1", std::to_string(server.port))) return false;
-        net::NetPacket greeting;
-        if (!net::RecvPacket(ctx.conn, greeting)) return false;
-        net::NetPacket p(0x01, 0x01);
-        p.setText1(user);
-        p.setText2(pw);
-        ctx.userId = net::SendCommand(ctx.conn, p, "登陆 ", false);
-        ctx.level = static_cast<int>(p.length);
-        return ctx.userId > 0;
+        return testing_support::LoginContext(ctx, server.port, user, pw);
     }
     std::string last() const { return lines.empty() ? std::string() : lines.back().second; }
     core::FilterSetting settingOf(uint16_t type, int32_t id) {

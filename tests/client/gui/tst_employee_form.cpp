@@ -15,6 +15,7 @@
 #include "net/exchange.h"
 #include "net/gbk.h"
 #include "net/records/fields.h"
+#include "support/context_login.h"
 #include "support/server_process.h"
 
 using core::EmpText;
@@ -36,18 +37,7 @@ private slots:
         QVERIFY(server_.start());
         output::install();
         output::setMessageBox([this](QWidget*, const QString& t) { boxes_ << t; });
-        auto& ctx = core::clientContext();
-        ctx.conn.create();
-        QVERIFY(net::ConnectServer(ctx.conn, "127.0.0.1", std::to_string(server_.port)));
-        net::NetPacket greeting;
-        QVERIFY(net::RecvPacket(ctx.conn, greeting));
-        net::NetPacket p(0x01, 0x01);
-        p.setText1("manager");
-        p.setText2(server_.managerPassword);
-        ctx.userId = net::SendCommand(ctx.conn, p, "登陆 ", false);
-        ctx.level = static_cast<int>(p.length);
-        QVERIFY(ctx.userId > 0);
-        QCOMPARE(core::FetchAppRights(ctx.conn, ctx.userId, ctx.rights), 1);
+        QVERIFY(testing_support::LoginContext(core::clientContext(), server_.port, "manager", server_.managerPassword));
     }
     void init() { boxes_.clear(); }
 

@@ -16,6 +16,7 @@
 #include "client/views/viewhub.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
+#include "support/context_login.h"
 #include "support/peer.h"
 #include "support/server_process.h"
 
@@ -64,17 +65,7 @@ class TestViewsCommands : public QObject {
     int clears_ = 0;
 
     bool login(const std::string& user, const std::string& pw) {
-        auto& ctx = core::clientContext();
-        ctx.conn.create();
-        if (!net::ConnectServer(ctx.conn, "127.0.0.1", std::to_string(server_.port))) return false;
-        net::NetPacket greeting;
-        if (!net::RecvPacket(ctx.conn, greeting)) return false;
-        net::NetPacket p(0x01, 0x01);
-        p.setText1(user);
-        p.setText2(pw);
-        ctx.userId = net::SendCommand(ctx.conn, p, "登陆 ", false);
-        ctx.level = static_cast<int>(p.length);
-        return ctx.userId > 0 && core::FetchAppRights(ctx.conn, ctx.userId, ctx.rights) == 1;
+        return testing_support::LoginContext(core::clientContext(), server_.port, user, pw);
     }
     QStringList texts() const {
         QStringList out;
