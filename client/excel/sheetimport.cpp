@@ -68,7 +68,13 @@ int FetchImportDepartments(ClientContext& ctx, std::vector<ImportDepartment>& ou
                                   [&](std::span<const char> payload) { AppendDepartmentRows(tree, payload); });
     auto walk = [&](auto& self, TreeItem item) -> void {
         for (; item; item = tree.nextSibling(item)) {
-            out.push_back({tree.itemId(item), SelectedDepartmentName(tree.itemText(item))});
+            // The node reads "name(staff) head": the count changes with every hire, so the
+            // workbook names the department without it.
+            std::string name = SelectedDepartmentName(tree.itemText(item));
+            if (auto open = name.rfind('('); open != std::string::npos && name.back() == ')' &&
+                name.find_first_not_of("0123456789", open + 1) == name.size() - 1)
+                name.resize(open);
+            out.push_back({tree.itemId(item), name});
             self(self, tree.firstChild(item));
         }
     };
