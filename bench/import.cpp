@@ -2,8 +2,12 @@
 // every cell, then the duplicate check and insert of each row, exactly as the import page runs
 // it. The run is timed once (a second run would only find duplicates); the workbook reading and
 // checking alone is timed too, so the share of the round trips shows.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -17,6 +21,28 @@
 namespace {
 
 constexpr int kRows = 10000;
+
+// CPU seconds the server and this client used so far: on a shared machine the wall time
+// depends on everyone else, these do not.
+double cpuSeconds(pid_t server) {
+    double total = 0;
+    if (FILE* f = std::fopen(("/proc/" + std::to_string(server) + "/stat").c_str(), "r")) {
+        char buf[2048];
+        size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+        std::fclose(f);
+        buf[n] = 0;
+        // Fields 14 and 15 (user and system ticks) follow the parenthesised command name.
+        if (const char* p = std::strrchr(buf, ')')) {
+            unsigned long long ut = 0, st = 0;
+            if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &ut, &st) == 2)
+                total += double(ut + st) / double(sysconf(_SC_CLK_TCK));
+        }
+    }
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    total += self.ru_utime.tv_sec + self.ru_utime.tv_usec / 1e6 + self.ru_stime.tv_sec + self.ru_stime.tv_usec / 1e6;
+    return total;
+}
 
 double since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -89,9 +115,11 @@ int main() {
     const double check = since(t0);
 
     core::SheetImporter imp(ctx, 8);
+    const double cpu0 = cpuSeconds(server.pid);
     auto t1 = std::chrono::steady_clock::now();
     auto res = imp.Run(path, deps, {}, {}, false);
     const double total = since(t1);
+    const double cpu = cpuSeconds(server.pid) - cpu0;
     server.stop();
     if (!res.checked || res.counts.succeeded != kRows) {
         std::fprintf(stderr, "bench_import: imported %d of %d\n", res.counts.succeeded, kRows);
@@ -99,6 +127,7 @@ int main() {
     }
     std::printf("%.2f s to read and check %d rows (no requests)\n", check, kRows);
     std::printf("%.1f rows per second through the server\n", kRows / total);
+    std::printf("%.2f s of CPU (server and client) for the import\n", cpu);
     std::printf("%.2f s to check and import %d rows\n", total, kRows);
     return 0;
 }

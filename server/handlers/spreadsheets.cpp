@@ -11,7 +11,6 @@
 
 #include "net/gbk.h"
 #include "net/rowstream.h"
-#include "server/handlers/departments.h"
 #include "server/handlers/viewdefs.h"
 #include "server/session.h"
 
@@ -445,17 +444,11 @@ void importRow(Ctx& c) {
             !c.db().scalarInt("SELECT 1 FROM dict_items WHERE Dic_Id=? AND Dit_Name=?", f.dictId, v.text))
             return void(c.error(f.caption + ": " + v.text + "字典匹配失败"));
         if (iequals(f.field, "DepShortname")) {
-            // The short name is the department's name up to its first blank, as the tree shows it;
-            // the first in tree order wins when two share it.
-            DepartmentTree tree(c.db());
-            std::optional<int64_t> dep;
-            for (int64_t id : tree.preorder()) {
-                const auto& name = tree.at(id).name;
-                if (name.substr(0, name.find(' ')) == v.text) {
-                    dep = id;
-                    break;
-                }
-            }
+            // The short name is the department's name up to its first blank; the first in
+            // display order wins when two share it.
+            auto dep = c.db().scalarInt("SELECT Dep_Id FROM departments WHERE Dep_Name=? OR "
+                                        "substr(Dep_Name, 1, length(?) + 1)=? || ' ' ORDER BY Dep_Order, Dep_Id LIMIT 1",
+                                        v.text, v.text, v.text);
             if (!dep) return void(c.error("部门匹配失败" + v.text));
             columns.push_back(f.target);
             binds.emplace_back(*dep);

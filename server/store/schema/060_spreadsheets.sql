@@ -56,3 +56,7 @@ INSERT INTO import_fields(ImportType, Nullable, SecondNo, MaxLen, DictId, Field,
     (8, 1, 25, 0, 0, 'Height', 'Height', '身高', 'int'),
     (8, 1, 26, 0, 0, 'Weight', 'Weight', '体重', 'int'),
     (8, 1, 27, 258, 0, 'Remark1', 'Remark1', '备注1', 'varchar');
+
+-- Every imported row is checked for an ID card number or a reserved job number already in use.
+CREATE INDEX employees_idcard ON employees(IDCard);
+CREATE INDEX release_positions_jobnum ON release_positions(Rel_Jobnum);
