@@ -33,11 +33,15 @@ bool writeHead(Excel& x, const std::string& titles, const std::string& widths, c
 }
 
 bool finish(ClientContext& ctx, Excel& x, const ExportOptions& opt, std::string& saved) {
-    if (!(opt.show ? x.Show(1) : x.SaveAs(""))) {
+    const bool ok = opt.show ? x.Show(1) : x.SaveAs("");
+    saved = x.savedPath();
+    if (saved.empty()) {
         ctx.OutputMessage(net::MsgError, "保存Execl " + x.errorText());
         return false;
     }
-    saved = x.savedPath();
+    // Written but not opened (no spreadsheet program on this desktop): the file is still there.
+    if (!ok) ctx.OutputMessage(net::MsgTip, "已保存到 " + saved + ", 但无法用桌面程序打开");
+    else ctx.OutputMessage(net::MsgSuccess, "导出Execl " + saved);
     return true;
 }
 

@@ -140,13 +140,17 @@ bool Page_GetImportTemplate::OnSaveTemplate() {
         x.SetNumberFormatLocal("@");
         x.SetFont("宋体", 1, 10);
         x.SetRowHigth(16);
-        ok = x.InsertRowData({row.data(), row.size()}) && x.SaveAs("信息导入模板") && (!m_show || x.Show(1));
+        ok = x.InsertRowData({row.data(), row.size()}) && x.SaveAs("信息导入模板");
     }
     if (!ok) {
         ctx().OutputMessage(net::MsgError, "保存模板 " + x.errorText());
         return false;
     }
     m_lastSaved = QString::fromStdString(x.savedPath());
-    ctx().OutputMessage(net::MsgSuccess, "保存模板 " + x.savedPath());
+    // Written but not opened (no spreadsheet program on this desktop): the file is still there.
+    if (m_show && !x.Show(1))
+        ctx().OutputMessage(net::MsgTip, "已保存到 " + x.savedPath() + ", 但无法用桌面程序打开");
+    else
+        ctx().OutputMessage(net::MsgSuccess, "保存模板 " + x.savedPath());
     return true;
 }

@@ -212,10 +212,10 @@ void templateRows(Ctx& c) {
     for (const auto& p : q.params) st->bind(++n, p);
     st->bind(n + 1, std::numeric_limits<int64_t>::max());
     st->bind(n + 2, int64_t{0});
-    c.setChainOpen(true);
-    std::string wire;
+    // The rows are gathered before anything is sent, so a slow client never holds the read.
+    std::vector<std::string> wires;
     while (st->step()) {
-        wire.clear();
+        std::string wire;
         for (size_t i = 0; i < cols.size(); ++i) {
             std::string text = formatValue(*st, int(i + 1), cols[i]);
             // An empty text would end the row; the client writes a lone blank as an empty cell.
@@ -224,6 +224,11 @@ void templateRows(Ctx& c) {
         }
         wire.push_back('\0');
         if (wire.size() > net::kMaxBlock) throw std::runtime_error("一行数据超过上限, 无法导出");
+        wires.push_back(std::move(wire));
+    }
+    st->reset();
+    c.setChainOpen(true);
+    for (const auto& wire : wires) {
         net::NetPacket p;
         if (!sendPayload(c, p, wire)) return;
     }
