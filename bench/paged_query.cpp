@@ -70,7 +70,7 @@ void BM_DirectSqlite(benchmark::State& state) {
     const Query& q = kQueries[state.range(0)];
     auto& db = *g_world->db;
     auto view = virud::loadView(db, 42);
-    virud::PageQuery pq = virud::buildPageQuery(db, *view, q.condition, q.page);
+    virud::PageQuery pq = virud::buildPageQuery(db, *view, q.condition, q.page, virud::DepartmentScope::everything());
     if (!pq.error.empty()) {
         state.SkipWithError(pq.error.c_str());
         return;
