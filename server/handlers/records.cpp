@@ -108,6 +108,7 @@ void namesOfIds(Ctx& c) {
         st = c.db().prepare("SELECT e.EmpName FROM " + v->from + " WHERE " + v->keyExpr + "=?" +
                             (fence.empty() ? "" : " AND " + fence));
     } else {
+        if (!c.hasAnyQueryRight()) return void(c.error("没有查询权限 请联系管理员"));
         std::string fence = scope.departmentCondition("e.Dep_Id", fenceParams);
         st = c.db().prepare("SELECT e.EmpName FROM employees e WHERE e.EmpId=?" + (fence.empty() ? "" : " AND " + fence));
     }
