@@ -40,8 +40,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--seed")) seed = argv[i + 1];
     }
     testing_support::ServerProcess server;
-    server.extraArgs = {"--max-connections", std::to_string(clients + 16), "--max-unauthenticated",
-                        std::to_string(clients + 16)};
+    if (clients > 240) server.extraArgs = {"--max-connections", std::to_string(clients + 16)};
     std::fprintf(stderr, "bench_load: starting the server (%s seed)...\n", seed.c_str());
     if (!server.start(seed)) return 1;
 
