@@ -50,6 +50,8 @@ private:
     int fetchRights();
     // Loads a navigation page that comes from the server; true when it has nothing to load.
     bool loadPage(int tab);
+    // The ribbon follows the new user's rights; views meant to greet them open.
+    void afterLogin();
     void reportRights();
     void setHighlightText();
     void clearOutputCommand();

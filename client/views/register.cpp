@@ -20,6 +20,7 @@ void registerViewsWindows() {
                                 }
                                 return create(parent);
                             });
+    for (const auto& v : recordViews()) shell::registerViewRight(QString::fromLatin1(v.className), v.viewType, 4);
     shell::registerNavigationPage(shell::FilterTab, [](QWidget* parent) -> QWidget* { return new FilterPane(parent); });
     shell::registerNavigationPage(shell::ReportTab,
                                   [](QWidget* parent) -> QWidget* { return new Pan_ViewFunction(parent); });
