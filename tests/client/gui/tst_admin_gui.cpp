@@ -122,6 +122,7 @@ private slots:
     void administratorGrantsADepartmentSubtree() {
         QVERIFY(login("admin", server.adminPassword));
         OrganizationPage org; // the dialog copies the navigation tree
+        QVERIFY(org.loadFromServer()); // the frame loads it at start-up
         Dlg_UserManager dlg;
         dlg.open();
         QVERIFY(dlg.userList()->GetItemCount() >= 3);
@@ -165,6 +166,7 @@ private slots:
     void refusedClickKeepsTheCheck() {
         QVERIFY(login("manager", server.managerPassword));
         OrganizationPage org;
+        QVERIFY(org.loadFromServer()); // the frame loads it at start-up
         Dlg_UserManager dlg;
         dlg.open();
         QVERIFY(!dlg.button("设置管理员")->isEnabled());
@@ -180,6 +182,7 @@ private slots:
     void plainUserOnlyRenamesThemselves() {
         QVERIFY(login("clerk", server.clerkPassword));
         OrganizationPage org;
+        QVERIFY(org.loadFromServer()); // the frame loads it at start-up
         Dlg_UserManager dlg;
         dlg.open();
         for (const char* b : {"选择员工", "添加用户", "删除用户", "设置管理员", "取消管理员", "全选功能权限", "反选部门权限"})

@@ -68,7 +68,13 @@ private slots:
         QVERIFY(combos > 0);
         std::vector<std::pair<int, int>> expected = {{0x05, 0x19}, {0x01, 0x03}, {0x0B, 0x04}};
         for (int i = 0; i < combos; ++i) expected.emplace_back(0x05, 0x02);
-        QCOMPARE(seen, expected);
+        // What other modules ask for once everything is loaded is theirs; these come first, once.
+        QVERIFY(seen.size() >= expected.size());
+        const std::vector<std::pair<int, int>> first(seen.begin(), seen.begin() + expected.size());
+        QCOMPARE(first, expected);
+        for (size_t i = expected.size(); i < seen.size(); ++i)
+            QVERIFY(seen[i] != std::make_pair(0x05, 0x19) && seen[i] != std::make_pair(0x01, 0x03) &&
+                    seen[i] != std::make_pair(0x0B, 0x04));
         auto* page = qobject_cast<OrganizationPage*>(f.navigationPane()->tabs()->widget(0));
         QVERIFY(page && page->tree()->topLevelItemCount() > 0);
 
