@@ -7,6 +7,7 @@
 #include <string>
 
 #include "server/server.h"
+#include "server/handlers/personnel.h"
 #include "server/store/migrate.h"
 #include "server/store/seed.h"
 
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::printf("virud: listening on %s:%d, database %s\n", cfg.host.c_str(), server.port(), cfg.dbPath.c_str());
     std::fflush(stdout);
+    // Personnel records dated in the future take effect when their day comes.
+    virud::DueRecordSweeper sweeper(cfg.openDb);
     server.run();
     std::printf("virud: stopped\n");
     return 0;
