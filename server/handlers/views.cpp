@@ -76,6 +76,7 @@ void pagedQuery(Ctx& c) {
     auto count = db.prepare(q.countSql);
     for (size_t i = 0; i < q.params.size(); ++i) count->bind(static_cast<int>(i + 1), q.params[i]);
     int64_t total = count->step() ? count->i64(0) : 0;
+    count.reset(); // ends its read before rows go out
     int64_t pages = std::max<int64_t>(1, (total + q.pageSize - 1) / q.pageSize);
 
     auto rows = db.prepare(q.rowsSql);
