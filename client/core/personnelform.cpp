@@ -232,8 +232,8 @@ std::string FetchOpName(uint16_t viewType) {
     }
 }
 
-BatchResult SendBatchRecord(ClientContext& ctx, uint16_t viewType, int mode, const std::string& idList,
-                            const void* block, size_t size, RowTable* table) {
+BatchResult SendBatchRecord(ClientContext& ctx, uint16_t viewType, int mode, const std::string& opName,
+                            const std::string& idList, const void* block, size_t size, RowTable* table) {
     net::NetPacket p(0x30, mode == 1 ? 0x01 : 0x03);
     p.selector = viewType;
     if (!net::SendWithText(p, ctx.conn, idList) || !net::SendAll(ctx.conn, block, static_cast<long>(size))) {
@@ -241,16 +241,17 @@ BatchResult SendBatchRecord(ClientContext& ctx, uint16_t viewType, int mode, con
         r.stopped = true;
         return r;
     }
-    return ReceiveSaveResults(ctx, BatchOpName(viewType, mode), idList, table, viewType, mode);
+    return ReceiveSaveResults(ctx, opName, idList, table, viewType, mode);
 }
 
-bool FetchBatchRecord(ClientContext& ctx, uint16_t viewType, int32_t id, void* block, size_t size) {
+bool FetchBatchRecord(ClientContext& ctx, uint16_t viewType, const std::string& opName, int32_t id, void* block,
+                      size_t size) {
     net::NetPacket p(0x31, 0x00);
     p.selector = viewType;
     p.status = id;
     if (!net::RoundTrip(ctx.conn, p)) return false;
     if (p.status == -1) {
-        ctx.OutputMessage(net::MsgError, FetchOpName(viewType) + p.payloadStr());
+        ctx.OutputMessage(net::MsgError, opName + p.payloadStr());
         return false;
     }
     return net::RecvAll(ctx.conn, block, static_cast<long>(size));

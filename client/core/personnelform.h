@@ -82,13 +82,15 @@ void ReadReleaseRecord(const net::ReleaseRecord& r, ReleaseInput& in);
 std::string BatchOpName(uint16_t viewType, int mode);
 std::string FetchOpName(uint16_t viewType);
 
-// The batch write: the id list (employee ids to add, the view's record ids to modify), then the
-// record block; one reply per id, summed up and shown in table. An id list too long to send
-// is refused before anything goes out (stopped, nothing expected).
-BatchResult SendBatchRecord(ClientContext& ctx, uint16_t viewType, int mode, const std::string& idList,
-                            const void* block, size_t size, RowTable* table);
-// The record of one id for a modify; false after reporting why.
-bool FetchBatchRecord(ClientContext& ctx, uint16_t viewType, int32_t id, void* block, size_t size);
+// The batch write of any record form: the id list (employee ids to add, the view's record ids
+// to modify), then the record block; one reply per id, reported under opName, summed up and
+// shown in table. An id list too long to send is refused before anything goes out (stopped,
+// nothing expected).
+BatchResult SendBatchRecord(ClientContext& ctx, uint16_t viewType, int mode, const std::string& opName,
+                            const std::string& idList, const void* block, size_t size, RowTable* table);
+// The record of one id for a modify; false after reporting why under opName.
+bool FetchBatchRecord(ClientContext& ctx, uint16_t viewType, const std::string& opName, int32_t id, void* block,
+                      size_t size);
 
 // The reinstatement: add (id = the resignation) or modify (id = the reinstatement, which the
 // reinstatement view knows by its resignation). The reply status, -1 when the connection was lost.

@@ -70,7 +70,7 @@ Dlg_Compact::Dlg_Compact(DListBase* viewList, uint16_t viewType, int mode, const
     if (modifying()) {
         net::CompactRecord r;
         std::string remark;
-        m_opened = core::FetchBatchRecord(core::clientContext(), m_viewType, firstId(), &r, sizeof r);
+        m_opened = core::FetchBatchRecord(core::clientContext(), m_viewType, core::FetchOpName(m_viewType), firstId(), &r, sizeof r);
         if (!m_opened) return;
         core::ReadCompactRecord(r, m_form, remark);
         m_remark->setText(QString::fromStdString(remark));
@@ -125,7 +125,7 @@ core::BatchResult Dlg_Compact::save() {
     net::CompactRecord r;
     if (report(core::FillCompactRecord(m_form, m_remark->text().toStdString(), r))) return none;
     auto* table = m_viewList ? &m_viewList->table() : nullptr;
-    auto res = core::SendBatchRecord(core::clientContext(), m_viewType, m_mode, m_ids, &r, sizeof r, table);
+    auto res = core::SendBatchRecord(core::clientContext(), m_viewType, m_mode, core::BatchOpName(m_viewType, m_mode), m_ids, &r, sizeof r, table);
     finishBatch(res);
     return res;
 }

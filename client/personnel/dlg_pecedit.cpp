@@ -67,10 +67,11 @@ Dlg_PecEdit::Dlg_PecEdit(DListBase* viewList, uint16_t viewType, int mode, const
     connect(saveBtn, &QPushButton::clicked, this, [this] { save(); });
     connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
 
-    m_opened = fillCombo(m_type, "Pec_type") && fillCombo(m_position, "Pec_PositionNew");
-    if (!m_opened || !modifying()) return;
+    fillCombo(m_type, "Pec_type");
+    fillCombo(m_position, "Pec_PositionNew");
+    if (!modifying()) return;
     net::PersonChangeRecord r;
-    m_opened = core::FetchBatchRecord(core::clientContext(), m_viewType, firstId(), &r, sizeof r);
+    m_opened = core::FetchBatchRecord(core::clientContext(), m_viewType, core::FetchOpName(m_viewType), firstId(), &r, sizeof r);
     if (!m_opened) return;
     core::ChangeInput in;
     core::ReadChangeRecord(r, in);
@@ -104,7 +105,7 @@ core::BatchResult Dlg_PecEdit::save() {
     net::PersonChangeRecord r;
     if (report(core::FillChangeRecord(in, r))) return none;
     auto* table = m_viewList ? &m_viewList->table() : nullptr;
-    auto res = core::SendBatchRecord(core::clientContext(), m_viewType, m_mode, m_ids, &r, sizeof r, table);
+    auto res = core::SendBatchRecord(core::clientContext(), m_viewType, m_mode, core::BatchOpName(m_viewType, m_mode), m_ids, &r, sizeof r, table);
     finishBatch(res);
     return res;
 }

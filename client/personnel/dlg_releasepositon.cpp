@@ -85,15 +85,14 @@ Dlg_ReleasePositon::Dlg_ReleasePositon(DListBase* viewList, uint16_t viewType, i
     connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     auto& ctx = core::clientContext();
-    m_opened = m_id > 0 && fillCombo(m_position, "Position");
-    if (!m_opened) return;
+    fillCombo(m_position, "Position");
+    // Without its resignation there is nothing to reinstate: the reason is in the output pane.
     core::ReleaseBefore before;
-    if (core::FetchReleaseBefore(ctx, m_id, before)) {
-        const std::string* texts[] = {&before.id, &before.jobNum, &before.name, &before.department, &before.position};
-        for (int i = 0; i < 5; ++i)
-            m_before[i]->setText(*texts[i] == "null" ? QString() : QString::fromStdString(*texts[i]));
-        if (!m_before[1]->text().isEmpty()) m_jobNum->setText(m_before[1]->text());
-    }
+    m_opened = core::FetchReleaseBefore(ctx, m_id, before);
+    if (!m_opened) return;
+    const std::string* texts[] = {&before.id, &before.jobNum, &before.name, &before.department, &before.position};
+    for (int i = 0; i < 5; ++i) m_before[i]->setText(*texts[i] == "null" ? QString() : QString::fromStdString(*texts[i]));
+    if (!m_before[1]->text().isEmpty()) m_jobNum->setText(m_before[1]->text());
     if (!modifying()) return;
     net::ReleaseRecord r;
     m_opened = core::FetchRelease(ctx, m_id, r);

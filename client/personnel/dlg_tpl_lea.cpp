@@ -30,11 +30,12 @@ Dlg_Tpl_Lea::Dlg_Tpl_Lea(DListBase* viewList, uint16_t viewType, int mode, const
     connect(m_page->saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(m_page->closeButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    m_opened = fillCombo(m_page->type, "Lea_Type") && fillCombo(m_page->reason, "Lea_Because") &&
-               fillCombo(m_page->positionJZ, "Lea_PositionJZ");
-    if (!m_opened || !modifying()) return;
+    fillCombo(m_page->type, "Lea_Type");
+    fillCombo(m_page->reason, "Lea_Because");
+    fillCombo(m_page->positionJZ, "Lea_PositionJZ");
+    if (!modifying()) return;
     net::LeaveRecord r;
-    m_opened = core::FetchBatchRecord(core::clientContext(), m_viewType, firstId(), &r, sizeof r);
+    m_opened = core::FetchBatchRecord(core::clientContext(), m_viewType, core::FetchOpName(m_viewType), firstId(), &r, sizeof r);
     if (!m_opened) return;
     core::LeaveInput in;
     core::ReadLeaveRecord(r, in);
@@ -67,7 +68,7 @@ core::BatchResult Dlg_Tpl_Lea::save() {
     net::LeaveRecord r;
     if (report(core::FillLeaveRecord(in, r))) return none;
     auto* table = m_viewList ? &m_viewList->table() : nullptr;
-    auto res = core::SendBatchRecord(core::clientContext(), m_viewType, m_mode, m_ids, &r, sizeof r, table);
+    auto res = core::SendBatchRecord(core::clientContext(), m_viewType, m_mode, core::BatchOpName(m_viewType, m_mode), m_ids, &r, sizeof r, table);
     finishBatch(res);
     return res;
 }

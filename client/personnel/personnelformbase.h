@@ -36,7 +36,8 @@ public:
 
 protected:
     QDateEdit* dateEdit(const QString& objectName);
-    // A drop-down of a dictionary; false when the list could not be read.
+    // A drop-down of a dictionary; false (and the reason in the output pane) when the list could
+    // not be read. The form still opens: the other fields stay usable.
     bool fillCombo(QComboBox* box, const char* key);
     static void selectText(QComboBox* box, const std::string& text);
     static std::string comboText(const QComboBox* box);

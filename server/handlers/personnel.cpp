@@ -442,6 +442,7 @@ void fetchRelease(Ctx& c) {
     if (!st->isNull(3)) writeText(r.position, st->text(3));
     if (!st->isNull(4)) writeText(r.depName, st->text(4));
     if (!st->isNull(5)) writeText(r.remark, st->text(5));
+    st.reset();
     net::NetPacket p;
     p.length = sizeof r;
     if (c.reply(p)) c.sendRaw(&r, sizeof r);

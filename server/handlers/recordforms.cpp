@@ -30,12 +30,13 @@ bool replyOne(Ctx& c, int32_t status, const std::string& text) {
 }
 
 void batchWrite(Ctx& c, bool modify) {
-    const int type = c.req.selector;
-    const long size = net::batchBlockSize(type);
+    const long size = net::batchBlockSize(c.req.selector);
+    // The dormitory page writes move-ins under 0xFFFF; they are the move-in view's records.
+    const int type = c.req.selector == 0xFFFF ? 77 : c.req.selector;
     if (size < 0) {
         // Nothing says how long the record behind this packet is: the stream cannot be
         // followed any further.
-        c.error("不支持的记录类型 " + std::to_string(type));
+        c.error("不支持的记录类型 " + std::to_string(c.req.selector));
         c.session().conn().close();
         return;
     }

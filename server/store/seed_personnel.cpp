@@ -7,9 +7,13 @@ namespace store {
 namespace {
 
 void seedPersonnel(Database& db, const SeedOptions&) {
+    // Department heads stay at work, and a resignation dated before the entry is left as history.
     db.exec("UPDATE employees SET State='离职', LeaveDate=(SELECT MAX(l.Lea_Date) FROM leave_applies l "
             "WHERE l.EmpId=employees.EmpId) WHERE EmpId IN (SELECT l.EmpId FROM leave_applies l WHERE NOT EXISTS "
-            "(SELECT 1 FROM release_positions r WHERE r.Rel_LeaId=l.Lea_Id))");
+            "(SELECT 1 FROM release_positions r WHERE r.Rel_LeaId=l.Lea_Id)) "
+            "AND NOT EXISTS (SELECT 1 FROM departments d WHERE d.Dep_Head=employees.EmpName AND d.Dep_Id=employees.Dep_Id) "
+            "AND (EntryDate IS NULL OR EntryDate < (SELECT MAX(l.Lea_Date) FROM leave_applies l "
+            "WHERE l.EmpId=employees.EmpId))");
     struct Back {
         int64_t lea, emp;
         std::string job;

@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "client/personnel/dlg_compact.h"
@@ -23,6 +24,11 @@ namespace {
 enum Pane { kAdd = 1482, kModify = 1483, kReinstate = 1495 };
 enum Ribbon { kEmployees = 40019, kCompacts = 40150, kChanges = 40151, kLeaves = 40032, kReleases = 40201 };
 
+// Picks a dictionary entry; one the server does not offer yet is added to the list first.
+void choose(QComboBox* box, const QString& text) {
+    if (box->findText(text) < 0) box->addItem(text);
+    box->setCurrentIndex(box->findText(text));
+}
 QPushButton* buttonText(QWidget* w, const QString& text) {
     for (auto* b : w->findChildren<QPushButton*>())
         if (b->text() == text) return b;
@@ -61,6 +67,7 @@ private slots:
         const int before = v->GetItemCount();
         bool closed = false;
         whenModal<Dlg_Compact>([&](Dlg_Compact* d) {
+            auto closeAnyway = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
             QCOMPARE(d->windowTitle(), QString("添加\\修改劳动合同"));
             // Saving without employees says so and sends nothing.
             QTest::mouseClick(buttonText(d, "保存"), Qt::LeftButton);
@@ -88,6 +95,7 @@ private slots:
         v->SetCheck(v->FindRowById(recs[0]), true);
         v->SetCheck(v->FindRowById(recs[1]), true);
         whenModal<Dlg_Compact>([&](Dlg_Compact* d) {
+            auto closeAnyway = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
             QVERIFY(!d->chooseButton()->isEnabled());
             QCOMPARE(d->beginEdit()->date(), QDate(2019, 3, 31));
             d->endEdit()->setDate(QDate(2021, 3, 31));
@@ -118,14 +126,15 @@ private slots:
         QXBastView* changes = openView(kChanges);
         QVERIFY(changes);
         whenModal<Dlg_PecEdit>([&](Dlg_PecEdit* d) {
+            auto closeAnyway = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
             d->setEmployees(QString::number(emp), "某人");
             QTest::mouseClick(buttonText(d, "保存"), Qt::LeftButton);
             QVERIFY(s.said("调动后职位必选"));
-            d->positionCombo()->setCurrentIndex(d->positionCombo()->findText("经理"));
+            choose(d->positionCombo(), "经理");
             QTest::mouseClick(buttonText(d, "保存"), Qt::LeftButton);
             QVERIFY(s.said("部门必选"));
             d->setDepartment(newDep, "新部门");
-            d->typeCombo()->setCurrentIndex(0);
+            choose(d->typeCombo(), "调岗");
             QTest::mouseClick(buttonText(d, "保存"), Qt::LeftButton);
             if (d->isVisible()) d->reject();
         });
@@ -139,10 +148,11 @@ private slots:
         QVERIFY(leaves);
         const int leaveRows = leaves->GetItemCount();
         whenModal<Dlg_Tpl_Lea>([&](Dlg_Tpl_Lea* d) {
+            auto closeAnyway = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
             d->setEmployees(QString::number(emp), "某人");
             QTest::mouseClick(d->page()->saveButton, Qt::LeftButton);
             QVERIFY(s.said("必选项 离职类型"));
-            d->page()->type->setCurrentIndex(0);
+            choose(d->page()->type, "辞职");
             d->page()->handover->setChecked(true);
             QTest::mouseClick(d->page()->saveButton, Qt::LeftButton);
             if (d->isVisible()) d->reject();
@@ -158,6 +168,7 @@ private slots:
         mark(leaves, leaves->FindRowById(leaId));
         QString shownJob, title;
         whenModal<Dlg_ReleasePositon>([&](Dlg_ReleasePositon* d) {
+            auto closeAnyway = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
             title = d->windowTitle();
             shownJob = d->jobNumEdit()->text();
             QCOMPARE(d->beforeEdit(0)->text(), QString::number(emp));
@@ -177,6 +188,7 @@ private slots:
         // A second reinstatement of the same resignation is refused.
         s.clearLines();
         whenModal<Dlg_ReleasePositon>([&](Dlg_ReleasePositon* d) {
+            auto closeAnyway = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
             d->jobNumEdit()->setText(oldJob + "G");
             d->setDepartment(oldDep, "原部门");
             QTest::mouseClick(buttonText(d, "保存"), Qt::LeftButton);
@@ -192,6 +204,7 @@ private slots:
         releases->CheckAll(false);
         mark(releases, releases->FindRowById(leaId));
         whenModal<Dlg_ReleasePositon>([&](Dlg_ReleasePositon* d) {
+            auto closeAnyway = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
             title = d->windowTitle();
             QCOMPARE(d->jobNumEdit()->text(), oldJob + "F");
             d->remarkEdit()->setText("返岗");

@@ -19,37 +19,6 @@ CREATE TABLE reserved_jobnums (
 );
 CREATE INDEX reserved_jobnums_rel ON reserved_jobnums(Rel_LeaId);
 
--- The choices of the personnel forms.
-INSERT INTO dict_index(Dic_Name, Dic_Key, Dic_System) VALUES
-    ('调动类型', 'Pec_type', 1),
-    ('调动后职位', 'Pec_PositionNew', 1),
-    ('离职类型', 'Lea_Type', 1),
-    ('离职原因', 'Lea_Because', 1),
-    ('职位交接情况', 'Lea_PositionJZ', 1)
-ON CONFLICT DO NOTHING;
-
-INSERT INTO dict_items(Dic_Id, Dit_Name, Dit_Order, Dit_System)
-SELECT i.Dic_Id, v.name, v.ord, 1 FROM dict_index i JOIN (
-    SELECT 'Pec_type' k, '调岗' name, 1 ord UNION ALL SELECT 'Pec_type', '晋升', 2
-    UNION ALL SELECT 'Pec_type', '调部门', 3 UNION ALL SELECT 'Pec_type', '降职', 4
-    UNION ALL SELECT 'Pec_type', '轮岗', 5
-    UNION ALL SELECT 'Lea_Type', '辞职', 1 UNION ALL SELECT 'Lea_Type', '辞退', 2
-    UNION ALL SELECT 'Lea_Type', '合同到期', 3 UNION ALL SELECT 'Lea_Type', '退休', 4
-    UNION ALL SELECT 'Lea_Type', '自动离职', 5
-    UNION ALL SELECT 'Lea_Because', '个人发展', 1 UNION ALL SELECT 'Lea_Because', '家庭原因', 2
-    UNION ALL SELECT 'Lea_Because', '薪资待遇', 3 UNION ALL SELECT 'Lea_Because', '身体原因', 4
-    UNION ALL SELECT 'Lea_Because', '回老家', 5 UNION ALL SELECT 'Lea_Because', '其他', 6
-    UNION ALL SELECT 'Lea_PositionJZ', '已交接', 1 UNION ALL SELECT 'Lea_PositionJZ', '部分交接', 2
-    UNION ALL SELECT 'Lea_PositionJZ', '未交接', 3
-) v ON v.k = i.Dic_Key
-ON CONFLICT DO NOTHING;
-
--- The new positions a change offers are the company's positions.
-INSERT INTO dict_items(Dic_Id, Dit_Name, Dit_Order, Dit_System)
-SELECT n.Dic_Id, p.Dit_Name, p.Dit_Order, 1 FROM dict_index n, dict_items p JOIN dict_index pi ON pi.Dic_Id = p.Dic_Id
-WHERE n.Dic_Key = 'Pec_PositionNew' AND pi.Dic_Key = 'Position'
-ON CONFLICT DO NOTHING;
-
 -- The changes and reinstatements in effect, in the order they took effect: an employee's
 -- department and position are those of the latest by effective date, then by this order.
 CREATE TABLE placements (

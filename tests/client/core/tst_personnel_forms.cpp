@@ -374,7 +374,7 @@ TEST_F(BatchWire, AnIdListAbove200BytesFollowsAsABlockBeforeTheRecord) {
     peer.send(replies);
     net::CompactRecord r{};
     net::setField(r.begin, "2024-01-01");
-    auto res = core::SendBatchRecord(ctx, 83, 1, ids, &r, sizeof r, nullptr);
+    auto res = core::SendBatchRecord(ctx, 83, 1, core::BatchOpName(83, 1), ids, &r, sizeof r, nullptr);
 
     net::NetPacket p;
     auto head = peer.read(sizeof p);
@@ -396,7 +396,7 @@ TEST_F(BatchWire, AnIdListAbove200BytesFollowsAsABlockBeforeTheRecord) {
 TEST_F(BatchWire, AnIdListAbove102400BytesIsRefusedAndNothingIsSent) {
     const std::string ids = idList(102400);
     net::LeaveRecord r{};
-    auto res = core::SendBatchRecord(ctx, 11, 1, ids, &r, sizeof r, nullptr);
+    auto res = core::SendBatchRecord(ctx, 11, 1, core::BatchOpName(11, 1), ids, &r, sizeof r, nullptr);
     EXPECT_TRUE(res.stopped);
     EXPECT_EQ(res.expected, 0);
     ASSERT_EQ(lines.size(), 1u);
