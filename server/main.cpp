@@ -135,6 +135,12 @@ int main(int argc, char** argv) {
         auto db = store::openSqlite(cfg.dbPath);
         store::migrate(*db);
         store::seedDatabase(*db, seed);
+        // The planner needs statistics to choose between the indexes of the large tables: a new
+        // (freshly seeded) database is analysed in full, an older one refreshed where needed.
+        if (!db->scalarInt("SELECT 1 FROM sqlite_master WHERE name='sqlite_stat1'"))
+            db->exec("ANALYZE;");
+        else
+            db->exec("PRAGMA analysis_limit=1000; PRAGMA optimize;");
     } catch (const std::exception& e) {
         // Sessions still start and tell each client the database is unreachable.
         std::fprintf(stderr, "virud: database %s: %s\n", cfg.dbPath.c_str(), e.what());

@@ -89,8 +89,14 @@ void Server::run() {
             continue;
         }
         if (static_cast<int>(pending) >= cfg_.maxUnauthenticated) {
-            refuse(fd, "等待登录的连接过多, 请稍后再试");
-            continue;
+            // The oldest connection still not logged in makes room: a real client logs in right
+            // after it connects, so sockets left idle on purpose cannot keep it out.
+            std::lock_guard lk(mu_);
+            for (auto& slot : slots_)
+                if (!slot.session->finished() && !slot.session->loggedIn()) {
+                    slot.session->shutdown();
+                    break;
+                }
         }
         auto s = std::make_shared<Session>(fd, cfg_);
         std::lock_guard lk(mu_);

@@ -146,14 +146,13 @@ TEST(Hardening, ConnectionsThatNeverLogInAreBoundedAndClosed) {
         ASSERT_TRUE(idle.back()->connect(server));
         EXPECT_EQ(idle.back()->greeting.status, 0);
     }
-    // The room for connections not logged in is full: the next one is turned away at once...
-    ClientSession extra;
-    ASSERT_TRUE(extra.connect(server));
-    EXPECT_EQ(extra.greeting.status, -1);
-    EXPECT_EQ(extra.greeting.length, 0u);
-    EXPECT_TRUE(closedWithin(extra.conn.fd(), 2));
-    // ...and the silent ones are closed after the login deadline, which frees the room.
-    for (auto& c : idle) EXPECT_TRUE(closedWithin(c->conn.fd(), 5));
+    // The room for connections not logged in is full: a new one still gets in and logs in, and
+    // the oldest silent one makes room for it...
+    auto fresh = loginAs(server, "manager", server.managerPassword);
+    EXPECT_TRUE(fresh);
+    EXPECT_TRUE(closedWithin(idle.front()->conn.fd(), 1));
+    // ...and the other silent ones are closed after the login deadline.
+    for (size_t i = 1; i < idle.size(); ++i) EXPECT_TRUE(closedWithin(idle[i]->conn.fd(), 5));
     auto user = loginAs(server, "clerk", server.clerkPassword);
     ASSERT_TRUE(user);
     // A logged-in session outlives the login deadline and is closed only after its idle time.
