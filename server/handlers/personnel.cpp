@@ -16,6 +16,7 @@
 #include "net/gbk.h"
 #include "net/records/fields.h"
 #include "net/records/personnel.h"
+#include "server/handlers/department_scope.h"
 #include "server/handlers/recordforms.h"
 #include "server/handlers/viewdefs.h"
 #include "server/session.h"
@@ -199,6 +200,7 @@ SaveOutcome saveChange(Ctx& c, int64_t id, bool modify, std::string_view block) 
     if (position.empty()) return {-2, "调动后职位必选"};
     auto& db = c.db();
     if (r.depId < 1 || !departmentName(db, r.depId)) return {-2, "新部门 " + std::to_string(r.depId) + " 不存在"};
+    if (!departmentScope(c).reachesDepartment(db, r.depId)) return {-2, "新部门不在您可管理的部门之内"};
     const std::string today = todayText();
     const bool due = date <= today;
     if (modify) {
@@ -324,6 +326,7 @@ std::string readRelease(Ctx& c, const net::ReleaseRecord& r, int64_t emp, Releas
     auto dep = departmentName(c.db(), in.depId);
     if (in.depId < 1 || !dep) return "复职后部门不存在";
     in.depName = *dep;
+    if (!departmentScope(c).reachesDepartment(c.db(), in.depId)) return "复职后部门不在您可管理的部门之内";
     if (auto who = c.db().scalarText("SELECT EmpName FROM employees WHERE Jobnum=? AND EmpId<>?", in.jobnum, emp))
         return "工号 " + in.jobnum + " 已被员工 " + *who + " 使用";
     if (c.db().scalarInt("SELECT 1 FROM reserved_jobnums WHERE Jobnum=? AND EmpId<>?", in.jobnum, emp))
@@ -359,7 +362,7 @@ SaveOutcome addRelease(Ctx& c, int64_t leaId, const net::ReleaseRecord& r) {
     if (db.scalarInt("SELECT 1 FROM release_positions WHERE Rel_LeaId=?", leaId))
         return {-2, "离职记录 " + std::to_string(leaId) + " 已办理复职,不能再次复职"};
     auto e = loadEmployee(db, emp);
-    if (!e) return {-2, "员工 " + std::to_string(emp) + " 不存在"};
+    if (!e || !departmentScope(c).reachesEmployee(db, emp)) return {-2, "离职记录 " + std::to_string(leaId) + " 不存在"};
     if (!leaveApplied) return {-2, "员工 " + e->name + " 的离职尚未生效,不能复职"};
     if (e->state != kResigned) return {-2, "员工 " + e->name + " 目前在职,不能复职"};
     if (db.scalarInt("SELECT 1 FROM leave_applies WHERE EmpId=? AND (Lea_Date>? OR (Lea_Date=? AND Lea_Id>?))", emp,
@@ -389,6 +392,7 @@ SaveOutcome modifyRelease(Ctx& c, int64_t leaId, const net::ReleaseRecord& r) {
     std::string oldJob = st->isNull(3) ? prevJob : st->text(3);
     std::string leaveDate = st->text(4);
     st.reset();
+    if (!departmentScope(c).reachesEmployee(db, emp)) return {-2, "复职记录 " + std::to_string(leaId) + " 不存在"};
     if (db.scalarInt("SELECT 1 FROM record_audits WHERE ViewType=16 AND RecId=?", leaId))
         return {-3, "复职记录 " + std::to_string(leaId) + " 已审核,不能修改"};
     ReleaseInput in;
@@ -431,10 +435,11 @@ void modifyReleaseRequest(Ctx& c) { saveRelease(c, true); }
 
 void fetchRelease(Ctx& c) {
     if (!needRight(c, 16, 4)) return;
-    auto st = c.db().prepare("SELECT Rel_DepId, Rel_Jobnum, Rel_Date, Rel_Position, Rel_DepName, Rel_Remark "
+    auto st = c.db().prepare("SELECT Rel_DepId, Rel_Jobnum, Rel_Date, Rel_Position, Rel_DepName, Rel_Remark, EmpId "
                              "FROM release_positions WHERE Rel_LeaId=?");
     st->args(c.req.status);
-    if (!st->step()) return void(c.error("复职记录 " + std::to_string(c.req.status) + " 不存在"));
+    if (!st->step() || !departmentScope(c).reachesEmployee(c.db(), st->i64(6)))
+        return void(c.error("复职记录 " + std::to_string(c.req.status) + " 不存在"));
     net::ReleaseRecord r{};
     r.depId = st->isNull(0) ? 0 : st->i32(0);
     writeText(r.jobNum, st->text(1));

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "net/records/personnel.h"
+#include "server/handlers/department_scope.h"
 #include "server/handlers/idlist.h"
 #include "server/handlers/viewdefs.h"
 #include "server/session.h"
@@ -47,14 +48,19 @@ void batchWrite(Ctx& c, bool modify) {
     auto v = requireView(c, type);
     if (!v || !needRight(c, type, modify ? 3 : 1)) return;
     auto& db = c.db();
+    const DepartmentScope scope = departmentScope(c);
     for (const auto& item : splitIds(c.text)) {
         auto id = parseId(item);
         SaveOutcome out{-2, "无效的编号 \"" + item + "\""};
         if (id && *id <= INT32_MAX) {
             try {
                 store::Transaction t(db);
-                if (modify && !db.scalarInt("SELECT 1 FROM " + v->table + " WHERE " + v->keyColumn + "=?", *id))
+                // Records and employees outside the user's departments do not exist for them.
+                if (modify && (!db.scalarInt("SELECT 1 FROM " + v->table + " WHERE " + v->keyColumn + "=?", *id) ||
+                               !recordInScope(c, *v, *id)))
                     out = {-2, "记录 " + item + " 不存在"};
+                else if (!modify && !scope.reachesEmployee(db, *id))
+                    out = {-2, "员工 " + item + " 不在您可管理的部门"};
                 else if (modify && db.scalarInt("SELECT 1 FROM record_audits WHERE ViewType=? AND RecId=?", type, *id))
                     out = {-3, "记录 " + item + " 已审核,不能修改"};
                 else
@@ -79,6 +85,7 @@ void fetchRecord(Ctx& c) {
     auto v = requireView(c, type);
     if (!v || !needRight(c, type, 4)) return;
     std::string block, why;
+    if (!recordInScope(c, *v, c.req.status)) return void(c.error("记录 " + std::to_string(c.req.status) + " 不存在"));
     if (!it->second.fetch(c, c.req.status, block, why)) return void(c.error(why));
     net::NetPacket p;
     p.status = 0;
