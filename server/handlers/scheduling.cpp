@@ -237,6 +237,7 @@ void restRows(Ctx& c) {
         row.push_back(has ? (st->i64(15) ? "是" : "否") : "");
         if (!w.add(st->i32(0), row)) return;
     }
+    st->reset();
     w.finish();
 }
 
@@ -340,16 +341,16 @@ bool checkRestDayList(const std::string& list, std::string& error) {
 // --- the month schedule record ------------------------------------------------------------
 
 ScheduleOutcome saveSchedule(Ctx& c, int64_t id, bool modify, std::string_view block) {
-    if (block.size() != sizeof(net::ScheduleRecord)) return {-1, "排班数据长度有误"};
+    if (block.size() != sizeof(net::ScheduleRecord)) return {-2, "排班数据长度有误"};
     net::ScheduleRecord r;
     std::memcpy(&r, block.data(), sizeof r);
-    if (r.year < 1900 || r.year > 9999 || r.month < 1 || r.month > 12) return {-1, "排班年月有误"};
+    if (r.year < 1900 || r.year > 9999 || r.month < 1 || r.month > 12) return {-2, "排班年月有误"};
     auto& db = c.db();
     const int n = daysInMonth(r.year, r.month);
     for (int d = 0; d < 31; ++d) {
         if (r.days[d] == 0) continue;
-        if (d >= n) return {-1, std::to_string(r.month) + "月没有" + std::to_string(d + 1) + "日"};
-        if (!paletteIdExists(db, r.days[d])) return {-1, std::to_string(d + 1) + "日的班次或班组不存在"};
+        if (d >= n) return {-2, std::to_string(r.month) + "月没有" + std::to_string(d + 1) + "日"};
+        if (!paletteIdExists(db, r.days[d])) return {-2, std::to_string(d + 1) + "日的班次或班组不存在"};
     }
     std::string cols;
     for (int d = 1; d <= 31; ++d) cols += (d > 1 ? ", Pai_D" : "Pai_D") + std::to_string(d) + "=?";
