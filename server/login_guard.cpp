@@ -86,10 +86,17 @@ void LoginGuard::reset() {
     byAddress_.clear();
 }
 
+// First come, first served: a real login that arrives during a flood of guesses waits for the
+// guesses ahead of it, never for every guess that keeps arriving after it.
 LoginGuard::HashSlot::HashSlot(LoginGuard& g) : g_(g) {
     std::unique_lock lk(g_.mu_);
-    g_.freed_.wait(lk, [&] { return g_.hashing_ < g_.maxHashes_; });
+    const uint64_t ticket = g_.nextTicket_++;
+    g_.freed_.wait(lk, [&] { return ticket == g_.serving_ && g_.hashing_ < g_.maxHashes_; });
+    ++g_.serving_;
     ++g_.hashing_;
+    lk.unlock();
+    // The next in line may fit in another free place.
+    g_.freed_.notify_all();
 }
 
 LoginGuard::HashSlot::~HashSlot() {
@@ -97,7 +104,7 @@ LoginGuard::HashSlot::~HashSlot() {
         std::lock_guard lk(g_.mu_);
         --g_.hashing_;
     }
-    g_.freed_.notify_one();
+    g_.freed_.notify_all();
 }
 
 } // namespace virud

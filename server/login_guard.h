@@ -4,6 +4,7 @@
 // from an address that failed repeatedly. The delay grows with the failures and is forgotten
 // after a quiet while; nothing is ever locked, so nobody can lock a real user out.
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -48,6 +49,7 @@ private:
     std::condition_variable freed_;
     int maxHashes_ = 2;
     int hashing_ = 0;
+    uint64_t nextTicket_ = 0, serving_ = 0;
     std::map<std::string, Failures> byName_, byAddress_;
 };
 
