@@ -456,6 +456,8 @@ void importRow(Ctx& c) {
                                         "substr(Dep_Name, 1, length(?) + 1)=? || ' ' ORDER BY Dep_Order, Dep_Id LIMIT 1",
                                         v.text, v.text, v.text);
             if (!dep) return void(c.error("部门匹配失败" + v.text));
+            // Staff may only be added where the user may see them.
+            if (!departmentScope(c).reachesDepartment(c.db(), *dep)) return void(c.error("没有权限 部门 " + v.text));
             columns.push_back(f.target);
             binds.emplace_back(*dep);
             continue;
