@@ -11,6 +11,11 @@ void Dispatch::trailer(uint16_t cls, uint16_t op, size_t bytes) {
     if (it != routes_.end()) it->second.trailer = bytes;
 }
 
+void Dispatch::trailer(uint16_t cls, uint16_t op, std::function<size_t(const net::NetPacket&)> bytesOf) {
+    auto it = routes_.find((uint32_t(cls) << 16) | op);
+    if (it != routes_.end()) it->second.trailerOf = std::move(bytesOf);
+}
+
 const Route* Dispatch::find(uint16_t cls, uint16_t op) const {
     auto it = routes_.find((uint32_t(cls) << 16) | op);
     return it == routes_.end() ? nullptr : &it->second;

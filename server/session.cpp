@@ -164,8 +164,8 @@ bool Session::handle(net::NetPacket& p) {
         return conn_.isOpen();
     }
     auto skipTrailer = [&] {
-        std::vector<char> sink(route->trailer);
-        return route->trailer == 0 || net::RecvAll(conn_, sink.data(), static_cast<long>(sink.size()));
+        std::vector<char> sink(route->trailerOf ? route->trailerOf(req) : route->trailer);
+        return sink.empty() || net::RecvAll(conn_, sink.data(), static_cast<long>(sink.size()));
     };
     if (route->needs != Needs::nothing && !loggedIn()) {
         if (!skipTrailer()) return false;

@@ -108,6 +108,8 @@ public:
     }
     bool loggedIn() const { return userId_ > 0; }
     bool finished() const { return done_; }
+    // For work that outlives the request and needs a database connection of its own.
+    const ServerConfig& config() const { return cfg_; }
 
 private:
     bool handle(net::NetPacket& p);

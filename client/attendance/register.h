@@ -1,0 +1,3 @@
+#pragma once
+// Offers the attendance forms to the record views.
+void registerAttendanceWindows();

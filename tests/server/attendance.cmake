@@ -1,0 +1,2 @@
+# Attendance: the daily rules, the forms' records and the computation through the server.
+dozuv_test(tst_attendance_engine LINKS virud_core SOURCES tst_attendance_engine.cpp)
