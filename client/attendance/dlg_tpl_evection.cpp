@@ -15,6 +15,7 @@
 #include "client/attendance/attendance_ui.h"
 #include "client/controls/dlistbase.h"
 #include "client/core/context.h"
+#include "net/gbk.h"
 #include "client/core/exfun.h"
 #include "client/core/fieldcheck.h"
 

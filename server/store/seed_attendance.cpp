@@ -2,6 +2,7 @@
 // real company has: late arrivals, early leaving, forgotten punches, overtime, night shifts and
 // people coming in on a rest day. The two months are computed so the views open with results.
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
 
 #include "server/engine/attendance_store.h"
@@ -72,8 +73,9 @@ void seedAttendance(Database& db, const SeedOptions&) {
                 const bool firstSeg = i == 0, lastSeg = i + 1 == segs.size();
                 int in = s.start - rnd.range(3, 20);
                 int out = s.end + rnd.range(1, 12);
-                if (firstSeg && luck < 9) in = s.start + rnd.range(6, 45);            // late
-                if (lastSeg && luck >= 9 && luck < 14) out = s.end - rnd.range(10, 60); // early
+                // Late and early stay inside the punch windows, where the shift still takes them.
+                if (firstSeg && luck < 9) in = s.start + rnd.range(6, std::max(7, std::min(45, s.startAfter)));
+                if (lastSeg && luck >= 9 && luck < 14) out = s.end - rnd.range(6, std::max(7, std::min(60, s.endBefore)));
                 if (lastSeg && luck >= 14 && luck < 26) out = s.end + rnd.range(70, 180); // stays for overtime
                 const bool forgetIn = luck >= 26 && luck < 29 && firstSeg;
                 const bool forgetOut = luck >= 29 && luck < 31 && lastSeg;
