@@ -92,11 +92,11 @@ Page_Afleave_add::Page_Afleave_add(DListBase* viewList, int viewType, int mode, 
     auto* lists = new QHBoxLayout;
     lists->addWidget(m_groups, 1);
     lists->addWidget(m_members, 1);
-    auto* save = new QPushButton(QStringLiteral("保存"), this);
-    connect(save, &QPushButton::clicked, this, [this] { save(); });
+    auto* saveButton = new QPushButton(QStringLiteral("保存"), this);
+    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    bottom->addWidget(save);
+    bottom->addWidget(saveButton);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(top);
     lay->addLayout(form);

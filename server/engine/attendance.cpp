@@ -67,20 +67,22 @@ struct PunchPick {
     }
 };
 
+constexpr int kOvertimeReach = 240;
+
 struct Windows {
     int startLo, startHi, endLo, endHi;
 };
 
 // Where each segment looks for its punches. A segment that pays early arrival or late leaving
-// as overtime looks further out, up to half a day, since leaving two hours late is what it
-// expects. Where the end of one segment and the start of the next compete for the same
+// as overtime looks further out, up to four hours, since leaving two hours late is what it
+// expects; further would reach the punches of the shift before or after. Where the end of one segment and the start of the next compete for the same
 // punches (a short lunch), the midpoint between them decides.
 std::vector<Windows> windows(const std::vector<Segment>& segs) {
     std::vector<Windows> w;
     for (const auto& s : segs)
-        w.push_back({s.earlyOvertime > 0 ? std::min(s.start - s.startBefore, s.start - 720) : s.start - s.startBefore,
+        w.push_back({s.earlyOvertime > 0 ? std::min(s.start - s.startBefore, s.start - kOvertimeReach) : s.start - s.startBefore,
                      s.start + s.startAfter, s.end - s.endBefore,
-                     s.lateOvertime > 0 ? std::max(s.end + s.endAfter, s.end + 720) : s.end + s.endAfter});
+                     s.lateOvertime > 0 ? std::max(s.end + s.endAfter, s.end + kOvertimeReach) : s.end + s.endAfter});
     for (size_t i = 0; i + 1 < segs.size(); ++i) {
         if (w[i].endHi < w[i + 1].startLo) continue;
         const int mid = (segs[i].end + segs[i + 1].start) / 2;

@@ -5,7 +5,8 @@
 
 #include "net/records/absence.h"
 #include "net/records/fields.h"
-#include "server/handlers/blockwrites.h"
+#include "server/handlers/idtext.h"
+#include "server/handlers/recordforms.h"
 #include "server/handlers/viewdefs.h"
 #include "server/engine/attendance_store.h"
 #include "server/engine/datetime.h"
@@ -58,11 +59,11 @@ std::string readAbsence(store::Database& db, const AbsenceTable& t, const std::s
     a.begin = formatDateTime(*pb), a.end = formatDateTime(*pe);
     std::string kind = std::string(t.prefix) + "_Type";
     if (!db.scalarInt("SELECT 1 FROM view_codes WHERE Vc_Kind=? AND Vc_Id=?", kind, a.type)) return "类型不存在";
-    for (const auto& pair : splitIdList(shiftText)) {
+    for (const auto& pair : splitIdText(shiftText)) {
         if (pair.empty()) continue;
         auto colon = pair.find(':');
-        auto g = colon == std::string::npos ? std::nullopt : parseIdItem(pair.substr(0, colon));
-        auto s = colon == std::string::npos ? std::nullopt : parseIdItem(pair.substr(colon + 1));
+        auto g = colon == std::string::npos ? std::nullopt : parseIdText(pair.substr(0, colon));
+        auto s = colon == std::string::npos ? std::nullopt : parseIdText(pair.substr(colon + 1));
         if (!g || !s) return "班次选择无效: " + pair;
         if (!db.scalarInt("SELECT 1 FROM shift_group_members WHERE Bg_Id=? AND Ban_Id=?", *g, *s))
             return "班次 " + std::to_string(*s) + " 不属于班组 " + std::to_string(*g);
@@ -71,82 +72,47 @@ std::string readAbsence(store::Database& db, const AbsenceTable& t, const std::s
     return {};
 }
 
-bool replyItem(Ctx& c, int32_t status, const std::string& text) {
-    net::NetPacket p;
-    p.status = status;
-    p.setPayloadText(text);
-    return c.reply(p);
-}
-
 void saveShifts(store::Database& db, int type, int64_t rec, const Absence& a) {
     db.run("DELETE FROM absence_shifts WHERE ViewType=? AND RecId=?", type, rec);
     for (auto [g, s] : a.shifts)
         db.run("INSERT INTO absence_shifts(ViewType, RecId, GroupId, ShiftId) VALUES(?,?,?,?)", type, rec, g, s);
 }
 
-void writeAbsences(Ctx& c, const BlockWrite& w) {
-    const AbsenceTable* t = tableOf(w.viewType);
-    if (!needRight(c, w.viewType, w.mode == 3 ? 3 : 1)) return;
-    auto nl = w.text.find('\n');
-    const std::string keys = w.text.substr(0, nl);
-    const std::string shiftText = nl == std::string::npos ? std::string() : w.text.substr(nl + 1);
+// One employee (add) or one record (modify) of the batch; the shared write has checked that a
+// modified record exists and is not audited, and holds the transaction.
+SaveOutcome saveAbsence(Ctx& c, int64_t id, bool modify, std::string_view block) {
+    const AbsenceTable* t = tableOf(c.req.selector);
+    auto nl = c.text.find('\n');
+    const std::string shiftText = nl == std::string::npos ? std::string() : c.text.substr(nl + 1);
     auto& db = c.db();
     Absence a;
-    std::string bad = readAbsence(db, *t, w.block, shiftText, a);
+    std::string bad = readAbsence(db, *t, std::string(block), shiftText, a);
+    if (!bad.empty()) return {-2, bad};
     const std::string p = t->prefix, table = t->table;
-    // The same kind of absence twice over the same time would be counted twice.
-    auto overlapping = db.prepare("SELECT " + p + "_Id FROM " + table + " WHERE EmpId=? AND " + p + "_Id<>? AND " + p +
-                                  "_Begin<? AND " + p + "_End>? LIMIT 1");
-    for (const auto& item : splitIdList(keys)) {
-        auto id = parseIdItem(item);
-        int32_t status = -2;
-        std::string text;
-        if (!bad.empty()) {
-            text = bad;
-        } else if (!id || *id > INT32_MAX) {
-            text = "无效的编号 \"" + item + "\"";
-        } else {
-            store::Transaction tx(db);
-            int64_t emp = *id, rec = -1;
-            if (w.mode == 3) {
-                rec = *id;
-                auto e = db.scalarInt("SELECT EmpId FROM " + table + " WHERE " + p + "_Id=?", rec);
-                if (!e) {
-                    text = "记录 " + item + " 不存在";
-                } else if (db.scalarInt("SELECT 1 FROM record_audits WHERE ViewType=? AND RecId=?", w.viewType, rec)) {
-                    status = -3, text = "记录 " + item + " 已审核,请先撤消审核再修改";
-                } else {
-                    emp = *e;
-                }
-            } else if (!db.scalarInt("SELECT 1 FROM employees WHERE EmpId=?", emp)) {
-                text = "员工 " + item + " 不存在";
-            }
-            if (text.empty()) {
-                overlapping->reset();
-                overlapping->args(emp, rec, a.end, a.begin);
-                auto name = db.scalarText("SELECT EmpName FROM employees WHERE EmpId=?", emp).value_or(item);
-                if (overlapping->step()) {
-                    status = -3, text = name + " 在此时间段已有" + t->title + " " + std::to_string(overlapping->i64(0));
-                } else {
-                    if (w.mode == 3) {
-                        db.run("UPDATE " + table + " SET " + p + "_Type=?, " + p + "_Begin=?, " + p + "_End=?, " + p +
-                                   "_Days=?, " + p + "_Minutes=?, " + p + "_Remark=? WHERE " + p + "_Id=?",
-                               a.type, a.begin, a.end, a.days, a.minutes, a.remark, rec);
-                    } else {
-                        db.run("INSERT INTO " + table + "(EmpId, " + p + "_Type, " + p + "_Begin, " + p + "_End, " + p +
-                                   "_Days, " + p + "_Minutes, " + p + "_Remark) VALUES(?,?,?,?,?,?,?)",
-                               emp, a.type, a.begin, a.end, a.days, a.minutes, a.remark);
-                        rec = db.lastInsertId();
-                    }
-                    saveShifts(db, w.viewType, rec, a);
-                    tx.commit();
-                    status = static_cast<int32_t>(rec), text = name + " 保存成功";
-                }
-                overlapping->reset();
-            }
-        }
-        if (!replyItem(c, status, text)) return;
+    int64_t emp = id, rec = modify ? id : -1;
+    if (modify) {
+        emp = db.scalarInt("SELECT EmpId FROM " + table + " WHERE " + p + "_Id=?", rec).value_or(0);
+    } else if (!db.scalarInt("SELECT 1 FROM employees WHERE EmpId=?", emp)) {
+        return {-2, "员工 " + std::to_string(id) + " 不存在"};
     }
+    auto name = db.scalarText("SELECT EmpName FROM employees WHERE EmpId=?", emp).value_or(std::to_string(emp));
+    // The same kind of absence twice over the same time would be counted twice.
+    auto other = db.scalarInt("SELECT " + p + "_Id FROM " + table + " WHERE EmpId=? AND " + p + "_Id<>? AND " + p +
+                                  "_Begin<? AND " + p + "_End>? LIMIT 1",
+                              emp, rec, a.end, a.begin);
+    if (other) return {-3, name + " 在此时间段已有" + t->title + " " + std::to_string(*other)};
+    if (modify) {
+        db.run("UPDATE " + table + " SET " + p + "_Type=?, " + p + "_Begin=?, " + p + "_End=?, " + p + "_Days=?, " + p +
+                   "_Minutes=?, " + p + "_Remark=? WHERE " + p + "_Id=?",
+               a.type, a.begin, a.end, a.days, a.minutes, a.remark, rec);
+    } else {
+        db.run("INSERT INTO " + table + "(EmpId, " + p + "_Type, " + p + "_Begin, " + p + "_End, " + p + "_Days, " + p +
+                   "_Minutes, " + p + "_Remark) VALUES(?,?,?,?,?,?,?)",
+               emp, a.type, a.begin, a.end, a.days, a.minutes, a.remark);
+        rec = db.lastInsertId();
+    }
+    saveShifts(db, t->type, rec, a);
+    return {static_cast<int32_t>(rec), " " + name + " 保存成功"};
 }
 
 // "%04d-%02d-%02d %d:%d:00" as the form writes it.
@@ -158,16 +124,15 @@ std::string formText(const std::string& stored) {
     return b;
 }
 
-void fetchAbsence(Ctx& c, int32_t id) {
+bool fetchAbsence(Ctx& c, int64_t id, std::string& block, std::string& error) {
     const AbsenceTable* t = tableOf(c.req.selector);
-    if (!needRight(c, t->type, 4)) return;
     const std::string p = t->prefix;
     auto st = c.db().prepare("SELECT " + p + "_Type, " + p + "_Days, " + p + "_Minutes, " + p + "_Begin, " + p + "_End, " +
                              p + "_Remark FROM " + t->table + " WHERE " + p + "_Id=?");
     st->args(id);
     if (!st->step()) {
-        c.error("记录 " + std::to_string(id) + " 不存在");
-        return;
+        error = "记录 " + std::to_string(id) + " 不存在";
+        return false;
     }
     net::AbsenceRecord r{};
     r.type = st->isNull(0) ? 0 : st->i32(0);
@@ -177,10 +142,8 @@ void fetchAbsence(Ctx& c, int32_t id) {
     std::string remark = net::toGbk(st->isNull(5) ? std::string() : st->text(5));
     if (remark.size() >= sizeof r.remark) remark.resize(sizeof r.remark - 1); // older rows may be longer
     net::putField(r.remark, sizeof r.remark, remark);
-    net::NetPacket reply;
-    reply.status = id;
-    reply.length = sizeof r;
-    if (c.reply(reply)) c.sendRaw(&r, sizeof r);
+    block.assign(reinterpret_cast<const char*>(&r), sizeof r);
+    return true;
 }
 
 // The shift groups of the chosen employees (add) or of the records' employees (modify), each
@@ -195,8 +158,8 @@ void shiftGroups(Ctx& c) {
     std::vector<int64_t> emps;
     int64_t rec = -1;
     const std::string p = t->prefix;
-    for (const auto& item : splitIdList(c.text)) {
-        auto id = parseIdItem(item);
+    for (const auto& item : splitIdText(c.text)) {
+        auto id = parseIdText(item);
         if (!id) continue;
         if (c.req.status == 3) {
             if (rec < 0) rec = *id;
@@ -248,7 +211,7 @@ void groupMembers(Ctx& c) {
 }
 
 void registerAbsences(Dispatch& d) {
-    for (const auto& t : kTables) registerBlockRecord(t.type, {writeAbsences, fetchAbsence});
+    for (const auto& t : kTables) registerRecordForm(t.type, {saveAbsence, fetchAbsence});
     d.on(0x05, 0x0E, shiftGroups);
     d.on(0x05, 0x0F, groupMembers);
 }

@@ -8,7 +8,7 @@
 #include "net/gbk.h"
 #include "server/engine/attendance_store.h"
 #include "server/engine/datetime.h"
-#include "server/handlers/blockwrites.h"
+#include "server/handlers/idtext.h"
 #include "server/handlers/viewdefs.h"
 #include "server/server.h"
 #include "server/session.h"
@@ -53,8 +53,8 @@ private:
 
 std::vector<int64_t> idsOf(const std::string& text) {
     std::vector<int64_t> out;
-    for (const auto& item : splitIdList(text))
-        if (auto id = parseIdItem(item)) out.push_back(*id);
+    for (const auto& item : splitIdText(text))
+        if (auto id = parseIdText(item)) out.push_back(*id);
     return out;
 }
 

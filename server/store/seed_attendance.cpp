@@ -23,7 +23,7 @@ std::string at(int day, int minute) {
     return formatDateTime(t);
 }
 
-void seedAttendance(Database& db, const SeedOptions&) {
+void seedAttendance(Database& db, const SeedOptions& opt) {
     using namespace std::chrono;
     const year_month_day today{floor<days>(system_clock::now())};
     const year_month thisMonth(today.year(), today.month());
@@ -33,9 +33,11 @@ void seedAttendance(Database& db, const SeedOptions&) {
 
     // The placeholders of the record views give way to punches the computation can explain.
     db.run("DELETE FROM card_data");
-    db.run("DELETE FROM record_audits WHERE ViewType IN (42, 50)");
-    db.run("DELETE FROM attendance");
-    db.run("DELETE FROM attendance_month");
+    if (!opt.large) { // the large table stays for the benchmarks that page through it
+        db.run("DELETE FROM record_audits WHERE ViewType IN (42, 50)");
+        db.run("DELETE FROM attendance");
+        db.run("DELETE FROM attendance_month");
+    }
 
     std::vector<int64_t> emps;
     {

@@ -64,10 +64,10 @@ INSERT INTO view_fields(ViewType, Field, Alias, Caption, Expr, CondExpr, DataTyp
     (50, 'Atm_LateTimes', 'r', '迟到(次)', 'r.Atm_LateTimes', NULL, 'int', 1, 2, 85, 60, NULL, NULL),
     (50, 'Atm_EarlyTimes', 'r', '早退(次)', 'r.Atm_EarlyTimes', NULL, 'int', 1, 2, 95, 60, NULL, NULL),
     (50, 'Atm_AbsentDays', 'r', '旷工(天)', 'r.Atm_AbsentDays', NULL, 'real', 0, 2, 105, 60, 1, 0),
-    (50, 'Atm_RestOvertime', 'r', '休息日|加班(时)', 'r.Atm_RestOvertime', NULL, 'real', 1, 2, 132, 60, 1, 0),
-    (50, 'Atm_HolidayOvertime', 'r', '节假日|加班(时)', 'r.Atm_HolidayOvertime', NULL, 'real', 1, 2, 134, 60, 1, 0),
-    (50, 'Atm_CompHours', 'r', '调休加班(时)', 'r.Atm_CompHours', NULL, 'real', 0, 2, 136, 70, 1, 0),
-    (50, 'Atm_TripHours', 'r', '出差(时)', 'r.Atm_TripHours', NULL, 'real', 0, 2, 145, 60, 1, 0);
+    (50, 'Atm_RestOvertime', 'r', '休息日|加班(时)', 'r.Atm_RestOvertime', NULL, 'real', 1, 2, 112, 60, 1, 0),
+    (50, 'Atm_HolidayOvertime', 'r', '节假日|加班(时)', 'r.Atm_HolidayOvertime', NULL, 'real', 1, 2, 114, 60, 1, 0),
+    (50, 'Atm_CompHours', 'r', '调休加班(时)', 'r.Atm_CompHours', NULL, 'real', 0, 2, 116, 70, 1, 0),
+    (50, 'Atm_TripHours', 'r', '出差(时)', 'r.Atm_TripHours', NULL, 'real', 0, 2, 125, 60, 1, 0);
 
 -- The other company's evaluation in a trip report, a dictionary administrators may extend.
 INSERT INTO dict_index(Dic_Name, Dic_Key, Dic_System) VALUES ('出差对方评价', 'Eve_AppraiseA', 1) ON CONFLICT DO NOTHING;
