@@ -73,16 +73,17 @@ void pagedQuery(Ctx& c) {
     PageQuery q = buildPageQuery(db, *v, c.text, std::atoi(c.req.text1Str().c_str()));
     if (!q.error.empty()) return void(c.error(q.error));
 
-    auto count = db.prepare(q.countSql);
-    for (size_t i = 0; i < q.params.size(); ++i) count->bind(static_cast<int>(i + 1), q.params[i]);
-    int64_t total = count->step() ? count->i64(0) : 0;
+    int64_t total = countRows(db, q);
     int64_t pages = std::max<int64_t>(1, (total + q.pageSize - 1) / q.pageSize);
 
-    auto rows = db.prepare(q.rowsSql);
-    q.bindRows(*rows);
+    auto rows = openPage(db, q);
     ChainWriter w(c);
     std::vector<std::string> texts(q.shown.size());
+    std::optional<int64_t> firstKey;
+    int64_t lastKey = 0;
     while (rows->step()) {
+        lastKey = rows->i64(0);
+        if (!firstKey) firstKey = lastKey;
         for (size_t i = 0; i < q.shown.size(); ++i) {
             texts[i] = formatValue(*rows, static_cast<int>(i + 1), q.shown[i]);
             // An empty text would end a row refresh early on the client; a blank shows the same.
@@ -90,6 +91,8 @@ void pagedQuery(Ctx& c) {
         }
         if (!w.add(rows->i32(0), texts)) return;
     }
+    rows.reset();
+    if (firstKey) rememberPage(db, q, *firstKey, lastKey);
     if (!w.finish()) return;
 
     net::NetPacket summary;
@@ -119,6 +122,54 @@ Registrar reg(registerViews);
 
 } // namespace
 
+namespace {
+
+std::string conditionKey(const PageQuery& q) {
+    std::string key = q.countSql;
+    for (const auto& p : q.params) {
+        key += '\x1f';
+        std::visit(
+            [&](const auto& x) {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, std::monostate>) key += 'n';
+                else if constexpr (std::is_same_v<T, std::string>) key += 's' + x;
+                else key += (std::is_same_v<T, double> ? 'd' : 'i') + std::to_string(x);
+            },
+            p);
+    }
+    return key;
+}
+
+std::string anchorKey(const PageQuery& q, const char* which, int page) {
+    return conditionKey(q) + "\x1e" + std::to_string(q.pageSize) + which + std::to_string(page);
+}
+
+} // namespace
+
+// The total of a condition is remembered per connection while the data stays as it was, so
+// paging through one filter counts once.
+int64_t countRows(store::Database& db, const PageQuery& q) {
+    const std::string key = conditionKey(q);
+    if (auto hit = db.cachedCount(key)) return *hit;
+    auto count = db.prepare(q.countSql);
+    for (size_t i = 0; i < q.params.size(); ++i) count->bind(static_cast<int>(i + 1), q.params[i]);
+    int64_t total = count->step() ? count->i64(0) : 0;
+    count.reset(); // ends its read before rows go out
+    db.rememberCount(key, total);
+    return total;
+}
+
+// The column of a view's FROM that names the record's employee ("r.EmpId"), as its join to the
+// staff table says; empty when the view has none.
+std::string employeeKey(const ViewDef& v) {
+    static const std::string join = "JOIN employees e ON e.EmpId=";
+    auto at = v.from.find(join);
+    if (at == std::string::npos) return {};
+    at += join.size();
+    auto end = v.from.find(' ', at);
+    return v.from.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
 PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::string& condition, int page) {
     PageQuery q;
     auto fields = loadFields(db, v.type);
@@ -139,6 +190,19 @@ PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::strin
     if (q.error.empty()) q.error = compilePart(viewText, fields, v, "视图筛选", own);
     if (!q.error.empty()) return q;
 
+    if (v.type != 8 && !emp.compiled.sql.empty()) {
+        // The employee part picks employees, not records: as a set of ids it is evaluated once
+        // over the staff table, and the record table is then reached through its EmpId index
+        // instead of joining every record first. Records always name an existing employee
+        // (foreign keys), so the rows are the same.
+        auto staff = loadView(db, 8);
+        const std::string key = employeeKey(v);
+        if (staff && !key.empty()) {
+            emp.compiled.sql = key + " IN (SELECT " + staff->keyExpr + " FROM " + staff->from + " WHERE " +
+                               emp.compiled.sql + ")";
+            emp.baseOnly = isBaseColumn(key, v.baseAlias);
+        }
+    }
     std::string where;
     for (Condition* part : {&emp, &own}) {
         if (part->compiled.sql.empty()) continue;
@@ -167,7 +231,49 @@ PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::strin
     std::string inner = "SELECT " + v.keyExpr + " FROM " + (baseOnly && orderBase ? v.baseFrom : v.from) + where +
                         " ORDER BY " + order + " LIMIT ? OFFSET ?";
     q.rowsSql = select + " FROM " + v.from + " WHERE " + v.keyExpr + " IN (" + inner + ") ORDER BY " + order;
+    if (order == v.keyExpr) {
+        // Ordered by the key alone: a page next to one already shown is found by seeking from
+        // that page's first or last key instead of stepping over every row before it.
+        std::string from = " FROM " + (baseOnly ? v.baseFrom : v.from) + (where.empty() ? " WHERE " : where + " AND ");
+        auto seek = [&](const char* cmp, const char* dir) {
+            return select + " FROM " + v.from + " WHERE " + v.keyExpr + " IN (SELECT " + v.keyExpr + from +
+                   v.keyExpr + cmp + " ? ORDER BY " + v.keyExpr + dir + " LIMIT ?) ORDER BY " + order;
+        };
+        q.seekAfterSql = seek(" >", "");
+        q.seekBeforeSql = seek(" <", " DESC");
+    }
     return q;
+}
+
+
+std::unique_ptr<store::Statement> openPage(store::Database& db, const PageQuery& q) {
+    if (!q.seekAfterSql.empty()) {
+        // Page boundaries are remembered like totals: only while the data is unchanged, so a seek
+        // lands exactly where OFFSET would.
+        std::optional<int64_t> after;
+        if (q.page > 1) after = db.cachedCount(anchorKey(q, "last", q.page - 1));
+        if (!after)
+            if (auto first = db.cachedCount(anchorKey(q, "first", q.page))) after = *first - 1;
+        std::optional<int64_t> before;
+        if (!after) before = db.cachedCount(anchorKey(q, "first", q.page + 1));
+        if (after || before) {
+            auto st = db.prepare(after ? q.seekAfterSql : q.seekBeforeSql);
+            int n = 0;
+            for (const auto& p : q.params) st->bind(++n, p);
+            st->bind(n + 1, after ? *after : *before);
+            st->bind(n + 2, static_cast<int64_t>(q.pageSize));
+            return st;
+        }
+    }
+    auto st = db.prepare(q.rowsSql);
+    q.bindRows(*st);
+    return st;
+}
+
+void rememberPage(store::Database& db, const PageQuery& q, int64_t firstKey, int64_t lastKey) {
+    if (q.seekAfterSql.empty()) return;
+    db.rememberCount(anchorKey(q, "first", q.page), firstKey);
+    db.rememberCount(anchorKey(q, "last", q.page), lastKey);
 }
 
 void PageQuery::bindRows(store::Statement& st) const {
