@@ -157,8 +157,10 @@ TEST_F(Forms, TripLimitsAndRoute) {
 }
 
 TEST(AttendanceFormRules, PunchLinesOnePerDay) {
-    const char data[] = "2024-05-01 07:55:10\0002024-05-01 17:30:00(补卡)\0002024-05-02 08:01:00\0";
-    auto lines = core::PunchLines(data, sizeof data - 1);
+    std::string data;
+    for (const char* t : {"2024-05-01 07:55:10", "2024-05-01 17:30:00(补卡)", "2024-05-02 08:01:00"})
+        data += net::toGbk(t) + '\0';
+    auto lines = core::PunchLines(data.data(), data.size());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "2024-05-01:   07:55     17:30(补卡) ");
     EXPECT_EQ(lines[1], "2024-05-02:   08:01     ");
