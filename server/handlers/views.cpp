@@ -70,7 +70,7 @@ void pagedQuery(Ctx& c) {
     auto v = requireView(c, c.req.selector);
     if (!v || !needRight(c, v->type, 4)) return;
     auto& db = c.db();
-    PageQuery q = buildPageQuery(db, *v, c.text, std::atoi(c.req.text1Str().c_str()));
+    PageQuery q = buildPageQuery(db, *v, c.text, std::atoi(c.req.text1Str().c_str()), departmentScope(c));
     if (!q.error.empty()) return void(c.error(q.error));
 
     int64_t total = countRows(db, q);
@@ -170,7 +170,8 @@ std::string employeeKey(const ViewDef& v) {
     return v.from.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::string& condition, int page) {
+PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::string& condition, int page,
+                         const DepartmentScope& scope) {
     PageQuery q;
     auto fields = loadFields(db, v.type);
     // Employee condition, line feed, the view's own condition.
@@ -209,6 +210,26 @@ PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::strin
         where += where.empty() ? " WHERE " : " AND ";
         where += part->compiled.sql;
         q.params.insert(q.params.end(), part->compiled.params.begin(), part->compiled.params.end());
+    }
+    // Employee data of departments outside the user's rights is not there for them: not in the
+    // rows, not in the totals. The employee's department lives in the joined table.
+    // On the record's own employee column where it has one, so counting needs no join.
+    if (v.hasEmployee) {
+        std::string fence;
+        bool onBase = false;
+        if (v.type == 8) {
+            fence = scope.departmentCondition(v.baseAlias + ".Dep_Id", q.params);
+            onBase = true;
+        } else if (const std::string key = employeeKey(v); !key.empty()) {
+            fence = scope.employeeCondition(key, q.params);
+            onBase = isBaseColumn(key, v.baseAlias);
+        } else {
+            fence = scope.departmentCondition("e.Dep_Id", q.params);
+        }
+        if (!fence.empty()) {
+            where += (where.empty() ? " WHERE " : " AND ") + fence;
+            if (!onBase) emp.baseOnly = false;
+        }
     }
     std::string order;
     bool orderBase = true;

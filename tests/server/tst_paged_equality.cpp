@@ -55,7 +55,7 @@ struct Demo : ::testing::Test {
 
     // What the server answers.
     static Result served(const ViewDef& v, const std::string& condition, int page, std::string* error) {
-        PageQuery q = virud::buildPageQuery(*db, v, condition, page);
+        PageQuery q = virud::buildPageQuery(*db, v, condition, page, virud::DepartmentScope::everything());
         *error = q.error;
         if (!q.error.empty()) return {};
         Result r;
