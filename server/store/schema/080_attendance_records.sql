@@ -68,11 +68,3 @@ INSERT INTO view_fields(ViewType, Field, Alias, Caption, Expr, CondExpr, DataTyp
     (50, 'Atm_HolidayOvertime', 'r', '节假日|加班(时)', 'r.Atm_HolidayOvertime', NULL, 'real', 1, 2, 114, 60, 1, 0),
     (50, 'Atm_CompHours', 'r', '调休加班(时)', 'r.Atm_CompHours', NULL, 'real', 0, 2, 116, 70, 1, 0),
     (50, 'Atm_TripHours', 'r', '出差(时)', 'r.Atm_TripHours', NULL, 'real', 0, 2, 125, 60, 1, 0);
-
--- The other company's evaluation in a trip report, a dictionary administrators may extend.
-INSERT INTO dict_index(Dic_Name, Dic_Key, Dic_System) VALUES ('出差对方评价', 'Eve_AppraiseA', 1) ON CONFLICT DO NOTHING;
-INSERT INTO dict_items(Dic_Id, Dit_Name, Dit_Order, Dit_System)
-    SELECT i.Dic_Id, v.n, v.o, 1 FROM dict_index i,
-        (SELECT '非常满意' AS n, 1 AS o UNION ALL SELECT '满意', 2 UNION ALL SELECT '一般', 3 UNION ALL SELECT '不满意', 4) v
-    WHERE i.Dic_Key = 'Eve_AppraiseA'
-    ON CONFLICT DO NOTHING;
