@@ -11,6 +11,7 @@
 
 #include "net/gbk.h"
 #include "net/rowstream.h"
+#include "server/handlers/department_scope.h"
 #include "server/handlers/viewdefs.h"
 #include "server/session.h"
 
@@ -200,7 +201,7 @@ void templateRows(Ctx& c) {
     auto v = requireView(c, c.req.selector);
     if (!v || !needRight(c, v->type, 4) || !templateOfView(c, v->type)) return;
     auto cols = templateColumns(c, v->type, c.req.status);
-    PageQuery q = buildPageQuery(c.db(), *v, c.text, 1);
+    PageQuery q = buildPageQuery(c.db(), *v, c.text, 1, departmentScope(c));
     if (!q.error.empty()) return void(c.error(q.error));
     std::string shown = "SELECT " + v->keyExpr;
     for (const auto& f : q.shown) shown += ", " + f.expr;
@@ -455,6 +456,8 @@ void importRow(Ctx& c) {
                                         "substr(Dep_Name, 1, length(?) + 1)=? || ' ' ORDER BY Dep_Order, Dep_Id LIMIT 1",
                                         v.text, v.text, v.text);
             if (!dep) return void(c.error("部门匹配失败" + v.text));
+            // Staff may only be added where the user may see them.
+            if (!departmentScope(c).reachesDepartment(c.db(), *dep)) return void(c.error("没有权限 部门 " + v.text));
             columns.push_back(f.target);
             binds.emplace_back(*dep);
             continue;

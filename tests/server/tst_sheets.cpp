@@ -229,8 +229,9 @@ TEST_F(Sheets, DuplicateCheckAnswersABitSet) {
 TEST_F(Sheets, ExportTemplatesFromTheirRulesToTheRowsTheyWrite) {
     TempDir t;
     Excel::setDocumentDir(t.path.string());
+    // The manager sees every department; the clerk's export is fenced below.
     Client c;
-    ASSERT_TRUE(c.login("clerk"));
+    ASSERT_TRUE(c.login("manager"));
     core::RowTable fields;
     for (int i = 0; i < 4; ++i) fields.InsertColumn(i, "c");
     ASSERT_EQ(core::FetchExportFields(c.ctx, 8, fields), 1);
@@ -282,6 +283,17 @@ TEST_F(Sheets, ExportTemplatesFromTheirRulesToTheRowsTheyWrite) {
     auto firstJob = store::openSqlite(server.dbPath)->scalarText(
         "SELECT Jobnum FROM employees WHERE Dep_Id=? ORDER BY EmpId LIMIT 1", depId);
     EXPECT_EQ(cell(x, 2, 2), firstJob.value_or("?"));
+
+    // A plain user's export keeps to the departments the user may see.
+    Client clerk;
+    ASSERT_TRUE(clerk.login("clerk"));
+    auto outside = store::openSqlite(server.dbPath)->scalarInt(
+        "SELECT e.Dep_Id FROM employees e JOIN departments d ON d.Dep_Id=e.Dep_Id WHERE d.Dep_Name LIKE '%销售%' "
+        "LIMIT 1");
+    ASSERT_TRUE(outside);
+    auto fenced = core::ExportTemplate(clerk.ctx, 8, id, "员工花名册", "Dep_Id=" + std::to_string(*outside) + "\n", opt);
+    ASSERT_TRUE(fenced.written);
+    EXPECT_EQ(fenced.rows, 0);
 
     // Changing the fields changes the header; a condition outside the grammar is refused.
     ASSERT_EQ(core::ChangeExportTemplate(c.ctx, id, std::to_string(job)), 1);
