@@ -5,6 +5,7 @@
 
 #include "net/records/absence.h"
 #include "net/records/fields.h"
+#include "server/handlers/department_scope.h"
 #include "server/handlers/idtext.h"
 #include "server/handlers/recordforms.h"
 #include "server/handlers/viewdefs.h"
@@ -96,6 +97,7 @@ SaveOutcome saveAbsence(Ctx& c, int64_t id, bool modify, std::string_view block)
         return {-2, "员工 " + std::to_string(id) + " 不存在"};
     }
     auto name = db.scalarText("SELECT EmpName FROM employees WHERE EmpId=?", emp).value_or(std::to_string(emp));
+    if (!departmentScope(c).reachesEmployee(db, emp)) return {-2, " " + name + " 不在您管理的部门"};
     // The same kind of absence twice over the same time would be counted twice.
     auto other = db.scalarInt("SELECT " + p + "_Id FROM " + table + " WHERE EmpId=? AND " + p + "_Id<>? AND " + p +
                                   "_Begin<? AND " + p + "_End>? LIMIT 1",
@@ -130,7 +132,8 @@ bool fetchAbsence(Ctx& c, int64_t id, std::string& block, std::string& error) {
     auto st = c.db().prepare("SELECT " + p + "_Type, " + p + "_Days, " + p + "_Minutes, " + p + "_Begin, " + p + "_End, " +
                              p + "_Remark FROM " + t->table + " WHERE " + p + "_Id=?");
     st->args(id);
-    if (!st->step()) {
+    auto emp = c.db().scalarInt("SELECT EmpId FROM " + std::string(t->table) + " WHERE " + p + "_Id=?", id);
+    if (!st->step() || !emp || !departmentScope(c).reachesEmployee(c.db(), *emp)) {
         error = "记录 " + std::to_string(id) + " 不存在";
         return false;
     }
@@ -169,6 +172,8 @@ void shiftGroups(Ctx& c) {
             emps.push_back(*id);
         }
     }
+    const DepartmentScope scope = departmentScope(c);
+    std::erase_if(emps, [&](int64_t e) { return !scope.reachesEmployee(db, e); });
     std::vector<int64_t> groups = scheduledGroups(db, emps);
     auto name = db.prepare("SELECT Bg_Name FROM shift_groups WHERE Bg_Id=?");
     auto chosen = db.prepare("SELECT s.Ban_Id, s.Ban_Name FROM absence_shifts a JOIN shifts s ON s.Ban_Id=a.ShiftId "

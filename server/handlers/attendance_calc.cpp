@@ -8,6 +8,7 @@
 #include "net/gbk.h"
 #include "server/engine/attendance_store.h"
 #include "server/engine/datetime.h"
+#include "server/handlers/department_scope.h"
 #include "server/handlers/idtext.h"
 #include "server/handlers/viewdefs.h"
 #include "server/server.h"
@@ -58,6 +59,16 @@ std::vector<int64_t> idsOf(const std::string& text) {
     return out;
 }
 
+// Employees and days outside the user's departments are left out, as if not chosen.
+void keepInScope(Ctx& c, std::vector<int64_t>& emps) {
+    const DepartmentScope scope = departmentScope(c);
+    std::erase_if(emps, [&](int64_t e) { return !scope.reachesEmployee(c.db(), e); });
+}
+void keepInScope(Ctx& c, std::vector<std::pair<int64_t, int>>& pairs) {
+    const DepartmentScope scope = departmentScope(c);
+    std::erase_if(pairs, [&](const auto& p) { return !scope.reachesEmployee(c.db(), p.first); });
+}
+
 std::optional<int> dayOf(const std::string& text) {
     auto t = parseDateTime(text);
     if (!t) return std::nullopt;
@@ -77,6 +88,7 @@ void dailyCompute(Ctx& c) {
     const bool recordMode = c.req.selector == 1;
     if (recordMode) {
         r.pairs = attendancePairs(c.db(), idsOf(c.text));
+        keepInScope(c, r.pairs);
         if (r.pairs.empty()) {
             c.error("所选记录不存在");
             return;
@@ -100,6 +112,25 @@ void dailyCompute(Ctx& c) {
         if (r.employees.empty() && !c.text.empty()) {
             c.error("员工编号无效");
             return;
+        }
+        const DepartmentScope scope = departmentScope(c);
+        if (r.employees.empty() && !scope.all) {
+            // "All employees" of a user who manages some departments: the staff of those.
+            std::vector<store::Value> params;
+            std::string cond = scope.employeeCondition("EmpId", params);
+            auto st = c.db().prepare("SELECT EmpId FROM employees WHERE " + cond);
+            for (size_t i = 0; i < params.size(); ++i) st->bind(static_cast<int>(i + 1), params[i]);
+            while (st->step()) r.employees.push_back(st->i64(0));
+            if (r.employees.empty()) {
+                c.error("没有可计算的员工");
+                return;
+            }
+        } else {
+            keepInScope(c, r.employees);
+            if (r.employees.empty() && !c.text.empty()) {
+                c.error("所选员工不在您管理的部门");
+                return;
+            }
         }
     }
     auto open = c.session().config().openDb;
@@ -143,6 +174,7 @@ void punchesOfRecord(Ctx& c) {
         return;
     }
     auto day = dayOf(st->text(1));
+    if (!requireEmployeeInScope(c, st->i64(0))) return;
     if (!day) {
         c.error("记录日期无效");
         return;
@@ -191,8 +223,10 @@ void punchAtTime(Ctx& c) {
     }
     const std::string when = formatDateTime(*t), day = when.substr(0, 10);
     int added = 0;
+    auto emps = idsOf(c.text);
+    keepInScope(c, emps);
     store::Transaction tx(c.db());
-    for (int64_t e : idsOf(c.text))
+    for (int64_t e : emps)
         if (inService(c.db(), e, day)) added += addPunch(c.db(), e, when);
     tx.commit();
     reply(c, added, "补卡 " + std::to_string(added) + " 张");
@@ -204,11 +238,14 @@ bool pairsOf(Ctx& c, const std::string& keys, bool recordMode, const std::string
              std::vector<std::pair<int64_t, int>>& out) {
     if (recordMode) {
         out = attendancePairs(c.db(), idsOf(keys));
+        keepInScope(c, out);
         return true;
     }
     auto a = dayOf(from), b = dayOf(to);
     if (!a || !b || *b < *a || *b - *a > 366) return false;
-    for (int64_t e : idsOf(keys))
+    auto emps = idsOf(keys);
+    keepInScope(c, emps);
+    for (int64_t e : emps)
         for (int d = *a; d <= *b; ++d) out.emplace_back(e, d);
     return true;
 }
@@ -289,7 +326,9 @@ void deletePatches(Ctx& c) {
     int deleted = 0;
     store::Transaction tx(db);
     if (c.req.selector == 1) {
-        for (auto [emp, day] : attendancePairs(db, idsOf(c.text)))
+        auto pairs = attendancePairs(db, idsOf(c.text));
+        keepInScope(c, pairs);
+        for (auto [emp, day] : pairs)
             deleted += db.run("DELETE FROM card_data WHERE Card_Patch=1 AND EmpId=? AND Card_Time>=? AND Card_Time<?",
                               emp, dateText(day), dateText(day + 1));
     } else {
@@ -298,7 +337,9 @@ void deletePatches(Ctx& c) {
             c.error("时间段无效");
             return;
         }
-        for (int64_t e : idsOf(c.text))
+        auto emps = idsOf(c.text);
+        keepInScope(c, emps);
+        for (int64_t e : emps)
             deleted += db.run("DELETE FROM card_data WHERE Card_Patch=1 AND EmpId=? AND Card_Time BETWEEN ? AND ?", e,
                               formatDateTime(*a), formatDateTime(*b));
     }

@@ -5,6 +5,7 @@
 #include "net/records/absence.h"
 #include "net/records/fields.h"
 #include "server/engine/datetime.h"
+#include "server/handlers/department_scope.h"
 #include "server/handlers/idtext.h"
 #include "server/handlers/viewdefs.h"
 #include "server/session.h"
@@ -63,9 +64,10 @@ void saveTrip(Ctx& c, bool add) {
         while (st->step()) travellers.push_back(st->i64(0));
         if (travellers.empty()) return void(c.refuse("出差人员:必填项"));
     }
+    const DepartmentScope scope = departmentScope(c);
     for (int64_t t : travellers)
-        if (!db.scalarInt("SELECT 1 FROM employees WHERE EmpId=?", t))
-            return void(c.refuse("员工 " + std::to_string(t) + " 不存在"));
+        if (!db.scalarInt("SELECT 1 FROM employees WHERE EmpId=?", t) || !scope.reachesEmployee(db, t))
+            return void(c.refuse("员工 " + std::to_string(t) + " 不存在或不在您管理的部门"));
     int64_t id = c.req.status;
     store::Transaction tx(db);
     if (add) {
@@ -133,6 +135,8 @@ void fetchTrip(Ctx& c) {
     c.setBlockReply();
     if (!needRight(c, 34, 4)) return;
     int64_t id = c.req.status;
+    auto emp = c.db().scalarInt("SELECT EmpId FROM evection WHERE Eve_Id=?", id);
+    if (!emp || !departmentScope(c).reachesEmployee(c.db(), *emp)) return void(c.error("出差记录不存在"));
     if (c.req.selector == 1) {
         auto st = c.db().prepare("SELECT Eve_Cost, Eve_Appraise, Eve_Completion, Eve_Route, Eve_LeaderEval, "
                                  "Eve_OtherEval FROM evection WHERE Eve_Id=?");
