@@ -57,6 +57,7 @@ public:
     virtual int64_t lastInsertId() = 0;
     virtual int changes() = 0;
     virtual std::string backend() const = 0;
+    virtual bool inTransaction() { return false; }
 
     // Totals of conditions, kept while nothing has changed the data: not this connection (its own
     // change count) and not any other (SQLite's data_version). A backend that cannot tell

@@ -165,6 +165,7 @@ public:
     int64_t lastInsertId() override { return sqlite3_last_insert_rowid(db_); }
     int changes() override { return sqlite3_changes(db_); }
     std::string backend() const override { return "sqlite"; }
+    bool inTransaction() override { return sqlite3_get_autocommit(db_) == 0; }
 
 private:
     // True when the remembered totals still describe the data; forgets them otherwise.
