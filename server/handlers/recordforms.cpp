@@ -49,7 +49,9 @@ void batchWrite(Ctx& c, bool modify) {
     if (!v || !needRight(c, type, modify ? 3 : 1)) return;
     auto& db = c.db();
     const DepartmentScope scope = departmentScope(c);
-    for (const auto& item : splitIds(c.text)) {
+    // The id list ends at the first line feed; what follows belongs to the form (the absence
+    // form's shift pairs).
+    for (const auto& item : splitIds(c.text.substr(0, c.text.find('\n')))) {
         auto id = parseId(item);
         SaveOutcome out{-2, "无效的编号 \"" + item + "\""};
         if (id && *id <= INT32_MAX) {
