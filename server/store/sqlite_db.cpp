@@ -93,9 +93,25 @@ public:
     int64_t lastInsertId() override { return sqlite3_last_insert_rowid(db_); }
     int changes() override { return sqlite3_changes(db_); }
     std::string backend() const override { return "sqlite"; }
+    bool setReadGuard(const ReadGuard* guard) override {
+        guard_ = guard;
+        sqlite3_set_authorizer(db_, guard ? &SqliteDatabase::authorize : nullptr, this);
+        return true;
+    }
 
 private:
+    static int authorize(void* self, int action, const char* a, const char*, const char*, const char*) {
+        const ReadGuard* g = static_cast<SqliteDatabase*>(self)->guard_;
+        switch (action) {
+        case SQLITE_SELECT:
+        case SQLITE_FUNCTION:
+        case SQLITE_RECURSIVE: return SQLITE_OK;
+        case SQLITE_READ: return a && g && g->hidden(a) ? SQLITE_DENY : SQLITE_OK;
+        default: return SQLITE_DENY;
+        }
+    }
     sqlite3* db_ = nullptr;
+    const ReadGuard* guard_ = nullptr;
 };
 
 } // namespace
