@@ -7,10 +7,19 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 
 #include "client/reports/report_painter.h"
 
 namespace {
+
+// On a shared machine the wall clock mostly measures the neighbours; CPU time of this process
+// is what the code costs.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
 
 report::DCell cell(int no, report::Rect r, int ds, const char* field, const char* text = "") {
     report::DCell c;
@@ -59,9 +68,10 @@ int main(int argc, char** argv) {
 
     QElapsedTimer t;
     t.start();
+    double cpu = cpuSeconds();
     reportui::Measurer measurer;
     m.prepare(measurer.measure());
-    const double paginate = t.nsecsElapsed() / 1e9;
+    const double paginate = t.nsecsElapsed() / 1e9, paginateCpu = cpuSeconds() - cpu;
 
     QTemporaryDir dir;
     QPdfWriter pdf(dir.filePath("bench.pdf"));
@@ -69,11 +79,13 @@ int main(int argc, char** argv) {
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setResolution(300);
     t.restart();
+    cpu = cpuSeconds();
     QPainter p(&pdf);
     reportui::PaintPages(p, pdf, m, {}, 1, m.pageCount(), 96, 96);
     p.end();
-    const double draw = t.nsecsElapsed() / 1e9;
-    std::printf("%.0f PDF pages per second (%d pages in %.2f s)\n", m.pageCount() / draw, m.pageCount(), draw);
-    std::printf("%.2f s to paginate %d rows with subtotals\n", paginate, rows);
+    const double draw = t.nsecsElapsed() / 1e9, drawCpu = cpuSeconds() - cpu;
+    std::printf("%.0f PDF pages per second (%d pages, %.2f s CPU, %.2f s wall)\n", m.pageCount() / drawCpu,
+                m.pageCount(), drawCpu, draw);
+    std::printf("%.2f s to paginate %d rows with subtotals (CPU; %.2f s wall)\n", paginateCpu, rows, paginate);
     return 0;
 }

@@ -52,16 +52,20 @@ double StatValue(const std::string& text) {
     return std::strtod(kept.c_str(), nullptr);
 }
 
-std::string Statistic(const DataTable& data, int col, int a, int b, int func) {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+std::string statisticOver(const Rows& rows, int col, int a, int b, int func) {
     int count = 0;
     double sum = 0, lo = 0, hi = 0;
-    if (a <= b && a >= 0 && a < static_cast<int>(data.rows.size())) {
-        const auto& first = data.rows[a];
+    if (a <= b && a >= 0 && a < static_cast<int>(rows.size())) {
+        const auto& first = rows[a];
         const std::string t = col < static_cast<int>(first.size()) ? trimmed(first[col]) : std::string();
         lo = hi = t.empty() ? 0 : StatValue(t);
     }
-    for (int r = std::max(a, 0); r <= b && r < static_cast<int>(data.rows.size()); ++r) {
-        const auto& row = data.rows[r];
+    for (int r = std::max(a, 0); r <= b && r < static_cast<int>(rows.size()); ++r) {
+        const auto& row = rows[r];
         if (col >= static_cast<int>(row.size())) continue;
         const std::string t = trimmed(row[col]);
         if (t.empty()) continue;
@@ -79,6 +83,12 @@ std::string Statistic(const DataTable& data, int col, int a, int b, int func) {
     case StatMax: return "最大" + number(hi);
     default: return {};
     }
+}
+
+} // namespace
+
+std::string Statistic(const DataTable& data, int col, int a, int b, int func) {
+    return statisticOver(data.rows, col, a, b, func);
 }
 
 bool IsPictureName(const std::string& text) { return text.size() > 6 && strncasecmp(text.c_str(), "@path_", 6) == 0; }
@@ -206,11 +216,10 @@ void PreviewModel::insertSubtotals() {
         const bool groupEnds = r + 1 == end || data.rows[r + 1][0] != out.back()[0];
         if (!groupEnds) continue;
         std::vector<std::string> sub(cols);
-        // The statistic reads the group from the rows already moved out.
-        DataTable group;
-        group.rows.assign(out.end() - (r - start + 1), out.end());
+        // The group's rows were already moved out: they are the last ones of out.
+        const int last = static_cast<int>(out.size()) - 1, first = last - (r - start);
         for (int c = 1; c < cols; ++c)
-            if (func[c] > 0) sub[c] = Statistic(group, c, 0, r - start, func[c]);
+            if (func[c] > 0) sub[c] = statisticOver(out, c, first, last, func[c]);
         sub[0] = "小计";
         out.push_back(std::move(sub));
         if (haveHeights) heights.push_back(insertedRowHeight);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -24,8 +25,16 @@ public:
     report::TextMeasure measure();
 
 private:
-    const QFontMetrics& metrics(const report::DCell& c);
-    std::unordered_map<const report::DCell*, QFontMetrics> cache_;
+    // Widths are summed per character: row heights need no shaping, and a large report
+    // measures hundreds of thousands of texts.
+    struct Font {
+        QFontMetrics metrics;
+        int ascii[128];
+        std::unordered_map<char32_t, int> other;
+    };
+    Font& font(const report::DCell& c);
+    int width(const std::string& text, const report::DCell& c);
+    std::unordered_map<const report::DCell*, std::unique_ptr<Font>> cache_;
 };
 
 // Paints one page's items; the painter is already mapped to design pixels.

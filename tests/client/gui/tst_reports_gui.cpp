@@ -10,6 +10,7 @@
 #include "client/core/rights.h"
 #include "client/reports/dlg_previewreport.h"
 #include "client/reports/dlg_reportcenter.h"
+#include "client/reports/report_painter.h"
 #include "client/reports/view_reportdesign.h"
 #include "net/exchange.h"
 #include "support/server_process.h"
@@ -229,8 +230,12 @@ private slots:
         QCOMPARE(QString::fromStdString(v.model().tpl.settings.reportName), QStringLiteral("员工花名册"));
         QVERIFY(!v.model().tpl.columns.empty());
         // Save as a copy; the designer stays on the original.
-        v.model().tpl.settings.reportName = "花名册副本";
+        // The name comes from the designer's property, as a user types it there.
+        DPropertyGrid* design = v.designPane();
+        for (int p = 0; p < design->propertyCount(); ++p)
+            if (design->propertyName(p) == QStringLiteral("报表名")) design->setValue(p, QStringLiteral("花名册副本"));
         v.SaveAs();
+        QVERIFY(seen("保存报表"));
         QCOMPARE(v.model().tpl.settings.reportId, id);
         QVERIFY(center.loadReports());
         bool copy = false;
