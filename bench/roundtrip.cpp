@@ -4,7 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <map>
@@ -30,29 +33,35 @@ public:
             ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
             return false;
         port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] {
+        // In a process of its own, like the server: sharing this process's CPU and scheduler
+        // with the client would flatter the echo.
+        child_ = fork();
+        if (child_ == 0) {
             int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) return;
-            net::Connection c;
-            c.adopt(fd); // the same socket options as every other connection
-            net::NetPacket p;
-            while (net::RecvPacket(c, p) && net::SendPacket(c, p)) {
+            if (fd >= 0) {
+                net::Connection c;
+                c.adopt(fd); // the same socket options as every other connection
+                net::NetPacket p;
+                while (net::RecvPacket(c, p) && net::SendPacket(c, p)) {
+                }
             }
-        });
-        return true;
+            _exit(0);
+        }
+        return child_ > 0;
     }
     int port() const { return port_; }
     ~EchoServer() {
-        // Wakes an accept that never got its client; a served thread ends when the client closes.
-        if (listenFd_ >= 0) ::shutdown(listenFd_, SHUT_RDWR);
-        if (thread_.joinable()) thread_.join();
         if (listenFd_ >= 0) ::close(listenFd_);
+        if (child_ > 0) {
+            kill(child_, SIGTERM);
+            waitpid(child_, nullptr, 0);
+        }
     }
 
 private:
     int listenFd_ = -1;
     int port_ = 0;
-    std::thread thread_;
+    pid_t child_ = -1;
 };
 
 struct World {
@@ -92,6 +101,19 @@ void BM_ServerOnePacket(benchmark::State& state) {
     countExchanges(state);
 }
 
+// One request that runs one small SQL statement and answers one packet (the organization
+// notice): what the database adds to an exchange.
+void BM_ServerOneStatement(benchmark::State& state) {
+    for (auto _ : state) {
+        net::NetPacket p(0x05, 0x1B);
+        if (!net::RoundTrip(g_world->session.conn, p) || p.status < 0) {
+            state.SkipWithError("notice request failed");
+            break;
+        }
+    }
+    countExchanges(state);
+}
+
 // The rights fetch every client makes after login: a database query and a reply chain.
 void BM_ServerRightsFetch(benchmark::State& state) {
     core::Rights rights;
@@ -107,6 +129,7 @@ void BM_ServerRightsFetch(benchmark::State& state) {
 
 BENCHMARK(BM_LoopbackEcho)->UseRealTime();
 BENCHMARK(BM_ServerOnePacket)->UseRealTime();
+BENCHMARK(BM_ServerOneStatement)->UseRealTime();
 BENCHMARK(BM_ServerRightsFetch)->UseRealTime();
 
 // Prints as usual and keeps each benchmark's exchange rate for the closing ratios.
@@ -155,5 +178,11 @@ int main(int argc, char** argv) {
         if (name != echo->first)
             std::printf("  %-22s %10.0f /s   ratio %.3f (echo %.1fx faster)\n", name.c_str(), rate,
                         rate / echo->second, echo->second / rate);
+    auto ratio = [&](const char* n) {
+        auto it = reporter.rates.find(n);
+        return it == reporter.rates.end() ? 0.0 : it->second / echo->second;
+    };
+    std::printf("%.2f of the raw echo with one statement, %.2f without the database\n",
+                ratio("BM_ServerOneStatement"), ratio("BM_ServerOnePacket"));
     return 0;
 }

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
 
 namespace net {
 namespace {
@@ -57,13 +60,47 @@ private:
     iconv_t cd_;
 };
 
-Iconv& toGbkCv() {
-    thread_local Iconv cv("GBK", "UTF-8");
-    return cv.fresh();
+// A thread whose own descriptors cannot open (out of file descriptors, say) borrows a shared
+// pair opened early, one thread at a time; it never falls back to sending UTF-8 as if it were GBK.
+struct Shared {
+    std::mutex mu;
+    Iconv to{"GBK", "UTF-8"};
+    Iconv from{"UTF-8", "GBK"};
+};
+Shared& shared() {
+    static Shared s;
+    return s;
 }
-Iconv& fromGbkCv() {
-    thread_local Iconv cv("UTF-8", "GBK");
-    return cv.fresh();
+
+// The thread's own descriptor, or the shared one under its lock.
+class Cv {
+public:
+    Cv(Iconv* own, bool toGbk) {
+        if (own->ok()) {
+            cv_ = &own->fresh();
+            return;
+        }
+        lock_ = std::unique_lock(shared().mu);
+        cv_ = &(toGbk ? shared().to : shared().from).fresh();
+    }
+    bool ok() const { return cv_->ok(); }
+    Iconv* operator->() { return cv_; }
+
+private:
+    std::unique_lock<std::mutex> lock_;
+    Iconv* cv_ = nullptr;
+};
+
+Iconv* ownTo() {
+    thread_local std::unique_ptr<Iconv> cv;
+    // Tried again while it fails: a shortage of descriptors passes.
+    if (!cv || !cv->ok()) cv = std::make_unique<Iconv>("GBK", "UTF-8");
+    return cv.get();
+}
+Iconv* ownFrom() {
+    thread_local std::unique_ptr<Iconv> cv;
+    if (!cv || !cv->ok()) cv = std::make_unique<Iconv>("UTF-8", "GBK");
+    return cv.get();
 }
 
 bool isAscii(std::string_view s) {
@@ -85,9 +122,10 @@ int utf8SeqLen(unsigned char c) {
 std::string toGbk(std::string_view utf8) {
     if (isAscii(utf8)) return std::string(utf8);
     std::string out;
-    Iconv& cv = toGbkCv();
-    if (!cv.ok()) return std::string(utf8);
-    cv.run(utf8, out, [](const char* p, size_t left, std::string& o) {
+    Cv cv(ownTo(), true);
+    // Sending the UTF-8 bytes as GBK would show the user garbage; a failure is a failure.
+    if (!cv.ok()) throw std::runtime_error("GBK conversion unavailable");
+    cv->run(utf8, out, [](const char* p, size_t left, std::string& o) {
         o.push_back('?');
         int n = utf8SeqLen(static_cast<unsigned char>(*p));
         return static_cast<int>(std::min<size_t>(n, left));
@@ -98,23 +136,25 @@ std::string toGbk(std::string_view utf8) {
 std::optional<std::string> fromGbk(std::string_view gbk) {
     if (isAscii(gbk)) return std::string(gbk);
     std::string out;
-    Iconv& cv = fromGbkCv();
+    Cv cv(ownFrom(), false);
     if (!cv.ok()) return std::nullopt;
-    if (!cv.run(gbk, out, [](const char*, size_t, std::string&) { return -1; })) return std::nullopt;
+    if (!cv->run(gbk, out, [](const char*, size_t, std::string&) { return -1; })) return std::nullopt;
     return out;
 }
 
 std::string fromGbkLossy(std::string_view gbk) {
     if (isAscii(gbk)) return std::string(gbk);
     std::string out;
-    Iconv& cv = fromGbkCv();
-    if (!cv.ok()) return std::string(gbk);
-    cv.run(gbk, out, [](const char*, size_t, std::string& o) {
+    Cv cv(ownFrom(), false);
+    if (!cv.ok()) throw std::runtime_error("GBK conversion unavailable");
+    cv->run(gbk, out, [](const char*, size_t, std::string& o) {
         o.push_back('?');
         return 1;
     });
     return out;
 }
+
+void warmUpGbk() { shared(); }
 
 size_t gbkLength(std::string_view utf8) { return isAscii(utf8) ? utf8.size() : toGbk(utf8).size(); }
 

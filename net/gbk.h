@@ -14,6 +14,9 @@ std::optional<std::string> fromGbk(std::string_view gbk);
 std::string fromGbkLossy(std::string_view gbk);
 // Length of the text once encoded, which is what every field limit counts.
 size_t gbkLength(std::string_view utf8);
+// Opens the shared conversion descriptors every thread falls back on when it cannot open its
+// own; a program calls it at start, while descriptors are plentiful.
+void warmUpGbk();
 // Reads a NUL-terminated text out of a fixed field (never past its end) and decodes it.
 std::string fieldText(const char* field, size_t size);
 

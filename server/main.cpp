@@ -5,7 +5,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <cerrno>
 
+#include "net/gbk.h"
+#include "server/login_guard.h"
 #include "server/server.h"
 #include "server/store/migrate.h"
 #include "server/store/seed.h"
@@ -27,14 +31,41 @@ std::string defaultDbPath() {
 
 void usage() {
     std::puts(
-        "usage: virud-server [--db PATH] [--listen HOST:PORT] [--seed demo|large|none] [--max-connections N]\n"
+        "usage: virud-server [--db PATH] [--listen HOST:PORT] [--seed demo|large|none] [limits]\n"
         "  --db PATH          SQLite database file (default ~/.local/share/virud/virud.db);\n"
         "                     created, migrated and seeded on first start\n"
         "  --listen HOST:PORT address to listen on (default 127.0.0.1:7531; port 0 picks a free one)\n"
         "  --seed MODE        data for a new database: demo (default), large (demo plus a big\n"
         "                     attendance table for benchmarks) or none (accounts only)\n"
+        "limits (each bounds what one peer can hold):\n"
+        "  --max-connections N       connections at once (default 256)\n"
+        "  --max-unauthenticated N   of those, connections not logged in yet (default 64)\n"
+        "  --login-timeout SEC       a connection not logged in by then is closed (default 30)\n"
+        "  --idle-timeout SEC        a logged-in session silent this long is closed (default 28800)\n"
+        "  --io-timeout SEC          a peer stalling this long inside an exchange, or not taking\n"
+        "                            its replies, is disconnected (default 30)\n"
+        "  --max-hashes N            password hashes computed at once (default 2)\n"
         "environment: VIRUD_ADMIN_PASSWORD, VIRUD_MANAGER_PASSWORD, VIRUD_CLERK_PASSWORD set the\n"
         "  passwords of the accounts a new database gets; missing ones are generated and printed once.");
+}
+
+int positive(const std::string& option, const std::string& text) {
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < 1 || v > 100000000) {
+        std::fprintf(stderr, "virud: %s wants a positive number\n", option.c_str());
+        std::exit(2);
+    }
+    return static_cast<int>(v);
+}
+
+// The database holds password hashes, ID card numbers and salaries: what the server creates is
+// its own user's alone, whatever umask it was started with.
+void createPrivateDirs(const std::filesystem::path& dir) {
+    if (dir.empty() || std::filesystem::exists(dir)) return;
+    createPrivateDirs(dir.parent_path());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        throw std::runtime_error("cannot create " + dir.string() + ": " + std::strerror(errno));
 }
 
 } // namespace
@@ -70,7 +101,17 @@ int main(int argc, char** argv) {
                 return 2;
             }
         } else if (a == "--max-connections") {
-            cfg.maxConnections = std::max(1, std::atoi(value().c_str()));
+            cfg.maxConnections = positive(a, value());
+        } else if (a == "--max-unauthenticated") {
+            cfg.maxUnauthenticated = positive(a, value());
+        } else if (a == "--login-timeout") {
+            cfg.loginTimeoutSec = positive(a, value());
+        } else if (a == "--idle-timeout") {
+            cfg.idleTimeoutSec = positive(a, value());
+        } else if (a == "--io-timeout") {
+            cfg.ioTimeoutSec = positive(a, value());
+        } else if (a == "--max-hashes") {
+            cfg.maxConcurrentHashes = positive(a, value());
         } else if (a == "-h" || a == "--help") {
             usage();
             return 0;
@@ -81,12 +122,24 @@ int main(int argc, char** argv) {
         }
     }
 
+    // SQLite gives the -wal and -shm files the database file's mode; photos and logs follow the
+    // umask.
+    ::umask(077);
+    // Conversions must work later even when descriptors run out (the greeting's refusal text
+    // is converted then): this opens the shared fallback while there are descriptors.
+    net::warmUpGbk();
+    virud::LoginGuard::instance().setMaxHashes(cfg.maxConcurrentHashes);
     try {
-        auto parent = std::filesystem::path(cfg.dbPath).parent_path();
-        if (!parent.empty()) std::filesystem::create_directories(parent);
+        createPrivateDirs(std::filesystem::path(cfg.dbPath).parent_path());
         auto db = store::openSqlite(cfg.dbPath);
         store::migrate(*db);
         store::seedDatabase(*db, seed);
+        // The planner needs statistics to choose between the indexes of the large tables: a new
+        // (freshly seeded) database is analysed in full, an older one refreshed where needed.
+        if (!db->scalarInt("SELECT 1 FROM sqlite_master WHERE name='sqlite_stat1'"))
+            db->exec("ANALYZE;");
+        else
+            db->exec("PRAGMA analysis_limit=1000; PRAGMA optimize;");
     } catch (const std::exception& e) {
         // Sessions still start and tell each client the database is unreachable.
         std::fprintf(stderr, "virud: database %s: %s\n", cfg.dbPath.c_str(), e.what());

@@ -6,6 +6,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <system_error>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,25 +75,51 @@ void Server::run() {
         if (r <= 0) continue;
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
-        size_t live;
+        size_t live = 0, pending = 0;
         {
             std::lock_guard lk(mu_);
-            live = slots_.size();
+            for (const auto& slot : slots_) {
+                if (slot.session->finished()) continue;
+                ++live;
+                if (!slot.session->loggedIn()) ++pending;
+            }
         }
         if (static_cast<int>(live) >= cfg_.maxConnections) {
-            net::NetPacket busy;
-            busy.status = -1;
-            busy.setPayloadText("服务器连接数已满");
-            ssize_t n = ::send(fd, &busy, sizeof busy, MSG_NOSIGNAL);
-            (void)n;
-            ::close(fd);
+            refuse(fd, "服务器连接数已满");
             continue;
+        }
+        if (static_cast<int>(pending) >= cfg_.maxUnauthenticated) {
+            // The oldest connection still not logged in makes room: a real client logs in right
+            // after it connects, so sockets left idle on purpose cannot keep it out.
+            std::lock_guard lk(mu_);
+            for (auto& slot : slots_)
+                if (!slot.session->finished() && !slot.session->loggedIn()) {
+                    slot.session->shutdown();
+                    break;
+                }
         }
         auto s = std::make_shared<Session>(fd, cfg_);
         std::lock_guard lk(mu_);
-        slots_.push_back(Slot{s, std::thread([s] { s->run(); })});
+        try {
+            slots_.push_back(Slot{s, std::thread([s] { s->run(); })});
+        } catch (const std::system_error& e) {
+            // Out of threads or memory: this one connection is turned away, the server goes on.
+            std::fprintf(stderr, "virud: cannot start a session thread: %s\n", e.what());
+            s->conn().close();
+        }
     }
     reap(true);
+}
+
+void Server::refuse(int fd, const char* text) {
+    net::NetPacket busy;
+    busy.status = -1;
+    busy.setPayloadText(text);
+    busy.length = 0; // a refusal announces no block
+    // Never wait on a peer that does not read: the accept loop serves everyone.
+    ssize_t n = ::send(fd, &busy, sizeof busy, MSG_NOSIGNAL | MSG_DONTWAIT);
+    (void)n;
+    ::close(fd);
 }
 
 void Server::stop() { stopping_ = true; }

@@ -16,6 +16,15 @@ struct ServerConfig {
     std::string host = "127.0.0.1";
     int port = 7531;
     int maxConnections = 256;
+    // Connections not logged in yet: bounded apart, so sockets that never log in cannot take the
+    // room of real users.
+    int maxUnauthenticated = 64;
+    int loginTimeoutSec = 30;       // a connection not logged in by then is closed
+    int idleTimeoutSec = 8 * 3600;  // a logged-in session silent this long is closed
+    // A peer that stalls this long in the middle of an exchange (part of a packet or block
+    // read, or a reply it does not take) ends its session.
+    int ioTimeoutSec = 30;
+    int maxConcurrentHashes = 2;    // password hashes computed at once
     // Each session gets a database connection of its own from here.
     std::function<std::unique_ptr<store::Database>()> openDb;
 };
@@ -38,6 +47,7 @@ private:
         std::thread thread;
     };
     void reap(bool all);
+    void refuse(int fd, const char* text);
     ServerConfig cfg_;
     int listenFd_ = -1;
     int boundPort_ = 0;

@@ -1,8 +1,15 @@
 #include "server/session.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
-#include <sys/socket.h>
+#include <typeinfo>
 
 #include "net/gbk.h"
 #include "server/server.h"
@@ -16,6 +23,7 @@ Ctx::Ctx(Session& s, const net::NetPacket& r, std::string b) : req(r), bytes(std
 store::Database& Ctx::db() { return s_.db(); }
 int Ctx::userId() const { return s_.userId(); }
 int Ctx::level() const { return s_.level(); }
+const CurrentUser& Ctx::user() const { return s_.user(); }
 
 bool Ctx::reply(net::NetPacket& p) {
     answered_ = true;
@@ -33,7 +41,9 @@ bool Ctx::replyStatus(int32_t status, std::string_view t) {
             while (!g.empty() && !net::fromGbk(g)) g.pop_back();
         }
         net::putField(p.payload, sizeof p.payload, g);
-        p.length = blockReply_ ? 0 : static_cast<uint32_t>(g.size() + 1);
+        // A refusal never announces a block: a peer that reads the reply's block whatever the
+        // status (or a chain reader that takes any status but -1 as data) stays in step.
+        p.length = blockReply_ || status < 0 ? 0 : static_cast<uint32_t>(g.size() + 1);
     }
     return reply(p);
 }
@@ -44,12 +54,29 @@ bool Ctx::readPacket(net::NetPacket& p) { return net::RecvPacket(s_.conn(), p); 
 
 bool Ctx::hasRight(int group, int function) {
     if (level() == 2) return true;
+    if (userId() <= 0) return false;
+    auto key = std::make_pair(group, function);
+    if (auto it = rights_.find(key); it != rights_.end()) return it->second;
+    bool allowed;
     auto v = db().scalarInt("SELECT value FROM user_rights WHERE user_id=? AND grp=? AND fn=?", userId(), group,
                             function);
-    if (v) return *v != 0;
-    // A function nobody controls is open to every logged-in user, as on the client.
-    auto known = db().scalarInt("SELECT 1 FROM app_functions WHERE grp=? AND fn=?", group, function);
-    return !known;
+    if (v) {
+        allowed = *v != 0;
+    } else {
+        // A function nobody controls is open to every logged-in user, as on the client.
+        allowed = !db().scalarInt("SELECT 1 FROM app_functions WHERE grp=? AND fn=?", group, function);
+    }
+    rights_[key] = allowed;
+    return allowed;
+}
+
+bool Ctx::hasAnyQueryRight() {
+    if (level() == 2) return true;
+    if (userId() <= 0) return false;
+    // Function 4 is the query right of every group.
+    return db()
+        .scalarInt("SELECT 1 FROM user_rights WHERE user_id=? AND fn=4 AND value<>0 LIMIT 1", userId())
+        .has_value();
 }
 
 bool Ctx::requireRight(int group, int function) {
@@ -76,7 +103,7 @@ bool ChainWriter::addImpl(const std::vector<std::string>& t, const int32_t* id) 
         // connection and stop, which would leave the client waiting for the rest of the chain;
         // the error ends it.
         if (!w_.addRow(t, id))
-            throw std::runtime_error("一行数据超过" + std::to_string(net::kMaxBlock) + "字节, 无法发送");
+            throw UserError("一行数据超过" + std::to_string(net::kMaxBlock) + "字节, 无法发送");
     }
     ++total_;
     return true;
@@ -90,26 +117,121 @@ bool ChainWriter::flush(int32_t status) {
     p.status = status;
     std::string block = w_.take();
     c_.setChainOpen(status != 1);
-    return sendPayload(c_, p, block);
+    c_.answered();
+    p.length = static_cast<uint32_t>(block.size());
+    if (block.size() <= net::kInlinePayload) {
+        p.setPayloadBytes(block.data(), block.size());
+        out_.append(reinterpret_cast<const char*>(&p), sizeof p);
+    } else {
+        std::memset(p.payload, 0, sizeof p.payload);
+        out_.append(reinterpret_cast<const char*>(&p), sizeof p);
+        out_ += block;
+    }
+    // Packets wait here until the handler's loop is over, so its statement (and with it the
+    // read transaction) has ended before a slow peer gets to hold them; only a very long chain
+    // goes out while rows are still read.
+    return status == 1 || out_.size() < kHoldLimit || drain();
+}
+
+bool ChainWriter::drain() {
+    if (out_.empty()) return true;
+    bool ok = c_.sendRaw(out_.data(), out_.size());
+    out_.clear();
+    return ok;
 }
 
 bool ChainWriter::finish() {
-    if (w_.empty()) {
+    if (w_.empty() && out_.empty()) {
         net::NetPacket p;
         p.status = 1;
         c_.setChainOpen(false);
         return c_.reply(p);
     }
-    return flush(1);
+    if (w_.empty()) {
+        // Everything went into earlier packets: a last empty one ends the chain.
+        net::NetPacket p;
+        p.status = 1;
+        out_.append(reinterpret_cast<const char*>(&p), sizeof p);
+        c_.setChainOpen(false);
+        return drain();
+    }
+    return flush(1) && drain();
 }
 
-Session::Session(int fd, const ServerConfig& cfg) : cfg_(cfg) { conn_.adopt(fd); }
+ChainWriter::~ChainWriter() {
+    // A handler that gave up (or threw) after rows were packed: what was packed goes out, so an
+    // error packet that follows comes after it as the peer expects.
+    if (!out_.empty()) drain();
+}
+
+Session::Session(int fd, const ServerConfig& cfg) : cfg_(cfg), connectedAt_(std::chrono::steady_clock::now()) {
+    conn_.adopt(fd);
+    // Every blocking read or send inside an exchange gives up after the I/O timeout, so a peer
+    // that stalls half-way or stops reading its replies cannot hold the thread (or whatever the
+    // request holds) for ever. The wait for the next request is bounded separately.
+    timeval tv{cfg.ioTimeoutSec, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    char host[INET6_ADDRSTRLEN] = "";
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+        if (a.ss_family == AF_INET)
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&a)->sin_addr, host, sizeof host);
+        else if (a.ss_family == AF_INET6)
+            inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&a)->sin6_addr, host, sizeof host);
+    }
+    peer_ = host;
+}
 
 Session::~Session() = default;
 
 void Session::shutdown() {
     done_ = true;
     if (conn_.fd() >= 0) ::shutdown(conn_.fd(), SHUT_RDWR);
+}
+
+void Session::setUser(int id, int level) {
+    user_ = CurrentUser{};
+    if (id > 0) {
+        user_.id = id;
+        user_.level = level;
+        user_.enabled = true;
+    }
+    loggedIn_ = id > 0;
+}
+
+void Session::refreshUser() {
+    if (user_.id <= 0) return;
+    auto st = db_->prepare("SELECT level, enabled, name FROM users WHERE id=?");
+    st->args(user_.id);
+    if (!st->step() || st->i32(1) == 0) {
+        // Deleted or disabled since the login: the session is no longer anyone's.
+        setUser(-1, 0);
+        return;
+    }
+    user_.level = st->i32(0);
+    user_.enabled = true;
+    user_.name = st->text(2);
+}
+
+// Waits for the first byte of the next request: until the login deadline before a login, the
+// idle timeout after it. False when the time is up, the peer left or the server stops.
+bool Session::waitForRequest() {
+    using namespace std::chrono;
+    for (;;) {
+        if (done_) return false;
+        // Re-read each slice: a login moves the deadline from the login one to the idle one.
+        auto deadline = loggedIn() ? lastRequest_ + seconds(cfg_.idleTimeoutSec)
+                                   : connectedAt_ + seconds(cfg_.loginTimeoutSec);
+        auto now = steady_clock::now();
+        if (now >= deadline) return false;
+        auto wait = std::min<milliseconds>(duration_cast<milliseconds>(deadline - now), milliseconds(1000));
+        pollfd pf{conn_.fd(), POLLIN, 0};
+        int r = ::poll(&pf, 1, static_cast<int>(wait.count()) + 1);
+        if (r > 0) return true; // data, or the peer closed: the read tells which
+        if (r < 0 && errno != EINTR) return false;
+    }
 }
 
 void Session::run() {
@@ -122,6 +244,7 @@ void Session::run() {
     if (!db_) {
         greet.status = -1;
         greet.setPayloadText("数据库连接失败");
+        greet.length = 0;
         net::SendPacket(conn_, greet);
         conn_.close();
         done_ = true;
@@ -134,10 +257,14 @@ void Session::run() {
         return;
     }
     net::NetPacket p;
-    while (!done_ && net::RecvPacket(conn_, p)) {
+    lastRequest_ = std::chrono::steady_clock::now();
+    while (!done_ && waitForRequest() && net::RecvPacket(conn_, p)) {
+        lastRequest_ = std::chrono::steady_clock::now();
         if (!handle(p)) break;
     }
     conn_.close();
+    // The session gives up its database connection before it is reaped.
+    db_.reset();
     done_ = true;
 }
 
@@ -167,21 +294,26 @@ bool Session::handle(net::NetPacket& p) {
         std::vector<char> sink(route->trailer);
         return route->trailer == 0 || net::RecvAll(conn_, sink.data(), static_cast<long>(sink.size()));
     };
-    if (route->needs != Needs::nothing && !loggedIn()) {
-        if (!skipTrailer()) return false;
-        ctx.error("请先登录");
-        return conn_.isOpen();
-    }
-    if ((route->needs == Needs::admin && level_ < 1) || (route->needs == Needs::super && level_ < 2)) {
-        if (!skipTrailer()) return false;
-        ctx.refuse(route->needs == Needs::super ? "需要超级管理员权限" : "需要管理员 或 超级管理员权限");
-        return conn_.isOpen();
-    }
     try {
+        refreshUser();
+        if (route->needs != Needs::nothing && !loggedIn()) {
+            if (!skipTrailer()) return false;
+            ctx.error("请先登录");
+            return conn_.isOpen();
+        }
+        const int level = user_.level;
+        if ((route->needs == Needs::admin && level < 1) || (route->needs == Needs::super && level < 2)) {
+            if (!skipTrailer()) return false;
+            ctx.refuse(route->needs == Needs::super ? "需要超级管理员权限" : "需要管理员 或 超级管理员权限");
+            return conn_.isOpen();
+        }
         route->fn(ctx);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "virud: %s failed: %s\n", name, e.what());
-        if (!ctx.isAnswered() || ctx.chainOpen()) ctx.error(std::string("服务器错误: ") + e.what());
+        // Only our own texts for the user travel; anything else may name SQL, tables or paths.
+        const bool forUser = dynamic_cast<const UserError*>(&e) || typeid(e) == typeid(std::runtime_error);
+        if (!ctx.isAnswered() || ctx.chainOpen())
+            ctx.error(forUser ? std::string("服务器错误: ") + e.what() : std::string("服务器内部错误, 详情见服务器日志"));
     }
     return conn_.isOpen();
 }

@@ -2,7 +2,10 @@
 // One session per TCP connection: it owns its socket and its own database connection, reads
 // requests, frames their payloads and hands them to the dispatch table.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <map>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +20,21 @@
 namespace virud {
 
 class Session;
+
+// The logged-in user as the database has it now: read at the start of every request, so a
+// level lowered, an account disabled or a right taken away applies from the next request on.
+struct CurrentUser {
+    int id = -1;
+    int level = 0;
+    bool enabled = false;
+    std::string name;
+};
+
+// Texts of this type reach the client as they are; any other failure is logged and the client
+// gets a plain "server error", since the text may carry SQL, paths or internal names.
+struct UserError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // What a handler sees: the request, the database, the logged-in user, and the ways to answer.
 class Ctx {
@@ -33,6 +51,8 @@ public:
     Session& session() { return s_; }
     int userId() const;
     int level() const;
+    // The session's user as of this request (id -1 when nobody is logged in).
+    const CurrentUser& user() const;
 
     // Single-packet answers.
     bool reply(net::NetPacket& p);
@@ -46,9 +66,12 @@ public:
     bool readRaw(void* data, size_t n);
     bool readPacket(net::NetPacket& p);
 
-    // The group/function right of the logged-in user; answers the refusal itself when denied.
+    // The group/function right of the logged-in user as it is now; answers the refusal itself
+    // when denied. Looked up once per request and function.
     bool requireRight(int group, int function);
     bool hasRight(int group, int function);
+    // At least one query right of any function (what the choosers need).
+    bool hasAnyQueryRight();
 
     // Marks the request as answered so an exception afterwards does not add a stray packet.
     void answered() { answered_ = true; }
@@ -66,6 +89,7 @@ private:
     bool answered_ = false;
     bool chainOpen_ = false;
     bool blockReply_ = false;
+    std::map<std::pair<int, int>, bool> rights_;
 };
 
 // A reply chain of RowStream packets: rows are packed up to the block limit; the last packet
@@ -73,6 +97,9 @@ private:
 class ChainWriter {
 public:
     explicit ChainWriter(Ctx& c, size_t limit = net::kMaxBlock) : c_(c), w_(limit) {}
+    ~ChainWriter();
+    ChainWriter(const ChainWriter&) = delete;
+    ChainWriter& operator=(const ChainWriter&) = delete;
     bool add(int32_t id, const std::vector<std::string>& texts);
     bool add(const std::vector<std::string>& texts);
     bool finish(); // sends what is left with status 1
@@ -80,9 +107,13 @@ public:
 
 private:
     bool flush(int32_t status);
+    bool drain();
     bool addImpl(const std::vector<std::string>& t, const int32_t* id);
+    // Bytes of finished packets held back before they must go out.
+    static constexpr size_t kHoldLimit = 4u << 20;
     Ctx& c_;
     net::RowWriter w_;
+    std::string out_;
     size_t total_ = 0;
 };
 
@@ -95,27 +126,33 @@ class Session {
 public:
     Session(int fd, const ServerConfig& cfg);
     ~Session();
-    void run(); // until the peer closes or the server stops
+    void run(); // until the peer closes, falls silent past its timeout, or the server stops
     void shutdown();
 
     net::Connection& conn() { return conn_; }
     store::Database& db() { return *db_; }
-    int userId() const { return userId_; }
-    int level() const { return level_; }
-    void setUser(int id, int level) {
-        userId_ = id;
-        level_ = level;
-    }
-    bool loggedIn() const { return userId_ > 0; }
+    int userId() const { return user_.id; }
+    int level() const { return user_.level; }
+    const CurrentUser& user() const { return user_; }
+    // A login (id > 0) or a logout (id -1).
+    void setUser(int id, int level);
+    bool loggedIn() const { return loggedIn_; }
     bool finished() const { return done_; }
+    // The peer's IP address as text ("" when unknown).
+    const std::string& peerAddress() const { return peer_; }
+    const ServerConfig& config() const { return cfg_; }
 
 private:
     bool handle(net::NetPacket& p);
+    bool waitForRequest();
+    void refreshUser();
     const ServerConfig& cfg_;
     net::Connection conn_;
     std::unique_ptr<store::Database> db_;
-    int userId_ = -1;
-    int level_ = 0;
+    CurrentUser user_;
+    std::string peer_;
+    std::chrono::steady_clock::time_point connectedAt_, lastRequest_;
+    std::atomic<bool> loggedIn_{false};
     std::atomic<bool> done_{false};
 };
 

@@ -1,5 +1,8 @@
 // Login, logout and the rights table of the logged-in user.
+#include <thread>
+
 #include "net/gbk.h"
+#include "server/login_guard.h"
 #include "server/session.h"
 #include "server/store/password.h"
 
@@ -9,23 +12,42 @@ namespace {
 void login(Ctx& c) {
     std::string name = c.req.text1Str();
     std::string pw = c.req.text2Str();
+    // Whatever the outcome, the session is no longer the old user's: a failed login that kept
+    // the previous identity would leave a shared screen logged in as someone else.
+    c.session().setUser(-1, 0);
+    auto& guard = LoginGuard::instance();
+    const std::string& address = c.session().peerAddress();
+    if (auto wait = guard.delayFor(name, address); wait.count() > 0) std::this_thread::sleep_for(wait);
+
     auto st = c.db().prepare("SELECT id, pwd_hash, level FROM users WHERE name=? AND enabled=1");
     st->args(name);
     bool ok = false;
     int id = 0, level = 0;
+    std::string hash;
     if (st->step()) {
         id = st->i32(0);
         level = st->i32(2);
-        ok = store::verifyPassword(st->text(1), pw);
-    } else {
-        // Spend the same time on unknown names so timing does not tell names apart.
-        static const std::string dummy = store::hashPassword("not a password");
-        store::verifyPassword(dummy, pw);
+        hash = st->text(1);
+    }
+    st.reset();
+    {
+        LoginGuard::HashSlot slot(guard);
+        if (id > 0) {
+            ok = store::verifyPassword(hash, pw);
+        } else {
+            // Spend the same time on unknown names so timing does not tell names apart.
+            static const std::string dummy = store::hashPassword("not a password");
+            store::verifyPassword(dummy, pw);
+        }
+        if (ok && store::needsRehash(hash))
+            c.db().run("UPDATE users SET pwd_hash=? WHERE id=?", store::hashPassword(pw), id);
     }
     if (!ok) {
+        guard.failed(name, address);
         c.refuse("用户名或密码错误");
         return;
     }
+    guard.succeeded(name, address);
     c.session().setUser(id, level);
     net::NetPacket p;
     p.status = id;

@@ -9,21 +9,22 @@
 namespace virud {
 namespace {
 
+// Exactly the fields the chooser's search boxes send: anything more would let a user search
+// (and so read, a prefix at a time) columns the chooser never shows.
 const query::Whitelist& chooserFields() {
     using query::Field;
     static const query::Whitelist w = {
-        {"EmpId", {"e.EmpId", Field::Int}},         {"Jobnum", {"e.Jobnum", Field::Text}},
-        {"EmpName", {"e.EmpName", Field::Text}},    {"EnglishName", {"e.EnglishName", Field::Text}},
-        {"sex", {"e.sex", Field::Text}},            {"Position", {"e.Position", Field::Text}},
-        {"State", {"e.State", Field::Text}},        {"Dep_Id", {"e.Dep_Id", Field::Int}},
-        {"Phone", {"e.Phone", Field::Text}},        {"IDCard", {"e.IDCard", Field::Text}},
-        {"JobType", {"e.JobType", Field::Text}},    {"Education", {"e.Education", Field::Text}},
-        {"EntryDate", {"e.EntryDate", Field::Date}}, {"Birthday", {"e.Birthday", Field::Date}},
+        {"EmpId", {"e.EmpId", Field::Int}},      {"Jobnum", {"e.Jobnum", Field::Text}},
+        {"EmpName", {"e.EmpName", Field::Text}}, {"sex", {"e.sex", Field::Text}},
+        {"Position", {"e.Position", Field::Text}}, {"State", {"e.State", Field::Text}},
+        {"Dep_Id", {"e.Dep_Id", Field::Int}},
     };
     return w;
 }
 
 void searchEmployees(Ctx& c) {
+    // Choosing staff is part of every query window; a user who may query nothing chooses nobody.
+    if (!c.hasAnyQueryRight()) return void(c.error("没有查询权限 请联系管理员"));
     auto compiled = query::compileCondition(c.text, chooserFields());
     if (auto* e = std::get_if<query::ParseError>(&compiled)) {
         c.error(e->message);

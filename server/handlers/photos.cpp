@@ -6,12 +6,14 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "net/records/fields.h"
+#include "server/server.h"
 #include "server/session.h"
 
 namespace virud {
@@ -30,16 +32,34 @@ std::optional<int64_t> photoOwner(const net::NetPacket& req) {
 }
 
 // Looks at the next packet without taking it off the stream, so a packet that is not ours is
-// left for the session to dispatch.
-bool peekPacket(int fd, net::NetPacket& p) {
+// left for the session to dispatch. A peer that closes or stalls with part of a packet sent
+// ends here: peeking again would return the same partial bytes for ever.
+bool peekPacket(int fd, net::NetPacket& p, const ServerConfig& cfg) {
+    using namespace std::chrono;
+    // Nothing yet may be an idle client (an empty photo sends no chunk); part of a packet is a
+    // peer in the middle of sending, which gets the I/O timeout.
+    auto start = steady_clock::now();
+    auto idleEnd = start + seconds(cfg.idleTimeoutSec);
+    std::optional<steady_clock::time_point> partialEnd;
     for (;;) {
-        ssize_t n = ::recv(fd, &p, sizeof p, MSG_PEEK | MSG_WAITALL);
+        ssize_t n = ::recv(fd, &p, sizeof p, MSG_PEEK | MSG_DONTWAIT);
         if (n == static_cast<ssize_t>(sizeof p)) return true;
         if (n == 0) return false;
-        if (n < 0 && errno != EINTR) return false;
-        // Part of a packet has arrived; wait for the rest.
-        pollfd pf{fd, POLLIN, 0};
-        ::poll(&pf, 1, 5);
+        if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        auto now = steady_clock::now();
+        if (n > 0 && !partialEnd) partialEnd = now + seconds(cfg.ioTimeoutSec);
+        auto end = partialEnd ? *partialEnd : idleEnd;
+        if (now >= end) return false;
+        // Wakes when more bytes come, or when the peer hangs up behind what it sent.
+        pollfd pf{fd, POLLIN | POLLRDHUP, 0};
+        auto slice = std::min<long long>(duration_cast<milliseconds>(end - now).count() + 1, 1000);
+        int r = ::poll(&pf, 1, static_cast<int>(slice));
+        if (r < 0 && errno != EINTR) return false;
+        if (r > 0 && (pf.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+            // Whatever is buffered now is all there will be.
+            n = ::recv(fd, &p, sizeof p, MSG_PEEK | MSG_DONTWAIT);
+            return n == static_cast<ssize_t>(sizeof p);
+        }
     }
 }
 
@@ -73,7 +93,13 @@ void uploadPhoto(Ctx& c) {
     bool tooLarge = false;
     net::NetPacket h;
     const int fd = c.session().conn().fd();
-    while (peekPacket(fd, h) && isChunkHeader(h)) {
+    for (;;) {
+        if (!peekPacket(fd, h, c.session().config())) {
+            // Gone, stalled half-way, or silent past the idle timeout: the session ends.
+            c.session().conn().close();
+            return;
+        }
+        if (!isChunkHeader(h)) break;
         if (!c.readPacket(h)) return;
         if (h.length > net::kMaxBlock) {
             // Cannot be skipped reliably: the peer is out of step.

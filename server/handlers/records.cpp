@@ -97,6 +97,7 @@ void namesOfIds(Ctx& c) {
         if (!needRight(c, type, 4)) return;
         st = c.db().prepare("SELECT e.EmpName FROM " + v->from + " WHERE " + v->keyExpr + "=?");
     } else {
+        if (!c.hasAnyQueryRight()) return void(c.error("没有查询权限 请联系管理员"));
         st = c.db().prepare("SELECT EmpName FROM employees WHERE EmpId=?");
     }
     ChainWriter w(c);

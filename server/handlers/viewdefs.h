@@ -62,6 +62,10 @@ struct PageQuery {
 // condition = employee part, line feed, view part, as the client sends it.
 PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::string& condition, int page);
 
+// The number of rows the page query's condition matches (remembered while the data is unchanged).
+int64_t countRows(store::Database& db, const PageQuery& q);
+std::string employeeKey(const ViewDef& v);
+
 // Answers -1 with the refusal when the user lacks the right. Replies that open a chain or a
 // batch must refuse with -1: anything else would be read as data or as one result of many.
 bool needRight(Ctx& c, int group, int function);

@@ -73,9 +73,7 @@ void pagedQuery(Ctx& c) {
     PageQuery q = buildPageQuery(db, *v, c.text, std::atoi(c.req.text1Str().c_str()));
     if (!q.error.empty()) return void(c.error(q.error));
 
-    auto count = db.prepare(q.countSql);
-    for (size_t i = 0; i < q.params.size(); ++i) count->bind(static_cast<int>(i + 1), q.params[i]);
-    int64_t total = count->step() ? count->i64(0) : 0;
+    int64_t total = countRows(db, q);
     int64_t pages = std::max<int64_t>(1, (total + q.pageSize - 1) / q.pageSize);
 
     auto rows = db.prepare(q.rowsSql);
@@ -119,6 +117,41 @@ Registrar reg(registerViews);
 
 } // namespace
 
+// The total of a condition is remembered per connection while the data stays as it was, so
+// paging through one filter counts once.
+int64_t countRows(store::Database& db, const PageQuery& q) {
+    std::string key = q.countSql;
+    for (const auto& p : q.params) {
+        key += '\x1f';
+        std::visit(
+            [&](const auto& x) {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, std::monostate>) key += 'n';
+                else if constexpr (std::is_same_v<T, std::string>) key += 's' + x;
+                else key += (std::is_same_v<T, double> ? 'd' : 'i') + std::to_string(x);
+            },
+            p);
+    }
+    if (auto hit = db.cachedCount(key)) return *hit;
+    auto count = db.prepare(q.countSql);
+    for (size_t i = 0; i < q.params.size(); ++i) count->bind(static_cast<int>(i + 1), q.params[i]);
+    int64_t total = count->step() ? count->i64(0) : 0;
+    count.reset(); // ends its read before rows go out
+    db.rememberCount(key, total);
+    return total;
+}
+
+// The column of a view's FROM that names the record's employee ("r.EmpId"), as its join to the
+// staff table says; empty when the view has none.
+std::string employeeKey(const ViewDef& v) {
+    static const std::string join = "JOIN employees e ON e.EmpId=";
+    auto at = v.from.find(join);
+    if (at == std::string::npos) return {};
+    at += join.size();
+    auto end = v.from.find(' ', at);
+    return v.from.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
 PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::string& condition, int page) {
     PageQuery q;
     auto fields = loadFields(db, v.type);
@@ -139,6 +172,19 @@ PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::strin
     if (q.error.empty()) q.error = compilePart(viewText, fields, v, "视图筛选", own);
     if (!q.error.empty()) return q;
 
+    if (v.type != 8 && !emp.compiled.sql.empty()) {
+        // The employee part picks employees, not records: as a set of ids it is evaluated once
+        // over the staff table, and the record table is then reached through its EmpId index
+        // instead of joining every record first. Records always name an existing employee
+        // (foreign keys), so the rows are the same.
+        auto staff = loadView(db, 8);
+        const std::string key = employeeKey(v);
+        if (staff && !key.empty()) {
+            emp.compiled.sql = key + " IN (SELECT " + staff->keyExpr + " FROM " + staff->from + " WHERE " +
+                               emp.compiled.sql + ")";
+            emp.baseOnly = isBaseColumn(key, v.baseAlias);
+        }
+    }
     std::string where;
     for (Condition* part : {&emp, &own}) {
         if (part->compiled.sql.empty()) continue;

@@ -68,8 +68,16 @@ void viewColumnSettings(Ctx& c) {
     w.finish();
 }
 
+// One checked row of a display-settings save, ready to write.
+struct Setting {
+    int64_t id = 0;
+    int show = 0, descending = 0, width = 0, align = 0, order = 0;
+    std::optional<int> decimals, rounding;
+    std::string caption;
+};
+
 // Checks one saved row; an empty text names nothing wrong.
-std::string applySetting(store::Database& db, int type, const net::ViewColumnSetting& s) {
+std::string checkSetting(store::Database& db, int type, const net::ViewColumnSetting& s, Setting& out) {
     auto owner = db.scalarInt("SELECT ViewType FROM view_fields WHERE Vf_Id=?", static_cast<int64_t>(s.id));
     if (!owner || *owner != type) return "设置项 " + std::to_string(s.id) + " 不属于此视图";
     const std::string field = net::fieldText(s.field, sizeof s.field);
@@ -78,36 +86,45 @@ std::string applySetting(store::Database& db, int type, const net::ViewColumnSet
     auto align = smallNumber(s.align, sizeof s.align);
     if (!width || *width > 999) return field + ": 列宽必须是0到999的数字";
     if (!order) return field + ": 排序必须是数字";
-    std::optional<int> decimals, rounding;
     if (!isNullText(s.decimals, sizeof s.decimals)) {
-        decimals = smallNumber(s.decimals, sizeof s.decimals);
-        if (!decimals || *decimals > 10) return field + ": 取位必须是0到10的数字";
+        out.decimals = smallNumber(s.decimals, sizeof s.decimals);
+        if (!out.decimals || *out.decimals > 10) return field + ": 取位必须是0到10的数字";
     }
     if (!isNullText(s.rounding, sizeof s.rounding)) {
-        rounding = smallNumber(s.rounding, sizeof s.rounding);
-        if (!rounding || *rounding > 2) return field + ": 取整方式无效";
+        out.rounding = smallNumber(s.rounding, sizeof s.rounding);
+        if (!out.rounding || *out.rounding > 2) return field + ": 取整方式无效";
     }
-    std::string caption = net::fieldText(s.caption, sizeof s.caption);
-    auto st = db.prepare("UPDATE view_fields SET Show=?, Descending=?, Width=?, Align=?, Ord=?, Decimals=?, "
-                         "Rounding=?, Caption=CASE WHEN ?='' THEN Caption ELSE ? END WHERE Vf_Id=?");
-    st->bind(1, net::fieldText(s.show, sizeof s.show) == "1" ? 1 : 0);
-    st->bind(2, net::fieldText(s.descending, sizeof s.descending) == "1" ? 1 : 0);
-    st->bind(3, *width);
-    st->bind(4, align && *align <= 2 ? *align : 0);
-    st->bind(5, *order);
-    if (decimals) st->bind(6, *decimals);
-    else st->bind(6, nullptr);
-    if (rounding) st->bind(7, *rounding);
-    else st->bind(7, nullptr);
-    st->bind(8, caption);
-    st->bind(9, cleanCaption(caption));
-    st->bind(10, static_cast<int64_t>(s.id));
-    st->step();
+    out.id = static_cast<int64_t>(s.id);
+    out.show = net::fieldText(s.show, sizeof s.show) == "1" ? 1 : 0;
+    out.descending = net::fieldText(s.descending, sizeof s.descending) == "1" ? 1 : 0;
+    out.width = *width;
+    out.align = align && *align <= 2 ? *align : 0;
+    out.order = *order;
+    out.caption = net::fieldText(s.caption, sizeof s.caption);
     return {};
 }
 
+void applySetting(store::Statement& st, const Setting& s) {
+    st.reset();
+    st.bind(1, s.show);
+    st.bind(2, s.descending);
+    st.bind(3, s.width);
+    st.bind(4, s.align);
+    st.bind(5, s.order);
+    if (s.decimals) st.bind(6, *s.decimals);
+    else st.bind(6, nullptr);
+    if (s.rounding) st.bind(7, *s.rounding);
+    else st.bind(7, nullptr);
+    st.bind(8, s.caption);
+    st.bind(9, cleanCaption(s.caption));
+    st.bind(10, s.id);
+    st.step();
+}
+
 // The page size in text1 and the row count in length; then one headerless 120-byte row per
-// grid row, each answered; then one final answer.
+// grid row, each answered; then one final answer. Rows are checked as they come and written
+// together at the end, so a save refused at any row changes nothing, and no write waits on the
+// peer between rows.
 void saveColumnSettings(Ctx& c) {
     if (!needAdmin(c)) return;
     auto v = requireView(c, c.req.status);
@@ -117,16 +134,25 @@ void saveColumnSettings(Ctx& c) {
     if (pageSize < 10 || pageSize > 1000) return void(c.error("页面最大显示行数超出限制"));
     if (rows > kMaxSettingRows) return void(c.error("设置行数超出限制"));
     auto& db = c.db();
-    db.run("UPDATE view_types SET PageSize=? WHERE ViewType=?", pageSize, v->type);
     if (!c.replyStatus(0)) return;
+    std::vector<Setting> settings;
     for (uint32_t i = 0; i < rows; ++i) {
         net::ViewColumnSetting s;
         if (!c.readRaw(&s, sizeof s)) return;
-        std::string problem = applySetting(db, v->type, s);
+        Setting checked;
+        std::string problem = checkSetting(db, v->type, s, checked);
         // The client stops sending at the first -1, so the loop stops with it.
         if (!problem.empty()) return void(c.error(problem));
+        settings.push_back(std::move(checked));
         if (!c.replyStatus(0)) return;
     }
+    store::Transaction t(db);
+    db.run("UPDATE view_types SET PageSize=? WHERE ViewType=?", pageSize, v->type);
+    auto st = db.prepare("UPDATE view_fields SET Show=?, Descending=?, Width=?, Align=?, Ord=?, Decimals=?, "
+                         "Rounding=?, Caption=CASE WHEN ?='' THEN Caption ELSE ? END WHERE Vf_Id=?");
+    for (const auto& s : settings) applySetting(*st, s);
+    st.reset();
+    t.commit();
     c.replyStatus(0, "视图设置已保存");
 }
 

@@ -385,7 +385,16 @@ private:
     Node arithmetic(Node (Parser::*operand)(), const char* op1, const char* op2) {
         size_t pos = cur_.pos;
         Node l = (this->*operand)();
+        // Each operator nests the SQL one level deeper (a - b - c cannot be regrouped), so a
+        // chain counts against the same depth as parentheses; SQLite's parser would overflow.
+        const int outer = depth_;
+        struct Restore {
+            int& d;
+            int v;
+            ~Restore() { d = v; }
+        } restore{depth_, outer};
         while (isOp(op1) || isOp(op2)) {
+            if (++depth_ > kMaxDepth) fail(cur_.pos, "表达式太长");
             std::string op = cur_.text;
             requireValue(l, pos);
             advance();

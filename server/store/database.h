@@ -69,6 +69,12 @@ public:
         return false;
     }
 
+    // Totals of conditions, kept while nothing has changed the data: not this connection (its own
+    // change count) and not any other (SQLite's data_version). A backend that cannot tell
+    // remembers nothing.
+    virtual std::optional<int64_t> cachedCount(const std::string&) { return std::nullopt; }
+    virtual void rememberCount(const std::string&, int64_t) {}
+
     void begin() { exec("BEGIN"); }
     void commit() { exec("COMMIT"); }
     void rollback() { exec("ROLLBACK"); }

@@ -15,8 +15,10 @@ struct Migration {
 // Every file of server/store/schema, in number order.
 const std::vector<Migration>& migrations();
 
-// Applies the migrations the database has not seen yet, each in its own transaction.
+// Applies every migration the database has not recorded yet (also one numbered below
+// migrations already applied), each in its own transaction.
 // Returns how many ran.
 int migrate(Database& db);
+int migrate(Database& db, const std::vector<Migration>& list);
 
 } // namespace store

@@ -10,11 +10,15 @@ static void init() {
     if (!ok) throw std::runtime_error("libsodium cannot start");
 }
 
+// Argon2id with 19 MiB and 2 passes: the current recommendation for interactive logins, safe
+// with far less memory per attempt than libsodium's 64 MiB "interactive" preset.
+constexpr unsigned long long kOps = 2;
+constexpr size_t kMem = 19u * 1024u * 1024u;
+
 std::string hashPassword(std::string_view pw) {
     init();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(out, pw.data(), pw.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
+    if (crypto_pwhash_str_alg(out, pw.data(), pw.size(), kOps, kMem, crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw std::runtime_error("out of memory while hashing a password");
     return out;
 }
@@ -22,6 +26,11 @@ std::string hashPassword(std::string_view pw) {
 bool verifyPassword(const std::string& hash, std::string_view pw) {
     init();
     return crypto_pwhash_str_verify(hash.c_str(), pw.data(), pw.size()) == 0;
+}
+
+bool needsRehash(const std::string& hash) {
+    init();
+    return crypto_pwhash_str_needs_rehash(hash.c_str(), kOps, kMem) != 0;
 }
 
 std::string randomPassword(int length) {

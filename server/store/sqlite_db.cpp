@@ -1,5 +1,8 @@
 #include <sqlite3.h>
 
+#include <map>
+#include <vector>
+
 #include "server/store/database.h"
 
 namespace store {
@@ -18,10 +21,56 @@ void Statement::bind(int index, const Value& v) {
 
 namespace {
 
+class SqliteDatabase;
+
+// Prepared statements go back to their connection when released, reset, and are handed out
+// again for the same SQL text: a request that runs the same statement as the last one skips
+// the parse.
+class StatementCache {
+public:
+    ~StatementCache() {
+        for (auto& [sql, list] : free_)
+            for (auto* st : list) sqlite3_finalize(st);
+    }
+    sqlite3_stmt* take(std::string_view sql) {
+        auto it = free_.find(sql);
+        if (it == free_.end() || it->second.empty()) return nullptr;
+        sqlite3_stmt* st = it->second.back();
+        it->second.pop_back();
+        --count_;
+        return st;
+    }
+    void close() {
+        closed_ = true;
+        for (auto& [sql, list] : free_)
+            for (auto* st : list) sqlite3_finalize(st);
+        free_.clear();
+    }
+    void give(sqlite3_stmt* st) {
+        if (closed_) return void(sqlite3_finalize(st));
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        // Texts built from conditions differ from query to query; past the cap they are not kept.
+        if (count_ >= kMax) return void(sqlite3_finalize(st));
+        free_[sqlite3_sql(st)].push_back(st);
+        ++count_;
+    }
+
+private:
+    static constexpr size_t kMax = 128;
+    std::map<std::string, std::vector<sqlite3_stmt*>, std::less<>> free_;
+    size_t count_ = 0;
+    bool closed_ = false;
+};
+
 class SqliteStatement : public Statement {
 public:
-    SqliteStatement(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
-    ~SqliteStatement() override { sqlite3_finalize(st_); }
+    SqliteStatement(sqlite3* db, sqlite3_stmt* st, std::shared_ptr<StatementCache> cache)
+        : db_(db), st_(st), cache_(std::move(cache)) {}
+    ~SqliteStatement() override {
+        if (cache_) cache_->give(st_);
+        else sqlite3_finalize(st_);
+    }
     void bind(int i, std::nullptr_t) override { check(sqlite3_bind_null(st_, i)); }
     void bind(int i, int64_t v) override { check(sqlite3_bind_int64(st_, i, v)); }
     void bind(int i, double v) override { check(sqlite3_bind_double(st_, i, v)); }
@@ -57,6 +106,7 @@ private:
     }
     sqlite3* db_;
     sqlite3_stmt* st_;
+    std::shared_ptr<StatementCache> cache_;
 };
 
 class SqliteDatabase : public Database {
@@ -71,15 +121,45 @@ public:
             throw DbError("cannot open database " + path + ": " + msg);
         }
         sqlite3_busy_timeout(db_, 10000);
-        exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
+        // Reads through a memory map instead of a system call per page; the map is shared by every
+        // connection to the file through the page cache, so it costs address space, not memory.
+        exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
+             "PRAGMA mmap_size=1073741824;");
     }
-    ~SqliteDatabase() override { sqlite3_close_v2(db_); }
+    ~SqliteDatabase() override {
+        cache_->close();
+        // Lets SQLite refresh the statistics of tables this connection used, as it advises.
+        sqlite3_exec(db_, "PRAGMA analysis_limit=400; PRAGMA optimize;", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db_);
+    }
 
     std::unique_ptr<Statement> prepare(std::string_view sql) override {
+        // A guarded text is checked as it is prepared: it never comes from the cache (where the
+        // same text may have been prepared unguarded) and never goes back into it.
+        if (guard_) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
+                throw DbError(std::string(sqlite3_errmsg(db_)) + " in: " + std::string(sql.substr(0, 200)));
+            return std::make_unique<SqliteStatement>(db_, st, nullptr);
+        }
+        if (sqlite3_stmt* st = cache_->take(sql)) return std::make_unique<SqliteStatement>(db_, st, cache_);
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                               nullptr) != SQLITE_OK)
             throw DbError(std::string(sqlite3_errmsg(db_)) + " in: " + std::string(sql.substr(0, 200)));
-        return std::make_unique<SqliteStatement>(db_, st);
+        // A text holding more than one statement is never reused: its tail would be lost.
+        return std::make_unique<SqliteStatement>(db_, st, cache_);
+    }
+    std::optional<int64_t> cachedCount(const std::string& key) override {
+        if (!stillCurrent()) return std::nullopt;
+        auto it = counts_.find(key);
+        if (it == counts_.end()) return std::nullopt;
+        return it->second;
+    }
+    void rememberCount(const std::string& key, int64_t n) override {
+        if (!stillCurrent()) return;
+        if (counts_.size() >= 256) counts_.clear();
+        counts_[key] = n;
     }
     void exec(std::string_view sql) override {
         std::string s(sql);
@@ -110,8 +190,25 @@ private:
         default: return SQLITE_DENY;
         }
     }
-    sqlite3* db_ = nullptr;
     const ReadGuard* guard_ = nullptr;
+    // True when the remembered totals still describe the data; forgets them otherwise.
+    bool stillCurrent() {
+        int64_t version = 0;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        const int64_t own = sqlite3_total_changes64(db_);
+        if (version == version_ && own == ownChanges_) return true;
+        counts_.clear();
+        version_ = version;
+        ownChanges_ = own;
+        return false;
+    }
+    sqlite3* db_ = nullptr;
+    std::shared_ptr<StatementCache> cache_ = std::make_shared<StatementCache>();
+    std::map<std::string, int64_t> counts_;
+    int64_t version_ = -1, ownChanges_ = -1;
 };
 
 } // namespace

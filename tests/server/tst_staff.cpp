@@ -459,6 +459,12 @@ TEST_F(Staff, ChooserConditionsCannotReachBeyondTheStaffFields) {
              "EmpName='' ) UNION SELECT id, pwd_hash, name, 1, 1, 1, 1 FROM users --",
              "pwd_hash like '%'",
              "(EmpName like '%x%') or exists(select 1 from users)",
+             // Columns the chooser never shows cannot be searched a prefix at a time either.
+             "IDCard like '1%'",
+             "Phone like '1%'",
+             "EnglishName like '%'",
+             "Education='本科'",
+             "Birthday>'1900-01-01'",
          }) {
         SCOPED_TRACE(attack);
         int result = 0;

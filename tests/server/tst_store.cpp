@@ -35,6 +35,18 @@ TEST_F(TempDb, MigrationsRunOnceAndSeedIsIdempotent) {
     EXPECT_FALSE(store::verifyPassword(*hash, "s3cret-admiN"));
 }
 
+TEST_F(TempDb, AMigrationLandingBelowAppliedOnesStillRuns) {
+    auto db = store::openSqlite(path);
+    // Work numbered lower can be merged after higher-numbered work already reached a database.
+    const std::vector<store::Migration> before = {{1, "001_a.sql", "CREATE TABLE a(x)"},
+                                                  {3, "003_c.sql", "CREATE TABLE c(x)"}};
+    EXPECT_EQ(store::migrate(*db, before), 2);
+    const std::vector<store::Migration> after = {before[0], {2, "002_b.sql", "CREATE TABLE b(x)"}, before[1]};
+    EXPECT_EQ(store::migrate(*db, after), 1);
+    EXPECT_EQ(db->scalarInt("SELECT COUNT(*) FROM sqlite_master WHERE name='b'"), 1);
+    EXPECT_EQ(store::migrate(*db, after), 0);
+}
+
 TEST_F(TempDb, DemoSeedBuildsTheOrganization) {
     auto db = store::openSqlite(path);
     store::migrate(*db);

@@ -236,6 +236,8 @@ TEST_F(Views, DisplaySettingsChangeColumnsAndPaging) {
     ASSERT_TRUE(net::RecvPacket(admin.conn, r));
     EXPECT_EQ(r.status, -1);
     EXPECT_EQ(count("SELECT Show FROM view_fields WHERE Vf_Id=" + std::to_string(foreign.id)), 1);
+    // Refused at a row, the save changed nothing: not even the page size sent before the rows.
+    EXPECT_EQ(query(type, 1, "\n").summary.pageSize, "25");
 }
 
 TEST_F(Views, AuditStepsInOrderAndStateStrings) {

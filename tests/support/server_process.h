@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace testing_support {
 
@@ -26,6 +27,8 @@ struct ServerProcess {
     std::string clerkPassword = "clerk-test-pw";
     // Set before start() to serve a database at another path (for example one that cannot open).
     std::string dbOverride;
+    // Set before start() to pass more options (small limits, short timeouts).
+    std::vector<std::string> extraArgs;
 
     // Returns false when the server did not come up; the reason is on stderr.
     bool start(const std::string& seed = "demo") {
@@ -47,7 +50,10 @@ struct ServerProcess {
             setenv("VIRUD_ADMIN_PASSWORD", adminPassword.c_str(), 1);
             setenv("VIRUD_MANAGER_PASSWORD", managerPassword.c_str(), 1);
             setenv("VIRUD_CLERK_PASSWORD", clerkPassword.c_str(), 1);
-            execl(bin, bin, "--db", dbPath.c_str(), "--listen", "127.0.0.1:0", "--seed", seed.c_str(), nullptr);
+            std::vector<const char*> argv{bin, "--db", dbPath.c_str(), "--listen", "127.0.0.1:0", "--seed", seed.c_str()};
+            for (const auto& a : extraArgs) argv.push_back(a.c_str());
+            argv.push_back(nullptr);
+            execv(bin, const_cast<char* const*>(argv.data()));
             _exit(127);
         }
         ::close(out[1]);

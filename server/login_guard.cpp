@@ -1,0 +1,110 @@
+#include "server/login_guard.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace virud {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+// A few mistakes cost nothing; after that each failure doubles the wait, up to a ceiling low
+// enough that a real user whose name is being guessed still gets in.
+constexpr int kFreeFailures = 3;
+constexpr std::chrono::milliseconds kFirstDelay{250};
+constexpr std::chrono::milliseconds kMaxDelay{4000};
+constexpr std::chrono::minutes kForgetAfter{10};
+// Bounds the tables when addresses or names are many.
+constexpr size_t kMaxTracked = 10000;
+} // namespace
+
+LoginGuard& LoginGuard::instance() {
+    static LoginGuard g;
+    return g;
+}
+
+void LoginGuard::setMaxHashes(int n) {
+    std::lock_guard lk(mu_);
+    maxHashes_ = std::max(1, n);
+}
+
+int LoginGuard::countOf(std::map<std::string, Failures>& m, const std::string& key, Clock::time_point now) {
+    auto it = m.find(key);
+    if (it == m.end()) return 0;
+    if (now - it->second.last > kForgetAfter) {
+        m.erase(it);
+        return 0;
+    }
+    return it->second.count;
+}
+
+std::chrono::milliseconds LoginGuard::delayFor(const std::string& name, const std::string& address) {
+    std::lock_guard lk(mu_);
+    auto now = Clock::now();
+    int n = std::max(countOf(byName_, name, now), countOf(byAddress_, address, now));
+    if (n < kFreeFailures) return std::chrono::milliseconds(0);
+    int shift = std::min(n - kFreeFailures, 10);
+    return std::min(kFirstDelay * (1 << shift), kMaxDelay);
+}
+
+void LoginGuard::forgetOld(Clock::time_point now) {
+    for (auto* m : {&byName_, &byAddress_}) {
+        if (m->size() < kMaxTracked) continue;
+        std::erase_if(*m, [&](const auto& kv) { return now - kv.second.last > kForgetAfter; });
+        // Still full of fresh entries: drop the oldest half rather than grow without bound.
+        if (m->size() >= kMaxTracked) {
+            std::vector<Clock::time_point> times;
+            for (const auto& kv : *m) times.push_back(kv.second.last);
+            std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+            auto cut = times[times.size() / 2];
+            std::erase_if(*m, [&](const auto& kv) { return kv.second.last < cut; });
+        }
+    }
+}
+
+void LoginGuard::failed(const std::string& name, const std::string& address) {
+    std::lock_guard lk(mu_);
+    auto now = Clock::now();
+    forgetOld(now);
+    for (auto [m, key] : {std::pair{&byName_, &name}, std::pair{&byAddress_, &address}}) {
+        auto& f = (*m)[*key];
+        if (now - f.last > kForgetAfter) f.count = 0;
+        ++f.count;
+        f.last = now;
+    }
+}
+
+void LoginGuard::succeeded(const std::string& name, const std::string& address) {
+    std::lock_guard lk(mu_);
+    // The address keeps its count: one good account must not wash out guesses at others.
+    (void)address;
+    byName_.erase(name);
+}
+
+void LoginGuard::reset() {
+    std::lock_guard lk(mu_);
+    byName_.clear();
+    byAddress_.clear();
+}
+
+// First come, first served: a real login that arrives during a flood of guesses waits for the
+// guesses ahead of it, never for every guess that keeps arriving after it.
+LoginGuard::HashSlot::HashSlot(LoginGuard& g) : g_(g) {
+    std::unique_lock lk(g_.mu_);
+    const uint64_t ticket = g_.nextTicket_++;
+    g_.freed_.wait(lk, [&] { return ticket == g_.serving_ && g_.hashing_ < g_.maxHashes_; });
+    ++g_.serving_;
+    ++g_.hashing_;
+    lk.unlock();
+    // The next in line may fit in another free place.
+    g_.freed_.notify_all();
+}
+
+LoginGuard::HashSlot::~HashSlot() {
+    {
+        std::lock_guard lk(g_.mu_);
+        --g_.hashing_;
+    }
+    g_.freed_.notify_all();
+}
+
+} // namespace virud

@@ -1,0 +1,56 @@
+#pragma once
+// What keeps password guessing from costing everyone else: a bound on the password hashes
+// computed at once (each takes memory and a core), and a delay before attempts on a name or
+// from an address that failed repeatedly. The delay grows with the failures and is forgotten
+// after a quiet while; nothing is ever locked, so nobody can lock a real user out.
+#include <chrono>
+#include <cstdint>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace virud {
+
+class LoginGuard {
+public:
+    static LoginGuard& instance();
+    void setMaxHashes(int n);
+
+    // The wait owed before the next attempt with this name from this address.
+    std::chrono::milliseconds delayFor(const std::string& name, const std::string& address);
+    void failed(const std::string& name, const std::string& address);
+    void succeeded(const std::string& name, const std::string& address);
+
+    // Holds one of the hash places while it lives.
+    class HashSlot {
+    public:
+        explicit HashSlot(LoginGuard& g);
+        ~HashSlot();
+        HashSlot(const HashSlot&) = delete;
+        HashSlot& operator=(const HashSlot&) = delete;
+
+    private:
+        LoginGuard& g_;
+    };
+
+    // For tests: forget every failure.
+    void reset();
+
+private:
+    struct Failures {
+        int count = 0;
+        std::chrono::steady_clock::time_point last;
+    };
+    int countOf(std::map<std::string, Failures>& m, const std::string& key, std::chrono::steady_clock::time_point now);
+    void forgetOld(std::chrono::steady_clock::time_point now);
+
+    std::mutex mu_;
+    std::condition_variable freed_;
+    int maxHashes_ = 2;
+    int hashing_ = 0;
+    uint64_t nextTicket_ = 0, serving_ = 0;
+    std::map<std::string, Failures> byName_, byAddress_;
+};
+
+} // namespace virud
