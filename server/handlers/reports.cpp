@@ -33,18 +33,51 @@ struct Access {
     bool exists = false, modify = false, remove = false, view = false;
 };
 
+// The users and rights window keeps one node per report in its report tree; a checked node
+// lets its user use the report. Databases without that tree fall back to ownership and level.
+bool haveReportTree(store::Database& db) {
+    return db.scalarInt("SELECT 1 FROM sqlite_master WHERE type='table' AND name='report_nodes'").has_value();
+}
+
 Access accessOf(Ctx& c, int64_t reportId) {
     Access a;
     auto owner = c.db().scalarInt("SELECT COALESCE(Rep_Owner, 0) FROM reports WHERE Rep_Id=?", reportId);
     if (!owner) return a;
     a.exists = true;
-    if (c.level() >= 1 || *owner == c.userId()) {
+    if (c.level() == 2) {
         a.modify = a.remove = a.view = true;
         return a;
     }
-    a.view = true;
-    a.modify = c.hasRight(0x3a, 3);
+    const bool mine = *owner == c.userId();
+    if (haveReportTree(c.db())) {
+        a.view = mine || c.db()
+                             .scalarInt("SELECT 1 FROM user_report_rights ur JOIN report_nodes n ON n.Node_Id=ur.Node_Id "
+                                        "WHERE ur.user_id=? AND n.Rep_Id=?",
+                                        c.userId(), reportId)
+                             .has_value();
+    } else {
+        a.view = true;
+    }
+    if (!a.view) return a;
+    a.modify = mine || c.hasRight(0x3a, 3);
+    a.remove = mine || c.level() >= 1;
     return a;
+}
+
+// A new report gets its node in the report tree, checked for the user who made it.
+void addReportNode(store::Database& db, int64_t reportId, const std::string& name, int userId) {
+    if (!haveReportTree(db)) return;
+    const int64_t node = db.scalarInt("SELECT COALESCE(MAX(Node_Id), 0) + 1 FROM report_nodes").value_or(1);
+    if (node > 65535) return;
+    db.run("INSERT INTO report_nodes(Node_Id, Name, ParentId, Rep_Id, Ord) VALUES(?, ?, 0, ?, ?)", node, name,
+           reportId, node);
+    db.run("INSERT INTO user_report_rights(user_id, Node_Id) VALUES(?, ?)", userId, node);
+}
+
+void removeReportNode(store::Database& db, int64_t reportId) {
+    if (!haveReportTree(db)) return;
+    db.run("DELETE FROM user_report_rights WHERE Node_Id IN (SELECT Node_Id FROM report_nodes WHERE Rep_Id=?)", reportId);
+    db.run("DELETE FROM report_nodes WHERE Rep_Id=?", reportId);
 }
 
 // A report the user may not see does not exist for them.
@@ -97,6 +130,7 @@ void saveSteps(Ctx& c) {
         db.run("INSERT INTO reports(Rep_Name, Rep_Header, Rep_Paper, Rep_Owner) VALUES(?, CAST(? AS BLOB), ?, ?)",
                name, header, h.paper, c.userId());
         id = db.lastInsertId();
+        addReportNode(db, id, name, c.userId());
     } else {
         if (!requireReport(c, id, &Access::modify, "修改")) return;
         if (db.scalarInt("SELECT 1 FROM reports WHERE Rep_Name=? AND Rep_Id<>?", name, id)) {
@@ -498,7 +532,10 @@ void listReports(Ctx& c) {
 void deleteReport(Ctx& c) {
     const int64_t id = c.req.status;
     if (!requireReport(c, id, &Access::remove, "删除")) return;
+    store::Transaction t(c.db());
+    removeReportNode(c.db(), id);
     c.db().run("DELETE FROM reports WHERE Rep_Id=?", id);
+    t.commit();
     c.ok("成功");
 }
 
@@ -511,6 +548,7 @@ void renameReport(Ctx& c) {
     if (c.db().scalarInt("SELECT 1 FROM reports WHERE Rep_Name=? AND Rep_Id<>?", name, id))
         return void(c.refuse("报表名重复"));
     c.db().run("UPDATE reports SET Rep_Name=? WHERE Rep_Id=?", name, id);
+    if (haveReportTree(c.db())) c.db().run("UPDATE report_nodes SET Name=? WHERE Rep_Id=?", name, id);
     c.ok("成功");
 }
 

@@ -160,6 +160,20 @@ void seedReports(Database& db, const SeedOptions&) {
                {"Sam_Deduct", "扣款", 80, 1, 1},
                {"Sam_Total", "实发", 90, 1, 1}},
               {{"Dep_Name", false}, {"Jobnum", false}}, {}, owner);
+    // Rights in the report tree of the users and rights window, when the database has it: the
+    // manager uses every report, the clerk the roster and the attendance summary.
+    if (!db.scalarInt("SELECT 1 FROM sqlite_master WHERE type='table' AND name='report_nodes'")) return;
+    auto reports = db.prepare("SELECT Rep_Id, Rep_Name FROM reports ORDER BY Rep_Id");
+    std::vector<std::pair<int64_t, std::string>> all;
+    while (reports->step()) all.emplace_back(reports->i64(0), reports->text(1));
+    for (const auto& [id, name] : all) {
+        const int64_t node = db.scalarInt("SELECT COALESCE(MAX(Node_Id), 0) + 1 FROM report_nodes").value_or(1);
+        db.run("INSERT INTO report_nodes(Node_Id, Name, ParentId, Rep_Id, Ord) VALUES(?, ?, 0, ?, ?)", node, name, id,
+               node);
+        db.run("INSERT INTO user_report_rights(user_id, Node_Id) SELECT id, ? FROM users WHERE name='manager' OR "
+               "(name='clerk' AND ? <> '月度工资表')",
+               node, name);
+    }
 }
 
 SeedRegistrar reg(90, "reports", seedReports);
