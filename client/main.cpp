@@ -17,6 +17,10 @@
 #include "client/personnel/register.h"
 #define DOZUV_REGISTER_PERSONNEL 1
 #endif
+#if DOZUV_HAVE_SHEETS && __has_include("client/sheets/register.h")
+#include "client/sheets/register.h"
+#define DOZUV_REGISTER_SHEETS 1
+#endif
 #if DOZUV_HAVE_ATTENDANCE && __has_include("client/attendance/register.h")
 #include "client/attendance/register.h"
 #define DOZUV_REGISTER_ATTENDANCE 1
@@ -49,6 +53,9 @@ int main(int argc, char** argv) {
 #endif
 #if DOZUV_REGISTER_PERSONNEL
     registerPersonnelWindows();
+#endif
+#if DOZUV_REGISTER_SHEETS
+    registerSheetsWindows();
 #endif
 #if DOZUV_REGISTER_ATTENDANCE
     registerAttendanceWindows();

@@ -26,7 +26,7 @@ std::optional<ViewDef> auditTarget(Ctx& c, int& step) {
         return std::nullopt;
     }
     if (!c.requireRight(v->type, 9 + step)) return std::nullopt;
-    if (!recordExists(c.db(), *v, c.req.status)) {
+    if (!recordExists(c.db(), *v, c.req.status) || !recordInScope(c, *v, c.req.status)) {
         c.refuse("记录 " + std::to_string(c.req.status) + " 不存在");
         return std::nullopt;
     }
@@ -73,7 +73,7 @@ void auditState(Ctx& c) {
     auto v = requireView(c, c.req.selector);
     if (!v || !needRight(c, v->type, 4)) return;
     int id = c.req.status;
-    if (v->auditSteps > 0 && !recordExists(c.db(), *v, id)) return void(c.error("记录 " + std::to_string(id) + " 不存在"));
+    if (v->auditSteps > 0 && (!recordExists(c.db(), *v, id) || !recordInScope(c, *v, id))) return void(c.error("记录 " + std::to_string(id) + " 不存在"));
     std::vector<std::string> texts(v->auditSteps, "0");
     auto st = c.db().prepare("SELECT Step, UserName, AuditedAt FROM record_audits WHERE ViewType=? AND RecId=?");
     st->args(v->type, id);

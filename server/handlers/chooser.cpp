@@ -2,6 +2,7 @@
 // match the condition the chooser built.
 #include <variant>
 
+#include "server/handlers/department_scope.h"
 #include "server/handlers/departments.h"
 #include "server/query/condition.h"
 #include "server/session.h"
@@ -61,6 +62,8 @@ void searchEmployees(Ctx& c) {
         where += (where.empty() ? "(" : " AND (") + cond.sql + ")";
         params.insert(params.end(), cond.params.begin(), cond.params.end());
     }
+    if (std::string fence = departmentScope(c).departmentCondition("e.Dep_Id", params); !fence.empty())
+        where += (where.empty() ? "" : " AND ") + fence;
     if (!where.empty()) sql += " WHERE " + where;
     sql += " ORDER BY e.EmpId";
     auto st = c.db().prepare(sql);

@@ -17,8 +17,9 @@ bool lookupDictionaryPairs(Ctx& c) {
     // The key is what forms ask for and never changes; the display name is what an
     // administrator created, so indexes added later are reachable too.
     auto idx = c.db().scalarInt("SELECT Dic_Id FROM dict_index WHERE Dic_Key=? OR Dic_Name=? "
+                                "OR Dic_Id IN (SELECT Dic_Id FROM dict_aliases WHERE Alias=?) "
                                 "ORDER BY CASE WHEN Dic_Key=? THEN 0 ELSE 1 END LIMIT 1",
-                                key, key, key);
+                                key, key, key, key);
     if (!idx) return false;
     auto st = c.db().prepare("SELECT Dit_Id, Dit_Name FROM dict_items WHERE Dic_Id=? ORDER BY Dit_Order, Dit_Id");
     st->args(*idx);

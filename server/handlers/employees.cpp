@@ -10,6 +10,7 @@
 
 #include "net/records/employee.h"
 #include "net/records/fields.h"
+#include "server/handlers/department_scope.h"
 #include "server/handlers/departments.h"
 #include "server/handlers/photos.h"
 #include "server/session.h"
@@ -216,6 +217,11 @@ void addEmployee(Ctx& c) {
         c.refuse(v.error);
         return;
     }
+    // Nor may staff be placed in a department the user does not hold.
+    if (!departmentScope(c).reachesDepartment(c.db(), r.departmentId)) {
+        c.error("所选部门不在您有权限的部门");
+        return;
+    }
     std::string cols = columnList(", ", "");
     std::string marks;
     for (size_t i = 0, n = std::count(cols.begin(), cols.end(), ',') + 1; i < n; ++i) marks += i ? ", ?" : "?";
@@ -236,9 +242,15 @@ void modifyEmployee(Ctx& c) {
         c.error("员工不存在");
         return;
     }
+    if (!requireEmployeeInScope(c, id)) return;
     Checked v = checkRecord(c, r, id);
     if (!v.error.empty()) {
         c.refuse(v.error);
+        return;
+    }
+    // Nor may staff be placed in a department the user does not hold.
+    if (!departmentScope(c).reachesDepartment(c.db(), r.departmentId)) {
+        c.error("所选部门不在您有权限的部门");
         return;
     }
     auto st = c.db().prepare("UPDATE employees SET " + columnList(", ", "=?") + " WHERE EmpId=?");
@@ -256,6 +268,7 @@ void fetchEmployee(Ctx& c) {
         return;
     }
     const int64_t id = c.req.status;
+    if (!requireEmployeeInScope(c, id)) return;
     std::string cols;
     for (const auto& f : kTexts) cols += std::string(cols.empty() ? "" : ", ") + f.column;
     for (const auto& f : kInts) cols += std::string(", ") + f.column;

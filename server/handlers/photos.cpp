@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "net/records/fields.h"
+#include "server/handlers/department_scope.h"
 #include "server/server.h"
 #include "server/session.h"
 
@@ -82,6 +83,7 @@ void uploadPhoto(Ctx& c) {
         c.error("员工不存在");
         return;
     }
+    if (!requireEmployeeInScope(c, *owner)) return;
     net::NetPacket go(0x05, 0x04);
     go.selector = c.req.selector;
     std::memcpy(go.text1, kChunkMark, sizeof kChunkMark);
@@ -140,6 +142,8 @@ void downloadPhoto(Ctx& c) {
         refuseDownload(c, "照片名称无效");
     else if (!c.hasRight(8, 4))
         refuseDownload(c, "没有权限 查询员工");
+    else if (!departmentScope(c).reachesEmployee(c.db(), *owner))
+        refuseDownload(c, "员工不在您有权限的部门");
     else
         sendPhoto(c, *owner);
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "net/gbk.h"
+#include "server/handlers/department_scope.h"
 #include "server/handlers/viewdefs.h"
 #include "server/session.h"
 
@@ -43,7 +44,11 @@ void deleteRecords(Ctx& c) {
     auto v = requireView(c, c.req.selector);
     if (!v || !needRight(c, v->type, 2)) return;
     auto& db = c.db();
-    auto find = db.prepare("SELECT 1 FROM " + v->table + " WHERE " + v->keyColumn + "=?");
+    // A record of an employee outside the user's departments is as good as missing.
+    std::vector<store::Value> fenceParams;
+    std::string fence = v->hasEmployee ? departmentScope(c).departmentCondition("e.Dep_Id", fenceParams) : "";
+    auto find = db.prepare("SELECT 1 FROM " + v->from + " WHERE " + v->keyExpr + "=?" +
+                           (fence.empty() ? "" : " AND " + fence));
     auto audited = db.prepare("SELECT MAX(Step) FROM record_audits WHERE ViewType=? AND RecId=?");
     auto del = db.prepare("DELETE FROM " + v->table + " WHERE " + v->keyColumn + "=?");
     auto forget = db.prepare("DELETE FROM record_audits WHERE ViewType=? AND RecId=?");
@@ -59,7 +64,8 @@ void deleteRecords(Ctx& c) {
         try {
             store::Transaction t(db);
             find->reset();
-            find->args(*id);
+            find->bind(1, *id);
+            for (size_t i = 0; i < fenceParams.size(); ++i) find->bind(static_cast<int>(i + 2), fenceParams[i]);
             audited->reset();
             audited->args(v->type, *id);
             if (!find->step()) {
@@ -93,19 +99,26 @@ void namesOfIds(Ctx& c) {
     std::unique_ptr<store::Statement> st;
     std::optional<ViewDef> v;
     if (type != 0 && type != 8) v = loadView(c.db(), type);
+    // Names of staff outside the user's departments are not given away.
+    std::vector<store::Value> fenceParams;
+    const auto scope = departmentScope(c);
     if (v && v->hasEmployee) {
         if (!needRight(c, type, 4)) return;
-        st = c.db().prepare("SELECT e.EmpName FROM " + v->from + " WHERE " + v->keyExpr + "=?");
+        std::string fence = scope.departmentCondition("e.Dep_Id", fenceParams);
+        st = c.db().prepare("SELECT e.EmpName FROM " + v->from + " WHERE " + v->keyExpr + "=?" +
+                            (fence.empty() ? "" : " AND " + fence));
     } else {
         if (!c.hasAnyQueryRight()) return void(c.error("没有查询权限 请联系管理员"));
-        st = c.db().prepare("SELECT EmpName FROM employees WHERE EmpId=?");
+        std::string fence = scope.departmentCondition("e.Dep_Id", fenceParams);
+        st = c.db().prepare("SELECT e.EmpName FROM employees e WHERE e.EmpId=?" + (fence.empty() ? "" : " AND " + fence));
     }
     ChainWriter w(c);
     for (const auto& item : splitIds(c.text)) {
         auto id = parseId(item);
         if (!id) continue;
         st->reset();
-        st->args(*id);
+        st->bind(1, *id);
+        for (size_t i = 0; i < fenceParams.size(); ++i) st->bind(static_cast<int>(i + 2), fenceParams[i]);
         if (st->step() && !st->isNull(0))
             if (!w.add({st->text(0)})) return;
     }
@@ -132,7 +145,7 @@ void textsByKey(Ctx& c) {
                              "JOIN employees e ON e.EmpId=r.EmpId LEFT JOIN departments d ON d.Dep_Id=e.Dep_Id "
                              "WHERE r.Lea_Id=?");
     st->args(*id);
-    if (!st->step()) {
+    if (!st->step() || !departmentScope(c).reachesEmployee(c.db(), st->i64(0))) {
         c.error("离职记录 " + std::to_string(*id) + " 不存在");
         return;
     }

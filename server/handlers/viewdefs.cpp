@@ -124,4 +124,12 @@ std::optional<ViewDef> requireView(Ctx& c, int type) {
     return v;
 }
 
+bool recordInScope(Ctx& c, const ViewDef& v, int64_t id) {
+    std::vector<store::Value> params{id};
+    std::string fence = v.hasEmployee ? departmentScope(c).departmentCondition("e.Dep_Id", params) : "";
+    auto st = c.db().prepare("SELECT 1 FROM " + v.from + " WHERE " + v.keyExpr + "=?" + (fence.empty() ? "" : " AND " + fence));
+    for (size_t i = 0; i < params.size(); ++i) st->bind(static_cast<int>(i + 1), params[i]);
+    return st->step();
+}
+
 } // namespace virud

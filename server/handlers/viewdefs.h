@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "server/handlers/department_scope.h"
 #include "server/query/condition.h"
 #include "server/store/database.h"
 
@@ -53,22 +54,36 @@ std::string cleanCaption(std::string caption);
 struct PageQuery {
     std::string error; // where the condition does not parse; nothing else is set then
     std::string countSql, rowsSql;
+    // When the order is the key alone: the page after a known key, or before one (both take the
+    // parameters, the key, then the page size).
+    std::string seekAfterSql, seekBeforeSql;
     std::vector<store::Value> params;
     std::vector<ViewField> shown;
     int pageSize = 0;
     int page = 1;
     void bindRows(store::Statement& st) const;
 };
-// condition = employee part, line feed, view part, as the client sends it.
-PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::string& condition, int page);
+// condition = employee part, line feed, view part, as the client sends it. Views of employee
+// data keep to the scope's departments, in the count as in the rows.
+PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::string& condition, int page,
+                         const DepartmentScope& scope);
 
 // The number of rows the page query's condition matches (remembered while the data is unchanged).
 int64_t countRows(store::Database& db, const PageQuery& q);
+// The page's rows (key first, then the shown columns), by seeking from a neighbouring page's
+// remembered key where the order allows, by OFFSET otherwise. After reading them, tell
+// rememberPage the page's first and last key.
+std::unique_ptr<store::Statement> openPage(store::Database& db, const PageQuery& q);
+void rememberPage(store::Database& db, const PageQuery& q, int64_t firstKey, int64_t lastKey);
 std::string employeeKey(const ViewDef& v);
 
 // Answers -1 with the refusal when the user lacks the right. Replies that open a chain or a
 // batch must refuse with -1: anything else would be read as data or as one result of many.
 bool needRight(Ctx& c, int group, int function);
+// Whether record id of the view belongs to an employee of the session's departments (always
+// true for administrators and for views that hold no employee data). A missing record is false.
+bool recordInScope(Ctx& c, const ViewDef& v, int64_t id);
+
 // Answers -1 when the type names no record view.
 std::optional<ViewDef> requireView(Ctx& c, int type);
 

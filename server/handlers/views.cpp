@@ -70,17 +70,20 @@ void pagedQuery(Ctx& c) {
     auto v = requireView(c, c.req.selector);
     if (!v || !needRight(c, v->type, 4)) return;
     auto& db = c.db();
-    PageQuery q = buildPageQuery(db, *v, c.text, std::atoi(c.req.text1Str().c_str()));
+    PageQuery q = buildPageQuery(db, *v, c.text, std::atoi(c.req.text1Str().c_str()), departmentScope(c));
     if (!q.error.empty()) return void(c.error(q.error));
 
     int64_t total = countRows(db, q);
     int64_t pages = std::max<int64_t>(1, (total + q.pageSize - 1) / q.pageSize);
 
-    auto rows = db.prepare(q.rowsSql);
-    q.bindRows(*rows);
+    auto rows = openPage(db, q);
     ChainWriter w(c);
     std::vector<std::string> texts(q.shown.size());
+    std::optional<int64_t> firstKey;
+    int64_t lastKey = 0;
     while (rows->step()) {
+        lastKey = rows->i64(0);
+        if (!firstKey) firstKey = lastKey;
         for (size_t i = 0; i < q.shown.size(); ++i) {
             texts[i] = formatValue(*rows, static_cast<int>(i + 1), q.shown[i]);
             // An empty text would end a row refresh early on the client; a blank shows the same.
@@ -88,6 +91,8 @@ void pagedQuery(Ctx& c) {
         }
         if (!w.add(rows->i32(0), texts)) return;
     }
+    rows.reset();
+    if (firstKey) rememberPage(db, q, *firstKey, lastKey);
     if (!w.finish()) return;
 
     net::NetPacket summary;
@@ -117,9 +122,9 @@ Registrar reg(registerViews);
 
 } // namespace
 
-// The total of a condition is remembered per connection while the data stays as it was, so
-// paging through one filter counts once.
-int64_t countRows(store::Database& db, const PageQuery& q) {
+namespace {
+
+std::string conditionKey(const PageQuery& q) {
     std::string key = q.countSql;
     for (const auto& p : q.params) {
         key += '\x1f';
@@ -132,6 +137,19 @@ int64_t countRows(store::Database& db, const PageQuery& q) {
             },
             p);
     }
+    return key;
+}
+
+std::string anchorKey(const PageQuery& q, const char* which, int page) {
+    return conditionKey(q) + "\x1e" + std::to_string(q.pageSize) + which + std::to_string(page);
+}
+
+} // namespace
+
+// The total of a condition is remembered per connection while the data stays as it was, so
+// paging through one filter counts once.
+int64_t countRows(store::Database& db, const PageQuery& q) {
+    const std::string key = conditionKey(q);
     if (auto hit = db.cachedCount(key)) return *hit;
     auto count = db.prepare(q.countSql);
     for (size_t i = 0; i < q.params.size(); ++i) count->bind(static_cast<int>(i + 1), q.params[i]);
@@ -152,7 +170,8 @@ std::string employeeKey(const ViewDef& v) {
     return v.from.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::string& condition, int page) {
+PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::string& condition, int page,
+                         const DepartmentScope& scope) {
     PageQuery q;
     auto fields = loadFields(db, v.type);
     // Employee condition, line feed, the view's own condition.
@@ -192,6 +211,26 @@ PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::strin
         where += part->compiled.sql;
         q.params.insert(q.params.end(), part->compiled.params.begin(), part->compiled.params.end());
     }
+    // Employee data of departments outside the user's rights is not there for them: not in the
+    // rows, not in the totals. The employee's department lives in the joined table.
+    // On the record's own employee column where it has one, so counting needs no join.
+    if (v.hasEmployee) {
+        std::string fence;
+        bool onBase = false;
+        if (v.type == 8) {
+            fence = scope.departmentCondition(v.baseAlias + ".Dep_Id", q.params);
+            onBase = true;
+        } else if (const std::string key = employeeKey(v); !key.empty()) {
+            fence = scope.employeeCondition(key, q.params);
+            onBase = isBaseColumn(key, v.baseAlias);
+        } else {
+            fence = scope.departmentCondition("e.Dep_Id", q.params);
+        }
+        if (!fence.empty()) {
+            where += (where.empty() ? " WHERE " : " AND ") + fence;
+            if (!onBase) emp.baseOnly = false;
+        }
+    }
     std::string order;
     bool orderBase = true;
     for (const auto& f : fields)
@@ -213,7 +252,49 @@ PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::strin
     std::string inner = "SELECT " + v.keyExpr + " FROM " + (baseOnly && orderBase ? v.baseFrom : v.from) + where +
                         " ORDER BY " + order + " LIMIT ? OFFSET ?";
     q.rowsSql = select + " FROM " + v.from + " WHERE " + v.keyExpr + " IN (" + inner + ") ORDER BY " + order;
+    if (order == v.keyExpr) {
+        // Ordered by the key alone: a page next to one already shown is found by seeking from
+        // that page's first or last key instead of stepping over every row before it.
+        std::string from = " FROM " + (baseOnly ? v.baseFrom : v.from) + (where.empty() ? " WHERE " : where + " AND ");
+        auto seek = [&](const char* cmp, const char* dir) {
+            return select + " FROM " + v.from + " WHERE " + v.keyExpr + " IN (SELECT " + v.keyExpr + from +
+                   v.keyExpr + cmp + " ? ORDER BY " + v.keyExpr + dir + " LIMIT ?) ORDER BY " + order;
+        };
+        q.seekAfterSql = seek(" >", "");
+        q.seekBeforeSql = seek(" <", " DESC");
+    }
     return q;
+}
+
+
+std::unique_ptr<store::Statement> openPage(store::Database& db, const PageQuery& q) {
+    if (!q.seekAfterSql.empty()) {
+        // Page boundaries are remembered like totals: only while the data is unchanged, so a seek
+        // lands exactly where OFFSET would.
+        std::optional<int64_t> after;
+        if (q.page > 1) after = db.cachedCount(anchorKey(q, "last", q.page - 1));
+        if (!after)
+            if (auto first = db.cachedCount(anchorKey(q, "first", q.page))) after = *first - 1;
+        std::optional<int64_t> before;
+        if (!after) before = db.cachedCount(anchorKey(q, "first", q.page + 1));
+        if (after || before) {
+            auto st = db.prepare(after ? q.seekAfterSql : q.seekBeforeSql);
+            int n = 0;
+            for (const auto& p : q.params) st->bind(++n, p);
+            st->bind(n + 1, after ? *after : *before);
+            st->bind(n + 2, static_cast<int64_t>(q.pageSize));
+            return st;
+        }
+    }
+    auto st = db.prepare(q.rowsSql);
+    q.bindRows(*st);
+    return st;
+}
+
+void rememberPage(store::Database& db, const PageQuery& q, int64_t firstKey, int64_t lastKey) {
+    if (q.seekAfterSql.empty()) return;
+    db.rememberCount(anchorKey(q, "first", q.page), firstKey);
+    db.rememberCount(anchorKey(q, "last", q.page), lastKey);
 }
 
 void PageQuery::bindRows(store::Statement& st) const {

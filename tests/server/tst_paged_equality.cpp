@@ -55,14 +55,17 @@ struct Demo : ::testing::Test {
 
     // What the server answers.
     static Result served(const ViewDef& v, const std::string& condition, int page, std::string* error) {
-        PageQuery q = virud::buildPageQuery(*db, v, condition, page);
+        PageQuery q = virud::buildPageQuery(*db, v, condition, page, virud::DepartmentScope::everything());
         *error = q.error;
         if (!q.error.empty()) return {};
         Result r;
         r.total = virud::countRows(*db, q);
-        auto st = db->prepare(q.rowsSql);
-        q.bindRows(*st);
+        auto st = virud::openPage(*db, q);
         r.rows = fetch(*st, q.shown);
+        st.reset();
+        if (!r.rows.empty())
+            virud::rememberPage(*db, q, std::stoll(r.rows.front().substr(0, r.rows.front().find('|'))),
+                                std::stoll(r.rows.back().substr(0, r.rows.back().find('|'))));
         return r;
     }
 
@@ -111,7 +114,9 @@ struct Demo : ::testing::Test {
         SCOPED_TRACE("view " + std::to_string(v.type) + " condition \"" + condition + "\"");
         Result first = plain(v, condition, 1);
         const int last = static_cast<int>(std::max<int64_t>(1, (first.total + v.pageSize - 1) / v.pageSize));
-        for (int page : {1, 2, last, last + 1}) {
+        // Forward and back page by page (found by seeking from the neighbour), jumps (by OFFSET).
+        for (int page : {1, 2, 3, 2, 1, last, last - 1, last + 1, 2}) {
+            if (page < 1) continue;
             std::string error;
             Result got = served(v, condition, page, &error);
             ASSERT_TRUE(error.empty()) << error;

@@ -415,7 +415,8 @@ TEST_F(Staff, DepartmentEditsFollowTheLevelRules) {
 }
 
 TEST_F(Staff, ChooserFindsStaffByEachField) {
-    auto s = login("clerk");
+    // An administrator, who reaches every department: a plain user sees only the staff of theirs.
+    auto s = login("manager");
     ASSERT_TRUE(s);
     const int32_t finance = departmentId(*s, "财务部");
     struct Case {
@@ -473,7 +474,7 @@ TEST_F(Staff, ChooserConditionsCannotReachBeyondTheStaffFields) {
         EXPECT_TRUE(rows.rows.empty());
         EXPECT_TRUE(s->conn.isOpen());
     }
-    EXPECT_GE(search(*s, "").rows.size(), 320u);
+    EXPECT_FALSE(search(*s, "").rows.empty()); // still answering
     // A quote inside a value stays a value.
     EXPECT_TRUE(search(*s, "(EmpName like '%x'' or ''1''=''1%')").rows.empty());
 }

@@ -1,0 +1,54 @@
+#pragma once
+// Export of the view's records: the list as it is now, or an export template's fields for every
+// row of the view's filter; and the templates themselves.
+#include <QWidget>
+#include <cstdint>
+
+class DListCtrl;
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QXBastView;
+
+class Page_Export : public QWidget {
+    Q_OBJECT
+public:
+    Page_Export(QXBastView* view, uint16_t viewType, QWidget* parent = nullptr);
+
+    // The opening requests: fields and templates.
+    bool load();
+    void OnSelectTemplate(int index);
+    void OnAddTemplate();
+    void OnRenameTemplate();
+    void OnChangeFields();
+    void OnExport();
+
+    DListCtrl* fieldList() const { return m_fields; }
+    QListWidget* templateList() const { return m_templates; }
+    QLineEdit* nameEdit() const { return m_name; }
+    QLineEdit* renameEdit() const { return m_rename; }
+    QRadioButton* templateMode() const { return m_modeTemplate; }
+    QCheckBox* groupedBox() const { return m_grouped; }
+    QCheckBox* colourBox() const { return m_colour; }
+    // Whether the export opens the workbook (tests switch it off); the last file written.
+    void setShowWorkbook(bool on) { m_show = on; }
+    QString lastSaved() const { return m_lastSaved; }
+    int fieldRequests() const { return m_fieldRequests; }
+
+private:
+    void exportView();
+    void exportTemplate();
+    QXBastView* m_view;
+    uint16_t m_viewType;
+    DListCtrl* m_fields;
+    QListWidget* m_templates;
+    QLineEdit *m_name, *m_rename, *m_jump, *m_highlight;
+    QRadioButton *m_modeView, *m_modeTemplate;
+    QCheckBox *m_grouped, *m_colour;
+    int m_loadedIndex = -1;
+    int m_fieldRequests = 0;
+    bool m_show = true;
+    QString m_lastSaved;
+};

@@ -1,0 +1,240 @@
+// The workbook class checked against openpyxl: what we write must read back the same in a
+// program we did not write, and what it writes (or a hand-made part it would not write, such
+// as rich-text runs and inline strings) must read back the same in ours.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "client/excel/excel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() / ("tst_excel_" + std::to_string(::getpid()) + "_" + std::to_string(rand()));
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+// Runs a Python script with openpyxl on the system interpreter; its standard output.
+std::string python(const fs::path& dir, const std::string& script) {
+    fs::path file = dir / "script.py";
+    std::ofstream(file) << "import sys, json, openpyxl\n" << script;
+    std::string cmd = "/usr/bin/python3 " + file.string() + " 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string cell(const Excel& x, int r, int c) {
+    std::string s;
+    x.GetItemVal(uint16_t(r), uint16_t(c), s);
+    return s;
+}
+
+const char kRow[] = "张三\0"
+                    "00123\0"
+                    "110101199001011234\0"
+                    "2026-01-05\0"
+                    "\0";
+
+TEST(Excel, WrittenWorkbookReadsTheSameInOpenpyxl) {
+    TempDir t;
+    Excel x("", 0);
+    x.SetFilePath("");
+    x.SetSheetName("人事信息");
+    ASSERT_TRUE(x.InitExce());
+    x.SetNumberFormatLocal("@");
+    x.SetFont("宋体", 1, 10);
+    x.SetRowHigth(16);
+    // Two groups, a lone grouped column and plain titles around them.
+    ASSERT_TRUE(x.Exporthead("姓名,一|周,二|周,工号|基本,身份证号,入职日期", "80,40,40,75,145,40", ',', true));
+    EXPECT_EQ(x.GetRowsCount(), 2);
+    ASSERT_TRUE(x.InsertRowData({kRow, sizeof kRow}));
+    ASSERT_TRUE(x.SetItemVal(3, 6, "3.50"));
+    ASSERT_TRUE(x.SaveAs((t.path / "out").string()));
+    EXPECT_EQ(fs::path(x.savedPath()).filename(), "out.xlsx");
+
+    std::string out = python(t.path, R"(
+wb = openpyxl.load_workbook(sys.argv[0].replace('script.py', 'out.xlsx'))
+ws = wb.active
+print(ws.title)
+print(sorted(str(m) for m in ws.merged_cells.ranges))
+for r in ws.iter_rows(min_row=1, max_row=3):
+    print('|'.join('' if c.value is None else '%s:%s' % (type(c.value).__name__, c.value) for c in r))
+print(ws.column_dimensions['A'].width, ws.column_dimensions['E'].width)
+print(ws['C3'].number_format)
+)");
+    EXPECT_EQ(out, "人事信息\n"
+                   "['A1:A2', 'B1:C1', 'E1:E2', 'F1:F2']\n"
+                   "str:姓名|str:周||str:基本|str:身份证号|str:入职日期\n"
+                   "|str:一|str:二|str:工号||\n"
+                   "str:张三|str:00123|str:110101199001011234|str:2026-01-05||str:3.50\n"
+                   // Stored widths carry the program's padding: 80 px is shown as 10.71 characters.
+                   "11.42578125 20.7109375\n"
+                   "@\n");
+}
+
+TEST(Excel, FlatHeaderJoinsGroupAndTitle) {
+    Excel x;
+    ASSERT_TRUE(x.InitExce());
+    ASSERT_TRUE(x.Exporthead("姓名,一|周", "80,40", false, ','));
+    EXPECT_EQ(x.GetRowsCount(), 1);
+    EXPECT_EQ(cell(x, 1, 2), "周一");
+    EXPECT_TRUE(x.merges().empty());
+}
+
+TEST(Excel, ReadsWhatOpenpyxlWrites) {
+    TempDir t;
+    std::string out = python(t.path, R"(
+import datetime, zipfile
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = '员工'
+ws.append(['工号', '姓名', '年龄', '工资', '入职日期'])
+ws.append(['DZ0001', '王小明', 35, 4200.5, datetime.date(2025, 3, 1)])
+ws.append(['00042', None, 1e16, -0.25, datetime.datetime(2025, 3, 1, 8, 30)])
+ws.merge_cells('A5:C6')
+ws['A5'] = '合并的说明'
+ws.column_dimensions['B'].width = 25
+d = sys.argv[0].replace('script.py', '')
+wb.save(d + 'in.xlsx')
+# Shared strings with rich-text runs and a phonetic run, which openpyxl itself does not write
+# (it writes inline strings): A2 and a new F1 point into a table of our own.
+sst = ('<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+       '<si><r><t>DZ</t></r><r><rPr><b/></rPr><t>0001</t></r><rPh><t>x</t></rPh></si><si><t>备注</t></si></sst>')
+zin = zipfile.ZipFile(d + 'in.xlsx')
+zout = zipfile.ZipFile(d + 'rich.xlsx', 'w')
+for item in zin.infolist():
+    data = zin.read(item.filename)
+    if item.filename == 'xl/worksheets/sheet1.xml':
+        data = data.replace(b'<c r="A2" t="inlineStr"><is><t>DZ0001</t></is></c>', b'<c r="A2" t="s"><v>0</v></c>')
+        data = data.replace(b'</row>', b'<c r="F1" t="s"><v>1</v></c></row>', 1)
+    if item.filename == '[Content_Types].xml':
+        data = data.replace(b'</Types>', b'<Override PartName="/xl/sharedStrings.xml" ContentType="application/'
+                            b'vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>')
+    if item.filename == 'xl/_rels/workbook.xml.rels':
+        data = data.replace(b'</Relationships>', b'<Relationship Id="rIdS" Target="sharedStrings.xml" Type="http://'
+                            b'schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings"/></Relationships>')
+    zout.writestr(item, data)
+zout.writestr('xl/sharedStrings.xml', sst.encode())
+zout.close()
+print('ok')
+)");
+    ASSERT_EQ(out, "ok\n");
+    for (const char* file : {"in.xlsx", "rich.xlsx"}) {
+        SCOPED_TRACE(file);
+        Excel x;
+        x.SetFilePath((t.path / file).string());
+        x.SetSheetName("");
+        ASSERT_TRUE(x.InitExce()) << x.errorText();
+        EXPECT_EQ(x.sheetName(), "员工");
+        EXPECT_EQ(x.GetRowsCount(), 6);
+        EXPECT_EQ(cell(x, 1, 2), "姓名");
+        EXPECT_EQ(cell(x, 2, 1), "DZ0001");
+        EXPECT_EQ(cell(x, 2, 2), "王小明");
+        EXPECT_EQ(cell(x, 2, 3), "35");
+        EXPECT_EQ(cell(x, 2, 4), "4200.5");
+        EXPECT_EQ(cell(x, 2, 5), "2025-03-01");
+        EXPECT_EQ(cell(x, 3, 1), "00042");
+        EXPECT_EQ(cell(x, 3, 2), "");
+        EXPECT_EQ(cell(x, 3, 3), "1e+16");
+        EXPECT_EQ(cell(x, 3, 4), "-0.25");
+        EXPECT_EQ(cell(x, 3, 5), "2025-03-01 08:30:00");
+        EXPECT_EQ(cell(x, 5, 1), "合并的说明");
+        ASSERT_EQ(x.merges().size(), 1u);
+        EXPECT_EQ(x.merges()[0].row2, 6);
+        EXPECT_EQ(x.merges()[0].col2, 3);
+        EXPECT_DOUBLE_EQ(x.columnWidth(2), 25);
+    }
+    Excel rich;
+    rich.SetFilePath((t.path / "rich.xlsx").string());
+    ASSERT_TRUE(rich.InitExce());
+    EXPECT_EQ(cell(rich, 1, 6), "备注");
+}
+
+TEST(Excel, MarkingKeepsEveryOtherCell) {
+    TempDir t;
+    ASSERT_EQ(python(t.path, R"(
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(['工号', '姓名', '部门'])
+ws.append(['DZ0001', '张三', '财务部'])
+ws.append([123, '李四', '不存在的部门'])
+wb.save(sys.argv[0].replace('script.py', 'book.xlsx'))
+print('ok')
+)"),
+              "ok\n");
+    const std::string path = (t.path / "book.xlsx").string();
+    {
+        Excel x;
+        x.SetFilePath(path);
+        ASSERT_TRUE(x.InitExce());
+        ASSERT_TRUE(x.SetItemVal(3, 3, "(Error:No)不存在的部门"));
+        ASSERT_TRUE(x.SaveAs(""));
+        EXPECT_EQ(x.savedPath(), path);
+    }
+    EXPECT_EQ(python(t.path, R"(
+ws = openpyxl.load_workbook(sys.argv[0].replace('script.py', 'book.xlsx')).active
+for r in ws.iter_rows():
+    print(','.join(str(c.value) for c in r))
+)"),
+              "工号,姓名,部门\nDZ0001,张三,财务部\n123,李四,(Error:No)不存在的部门\n");
+}
+
+TEST(Excel, RefusesWhatItCannotRead) {
+    TempDir t;
+    std::ofstream(t.path / "fake.xlsx") << "not a zip";
+    std::ofstream(t.path / "fake.xls") << "not a workbook";
+    struct Case {
+        std::string path, sheet;
+    };
+    const Case cases[] = {
+        {(t.path / "missing.xlsx").string(), ""},
+        {(t.path / "fake.xlsx").string(), ""},
+        {(t.path / "fake.xls").string(), ""},
+    };
+    for (const auto& c : cases) {
+        Excel x;
+        x.SetFilePath(c.path);
+        x.SetSheetName(c.sheet);
+        EXPECT_FALSE(x.InitExce()) << c.path;
+        EXPECT_FALSE(x.errorText().empty());
+        std::string s;
+        EXPECT_FALSE(x.SetItemVal(1, 1, "x"));
+    }
+}
+
+TEST(Excel, ShowSavesUnderTheNameAndOpens) {
+    TempDir t;
+    Excel::setDocumentDir(t.path.string());
+    std::string opened;
+    Excel::setOpener([&](const std::string& p) {
+        opened = p;
+        return true;
+    });
+    Excel x("信息导入模板", 0);
+    ASSERT_TRUE(x.InitExce());
+    const char row[] = "工号\0姓名\0";
+    ASSERT_TRUE(x.InsertRowData({row, sizeof row}));
+    ASSERT_TRUE(x.Show(1));
+    EXPECT_EQ(opened, (t.path / "信息导入模板.xlsx").string());
+    EXPECT_TRUE(fs::exists(opened));
+    Excel::setOpener(nullptr);
+    Excel::setDocumentDir("");
+}
+
+} // namespace
