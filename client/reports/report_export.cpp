@@ -1,52 +1,34 @@
 #include "client/reports/report_export.h"
 
-#include <xlsxwriter.h>
-
-#include <QDateTime>
-#include <QDesktopServices>
-#include <QDir>
-#include <QUrl>
+#include "client/excel/excel.h"
 
 namespace reportui {
 
 bool ExportSheet(const report::SheetLayout& sheet, const QString& sheetName, const QString& path, QString& error) {
-    const bool show = path.isEmpty();
-    const QString file = show ? QDir::temp().filePath(QStringLiteral("report-%1.xlsx")
-                                                          .arg(QDateTime::currentDateTime().toString("yyyyMMddHHmmss")))
-                              : path;
-    lxw_workbook* wb = workbook_new(file.toUtf8().constData());
-    if (!wb) {
+    // Named after the report, so a workbook saved without a path gets a name a user recognises.
+    Excel x(sheetName.toStdString(), sheet.rowsAbove);
+    x.SetFilePath("");
+    x.SetSheetName(sheetName.toStdString());
+    if (!x.InitExce()) {
         error = QStringLiteral("初始化Execl");
         return false;
     }
-    // Sheet names are at most 31 characters and may not hold some punctuation.
-    QString name = sheetName.isEmpty() ? QStringLiteral("Sheet1") : sheetName.left(31);
-    for (const QChar bad : {'[', ']', ':', '*', '?', '/', '\\'}) name.replace(bad, QLatin1Char('_'));
-    lxw_worksheet* ws = workbook_add_worksheet(wb, name.toUtf8().constData());
-    lxw_format* text = workbook_add_format(wb);
-    format_set_num_format(text, "@");
-    format_set_font_name(text, "宋体");
-    format_set_font_size(text, 10);
-    format_set_border(text, LXW_BORDER_THIN);
-    format_set_align(text, LXW_ALIGN_VERTICAL_CENTER);
-    worksheet_set_default_row(ws, 16, LXW_FALSE);
+    x.SetNumberFormatLocal("@");
+    x.SetFont("宋体", 1, 10);
+    x.SetRowHigth(16);
+    // Widths come in design pixels; a spreadsheet column is measured in characters of about 7.
     for (size_t c = 0; c < sheet.columnWidths.size(); ++c)
-        worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), sheet.columnWidths[c] / 7.0,
-                             text);
+        x.SetColumnsWidth(1, static_cast<uint16_t>(c + 1), sheet.columnWidths[c] / 7.0);
     for (const report::SheetCell& c : sheet.cells) {
-        const std::string t = c.text;
+        const auto r1 = static_cast<uint16_t>(c.row + 1), c1 = static_cast<uint16_t>(c.col + 1);
         if (c.lastRow > c.row || c.lastCol > c.col)
-            worksheet_merge_range(ws, c.row, static_cast<lxw_col_t>(c.col), c.lastRow,
-                                  static_cast<lxw_col_t>(c.lastCol), t.c_str(), text);
+            x.Mergeput(r1, c1, static_cast<uint16_t>(c.lastRow + 1), static_cast<uint16_t>(c.lastCol + 1), c.text);
         else
-            worksheet_write_string(ws, c.row, static_cast<lxw_col_t>(c.col), t.c_str(), text);
+            x.SetItemVal(r1, c1, c.text);
     }
-    if (workbook_close(wb) != LXW_NO_ERROR) {
-        error = QStringLiteral("初始化Execl");
-        return false;
-    }
-    if (show) QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    return true;
+    const int ok = path.isEmpty() ? x.Show(1) : x.SaveAs(path.toStdString());
+    if (!ok) error = QString::fromStdString(x.errorText());
+    return ok != 0;
 }
 
 } // namespace reportui

@@ -34,11 +34,7 @@ struct Access {
 };
 
 // The users and rights window keeps one node per report in its report tree; a checked node
-// lets its user use the report. Databases without that tree fall back to ownership and level.
-bool haveReportTree(store::Database& db) {
-    return db.scalarInt("SELECT 1 FROM sqlite_master WHERE type='table' AND name='report_nodes'").has_value();
-}
-
+// lets its user use the report.
 Access accessOf(Ctx& c, int64_t reportId) {
     Access a;
     auto owner = c.db().scalarInt("SELECT COALESCE(Rep_Owner, 0) FROM reports WHERE Rep_Id=?", reportId);
@@ -49,15 +45,11 @@ Access accessOf(Ctx& c, int64_t reportId) {
         return a;
     }
     const bool mine = *owner == c.userId();
-    if (haveReportTree(c.db())) {
-        a.view = mine || c.db()
-                             .scalarInt("SELECT 1 FROM user_report_rights ur JOIN report_nodes n ON n.Node_Id=ur.Node_Id "
-                                        "WHERE ur.user_id=? AND n.Rep_Id=?",
-                                        c.userId(), reportId)
-                             .has_value();
-    } else {
-        a.view = true;
-    }
+    a.view = mine || c.db()
+                         .scalarInt("SELECT 1 FROM user_report_rights ur JOIN report_nodes n ON n.Node_Id=ur.Node_Id "
+                                    "WHERE ur.user_id=? AND n.Rep_Id=?",
+                                    c.userId(), reportId)
+                         .has_value();
     if (!a.view) return a;
     a.modify = mine || c.hasRight(0x3a, 3);
     a.remove = mine || c.level() >= 1;
@@ -66,7 +58,6 @@ Access accessOf(Ctx& c, int64_t reportId) {
 
 // A new report gets its node in the report tree, checked for the user who made it.
 void addReportNode(store::Database& db, int64_t reportId, const std::string& name, int userId) {
-    if (!haveReportTree(db)) return;
     const int64_t node = db.scalarInt("SELECT COALESCE(MAX(Node_Id), 0) + 1 FROM report_nodes").value_or(1);
     if (node > 65535) return;
     db.run("INSERT INTO report_nodes(Node_Id, Name, ParentId, Rep_Id, Ord) VALUES(?, ?, 0, ?, ?)", node, name,
@@ -75,7 +66,6 @@ void addReportNode(store::Database& db, int64_t reportId, const std::string& nam
 }
 
 void removeReportNode(store::Database& db, int64_t reportId) {
-    if (!haveReportTree(db)) return;
     db.run("DELETE FROM user_report_rights WHERE Node_Id IN (SELECT Node_Id FROM report_nodes WHERE Rep_Id=?)", reportId);
     db.run("DELETE FROM report_nodes WHERE Rep_Id=?", reportId);
 }
@@ -548,7 +538,7 @@ void renameReport(Ctx& c) {
     if (c.db().scalarInt("SELECT 1 FROM reports WHERE Rep_Name=? AND Rep_Id<>?", name, id))
         return void(c.refuse("报表名重复"));
     c.db().run("UPDATE reports SET Rep_Name=? WHERE Rep_Id=?", name, id);
-    if (haveReportTree(c.db())) c.db().run("UPDATE report_nodes SET Name=? WHERE Rep_Id=?", name, id);
+    c.db().run("UPDATE report_nodes SET Name=? WHERE Rep_Id=?", name, id);
     c.ok("成功");
 }
 

@@ -160,9 +160,8 @@ void seedReports(Database& db, const SeedOptions&) {
                {"Sam_Deduct", "扣款", 80, 1, 1},
                {"Sam_Total", "实发", 90, 1, 1}},
               {{"Dep_Name", false}, {"Jobnum", false}}, {}, owner);
-    // Rights in the report tree of the users and rights window, when the database has it: the
-    // manager uses every report, the clerk the roster and the attendance summary.
-    if (!db.scalarInt("SELECT 1 FROM sqlite_master WHERE type='table' AND name='report_nodes'")) return;
+    // Rights in the report tree of the users and rights window: the manager uses every report,
+    // the clerk the roster and the attendance summary.
     auto reports = db.prepare("SELECT Rep_Id, Rep_Name FROM reports ORDER BY Rep_Id");
     std::vector<std::pair<int64_t, std::string>> all;
     while (reports->step()) all.emplace_back(reports->i64(0), reports->text(1));

@@ -139,7 +139,14 @@ TEST_F(Reports, CenterListsByRightsAndClerksCannotDelete) {
     ASSERT_TRUE(clerk);
     std::vector<report::ReportRow> rows;
     ASSERT_EQ(report::FetchReportList(clerk->conn, rows), 1);
-    ASSERT_GE(rows.size(), 3u);
+    // The clerk's report tree holds the roster and the attendance summary, not the payroll.
+    std::vector<std::string> names;
+    for (const auto& r : rows) names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"员工花名册", "月度考勤汇总"}));
+    const int payroll = reportId(*login("manager"), "月度工资表");
+    ASSERT_GT(payroll, 0);
+    report::DataTable hidden;
+    EXPECT_EQ(report::FetchReportData(clerk->conn, payroll, "@Month = '2025-04'", hidden), 0);
     for (const auto& r : rows) {
         EXPECT_EQ(r.view, "是");
         EXPECT_EQ(r.remove, "否");
