@@ -45,6 +45,7 @@ void usage() {
         "  --io-timeout SEC          a peer stalling this long inside an exchange, or not taking\n"
         "                            its replies, is disconnected (default 30)\n"
         "  --max-hashes N            password hashes computed at once (default 2)\n"
+        "  --db-connections N        database connections shared by all sessions (default 8)\n"
         "environment: VIRUD_ADMIN_PASSWORD, VIRUD_MANAGER_PASSWORD, VIRUD_CLERK_PASSWORD set the\n"
         "  passwords of the accounts a new database gets; missing ones are generated and printed once.");
 }
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
             cfg.idleTimeoutSec = positive(a, value());
         } else if (a == "--io-timeout") {
             cfg.ioTimeoutSec = positive(a, value());
+        } else if (a == "--db-connections") {
+            cfg.dbConnections = positive(a, value());
         } else if (a == "--max-hashes") {
             cfg.maxConcurrentHashes = positive(a, value());
         } else if (a == "-h" || a == "--help") {

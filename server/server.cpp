@@ -15,7 +15,9 @@
 
 namespace virud {
 
-Server::Server(ServerConfig cfg) : cfg_(std::move(cfg)) {}
+Server::Server(ServerConfig cfg) : cfg_(std::move(cfg)) {
+    if (!cfg_.pool) cfg_.pool = std::make_shared<DbPool>(cfg_.openDb, cfg_.dbConnections);
+}
 
 Server::~Server() {
     stop();

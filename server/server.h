@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "server/db_pool.h"
 #include "server/store/database.h"
 
 namespace virud {
@@ -25,8 +26,10 @@ struct ServerConfig {
     // read, or a reply it does not take) ends its session.
     int ioTimeoutSec = 30;
     int maxConcurrentHashes = 2;    // password hashes computed at once
-    // Each session gets a database connection of its own from here.
+    int dbConnections = 8;          // database connections shared by the sessions
+    // Opens a database connection; the server keeps up to dbConnections of them in its pool.
     std::function<std::unique_ptr<store::Database>()> openDb;
+    std::shared_ptr<DbPool> pool; // made by the server from openDb when not set
 };
 
 class Session;

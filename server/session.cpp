@@ -191,6 +191,18 @@ void Session::shutdown() {
     if (conn_.fd() >= 0) ::shutdown(conn_.fd(), SHUT_RDWR);
 }
 
+store::Database& Session::db() {
+    if (!db_) {
+        db_ = cfg_.pool->acquire();
+        if (!db_) throw store::DbError("no database connection");
+    }
+    return *db_;
+}
+
+void Session::releaseDb() {
+    if (db_) cfg_.pool->release(std::move(db_));
+}
+
 void Session::setUser(int id, int level) {
     user_ = CurrentUser{};
     if (id > 0) {
@@ -203,7 +215,7 @@ void Session::setUser(int id, int level) {
 
 void Session::refreshUser() {
     if (user_.id <= 0) return;
-    auto st = db_->prepare("SELECT level, enabled, name FROM users WHERE id=?");
+    auto st = db().prepare("SELECT level, enabled, name FROM users WHERE id=?");
     st->args(user_.id);
     if (!st->step() || st->i32(1) == 0) {
         // Deleted or disabled since the login: the session is no longer anyone's.
@@ -236,12 +248,15 @@ bool Session::waitForRequest() {
 
 void Session::run() {
     net::NetPacket greet;
+    bool dbOk = false;
     try {
-        db_ = cfg_.openDb();
+        db();
+        dbOk = true;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "virud: session cannot open the database: %s\n", e.what());
     }
-    if (!db_) {
+    releaseDb();
+    if (!dbOk) {
         greet.status = -1;
         greet.setPayloadText("数据库连接失败");
         greet.length = 0;
@@ -263,12 +278,16 @@ void Session::run() {
         if (!handle(p)) break;
     }
     conn_.close();
-    // The session gives up its database connection before it is reaped.
-    db_.reset();
+    releaseDb();
     done_ = true;
 }
 
 bool Session::handle(net::NetPacket& p) {
+    // Whatever path the request takes, its database connection goes back to the pool with it.
+    struct Release {
+        Session& s;
+        ~Release() { s.releaseDb(); }
+    } release{*this};
     const Route* route = Dispatch::global().find(p.requestClass, p.operation);
     std::string bytes;
     if (route && route->framing == Framing::generic && p.length > 0) {

@@ -48,6 +48,8 @@ public:
     std::string text;
 
     store::Database& db();
+    // Gives the connection back before a long wait on the peer; the next db() takes one again.
+    void releaseDb();
     Session& session() { return s_; }
     int userId() const;
     int level() const;
@@ -130,7 +132,10 @@ public:
     void shutdown();
 
     net::Connection& conn() { return conn_; }
-    store::Database& db() { return *db_; }
+    // The database connection of the current request, taken from the pool on first use.
+    store::Database& db();
+    // Gives the connection back before a long wait on the peer; the next db() takes one again.
+    void releaseDb();
     int userId() const { return user_.id; }
     int level() const { return user_.level; }
     const CurrentUser& user() const { return user_; }
@@ -146,6 +151,7 @@ private:
     bool handle(net::NetPacket& p);
     bool waitForRequest();
     void refreshUser();
+
     const ServerConfig& cfg_;
     net::Connection conn_;
     std::unique_ptr<store::Database> db_;

@@ -22,23 +22,13 @@
 #include "client/core/context.h"
 #include "client/core/filter.h"
 #include "client/excel/sheetexport.h"
+#include "client/sheets/pagekit.h"
 #include "client/views/qxbastview.h"
 #include "client/views/viewhub.h"
 
-namespace {
-
-core::ClientContext& ctx() { return core::clientContext(); }
-
-QPushButton* button(QWidget* parent, const char* text, std::function<void()> run) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    QObject::connect(b, &QPushButton::clicked, parent, std::move(run));
-    return b;
-}
-
-// Above this many rows an export shows its progress and can be cancelled.
-constexpr int kProgressRows = 300;
-
-} // namespace
+using sheets::button;
+using sheets::ctx;
+using sheets::kProgressRows;
 
 Page_Export::Page_Export(QXBastView* view, uint16_t viewType, QWidget* parent)
     : QWidget(parent), m_view(view), m_viewType(viewType), m_fields(new DListCtrl(this)),

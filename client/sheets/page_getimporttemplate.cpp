@@ -13,18 +13,10 @@
 #include "client/core/context.h"
 #include "client/excel/excel.h"
 #include "client/excel/sheetimport.h"
+#include "client/sheets/pagekit.h"
 
-namespace {
-
-core::ClientContext& ctx() { return core::clientContext(); }
-
-QPushButton* button(QWidget* parent, const char* text, std::function<void()> run) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    QObject::connect(b, &QPushButton::clicked, parent, std::move(run));
-    return b;
-}
-
-} // namespace
+using sheets::button;
+using sheets::ctx;
 
 Page_GetImportTemplate::Page_GetImportTemplate(uint16_t importType, QWidget* parent)
     : QWidget(parent), m_type(importType), m_left(new QListWidget(this)), m_right(new QListWidget(this)),

@@ -10,11 +10,9 @@
 
 #include "client/core/context.h"
 #include "client/output/output.h"
+#include "client/sheets/pagekit.h"
 
-namespace {
-// Above this many rows an import shows its progress and can be cancelled.
-constexpr int kProgressRows = 300;
-} // namespace
+using sheets::kProgressRows;
 
 Page_Import::Page_Import(uint16_t importType, QWidget* parent)
     : QWidget(parent), m_type(importType), m_path(new QLineEdit(this)),

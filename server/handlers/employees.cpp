@@ -13,6 +13,7 @@
 #include "server/handlers/department_scope.h"
 #include "server/handlers/departments.h"
 #include "server/handlers/photos.h"
+#include "server/handlers/dates.h"
 #include "server/session.h"
 
 namespace virud {
@@ -101,15 +102,6 @@ int32_t intAt(const EmployeeRecord& r, size_t off) {
     return v;
 }
 
-bool isDate(const std::string& s) {
-    int y, m, d;
-    char tail;
-    if (s.size() != 10 || std::sscanf(s.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
-    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return y >= 1900 && y <= 2200 && m >= 1 && m <= 12 && d >= 1 && d <= days[m - 1] &&
-           !(m == 2 && d == 29 && !(y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)));
-}
-
 // The employee as the client sent it, checked field by field; values keyed like kTexts, with
 // "" standing for "no value" (an empty field or the client's "null").
 struct Checked {
@@ -163,7 +155,7 @@ Checked checkRecord(Ctx& c, const EmployeeRecord& r, int64_t self) {
         return out;
     }
     for (const auto& [column, label] : {std::pair{"EntryDate", "入职日期"}, std::pair{"Birthday", "生日"}}) {
-        if (!text(column).empty() && !isDate(text(column))) {
+        if (!text(column).empty() && !isCalendarDate(text(column))) {
             out.error = std::string(label) + "不是有效日期(年-月-日)";
             return out;
         }

@@ -88,6 +88,9 @@ void uploadPhoto(Ctx& c) {
     go.selector = c.req.selector;
     std::memcpy(go.text1, kChunkMark, sizeof kChunkMark);
     if (!c.reply(go)) return;
+    // The chunks may be long in coming (or, for an empty photo, never): no database connection
+    // waits for them.
+    c.session().releaseDb();
 
     // No reply follows the chunks; a photo that breaks the limits is read to its end and dropped
     // so the stream stays in step, and the stored photo is left as it was.

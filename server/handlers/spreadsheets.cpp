@@ -13,6 +13,7 @@
 #include "net/rowstream.h"
 #include "server/handlers/department_scope.h"
 #include "server/handlers/viewdefs.h"
+#include "server/handlers/dates.h"
 #include "server/session.h"
 
 namespace virud {
@@ -390,15 +391,6 @@ std::optional<std::vector<Value>> parseValues(std::string_view s, std::string& e
     return out;
 }
 
-bool validDate(const std::string& s) {
-    int y, m, d;
-    char tail;
-    if (s.size() != 10 || std::sscanf(s.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
-    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return y >= 1900 && y <= 2200 && m >= 1 && m <= 12 && d >= 1 && d <= days[m - 1] &&
-           !(m == 2 && d == 29 && !(y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)));
-}
-
 // One workbook row into a new record. Field names must be import fields of the type (anything
 // else is refused before the database is touched), values are bound, never spliced.
 void importRow(Ctx& c) {
@@ -445,7 +437,7 @@ void importRow(Ctx& c) {
         }
         if (f.text() && f.maxLen > 0 && net::gbkLength(v.text) > size_t(f.maxLen))
             return void(c.error("字符超长:" + v.text));
-        if (f.date() && !validDate(v.text)) return void(c.error(f.caption + " 不是有效日期(年-月-日)"));
+        if (f.date() && !isCalendarDate(v.text)) return void(c.error(f.caption + " 不是有效日期(年-月-日)"));
         if (f.dictId > 0 &&
             !c.db().scalarInt("SELECT 1 FROM dict_items WHERE Dic_Id=? AND Dit_Name=?", f.dictId, v.text))
             return void(c.error(f.caption + ": " + v.text + "字典匹配失败"));

@@ -232,11 +232,13 @@ PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::strin
         }
     }
     std::string order;
-    bool orderBase = true;
+    bool orderBase = true, orderStaff = true;
     for (const auto& f : fields)
         if (f.descending) {
             order += f.expr + " DESC, ";
-            orderBase = orderBase && isBaseColumn(f.expr, v.baseAlias);
+            const bool base = isBaseColumn(f.expr, v.baseAlias);
+            orderBase = orderBase && base;
+            orderStaff = orderStaff && (base || isBaseColumn(f.expr, "e"));
         }
     order += v.keyExpr;
     const bool baseOnly = emp.baseOnly && own.baseOnly;
@@ -249,7 +251,14 @@ PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::strin
     // are joined and formatted: deep pages skip rows without building them.
     std::string select = "SELECT " + v.keyExpr;
     for (const auto& f : q.shown) select += ", " + f.expr;
-    std::string inner = "SELECT " + v.keyExpr + " FROM " + (baseOnly && orderBase ? v.baseFrom : v.from) + where +
+    std::string keysFrom = baseOnly && orderBase ? v.baseFrom : v.from;
+    const std::string staffKey = employeeKey(v);
+    if (baseOnly && !orderBase && orderStaff && v.type != 8 && isBaseColumn(staffKey, v.baseAlias))
+        // Sorted by a staff column: an inner join (every record names an existing employee) lets
+        // the planner walk the staff table in that column's index order and stop after the page,
+        // where the view's left join would sort every record.
+        keysFrom = v.baseFrom + " JOIN employees e ON e.EmpId=" + staffKey;
+    std::string inner = "SELECT " + v.keyExpr + " FROM " + keysFrom + where +
                         " ORDER BY " + order + " LIMIT ? OFFSET ?";
     q.rowsSql = select + " FROM " + v.from + " WHERE " + v.keyExpr + " IN (" + inner + ") ORDER BY " + order;
     if (order == v.keyExpr) {

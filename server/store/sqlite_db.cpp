@@ -178,6 +178,7 @@ public:
         sqlite3_set_authorizer(db_, guard ? &SqliteDatabase::authorize : nullptr, this);
         return true;
     }
+    bool inTransaction() override { return sqlite3_get_autocommit(db_) == 0; }
 
 private:
     static int authorize(void* self, int action, const char* a, const char*, const char*, const char*) {

@@ -1,0 +1,50 @@
+#include "server/db_pool.h"
+
+#include <algorithm>
+
+namespace virud {
+
+DbPool::DbPool(Opener open, int size) : open_(std::move(open)), size_(std::max(1, size)) {}
+
+std::unique_ptr<store::Database> DbPool::acquire() {
+    std::unique_lock lk(mu_);
+    freed_.wait(lk, [&] { return !idle_.empty() || opened_ < size_; });
+    if (!idle_.empty()) {
+        auto db = std::move(idle_.back());
+        idle_.pop_back();
+        return db;
+    }
+    ++opened_;
+    lk.unlock();
+    try {
+        auto db = open_();
+        if (db) return db;
+    } catch (...) {
+        std::lock_guard again(mu_);
+        --opened_;
+        freed_.notify_one();
+        throw;
+    }
+    std::lock_guard again(mu_);
+    --opened_;
+    freed_.notify_one();
+    return nullptr;
+}
+
+void DbPool::release(std::unique_ptr<store::Database> db) {
+    if (!db) return;
+    // A handler that left a transaction open must not hand it to the next request.
+    if (db->inTransaction()) {
+        try {
+            db->rollback();
+        } catch (...) {
+        }
+    }
+    {
+        std::lock_guard lk(mu_);
+        idle_.push_back(std::move(db));
+    }
+    freed_.notify_one();
+}
+
+} // namespace virud

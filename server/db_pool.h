@@ -1,0 +1,33 @@
+#pragma once
+// A few database connections shared by every session: a request takes one when it first touches
+// the database and gives it back when it is answered. Connections (and what they keep: prepared
+// statements, the memory map, remembered totals) serve everyone instead of one idle session each.
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "server/store/database.h"
+
+namespace virud {
+
+class DbPool {
+public:
+    using Opener = std::function<std::unique_ptr<store::Database>()>;
+    DbPool(Opener open, int size);
+
+    // Waits while every connection is in use; throws what opening a new one throws.
+    std::unique_ptr<store::Database> acquire();
+    void release(std::unique_ptr<store::Database> db);
+
+private:
+    Opener open_;
+    int size_;
+    int opened_ = 0;
+    std::mutex mu_;
+    std::condition_variable freed_;
+    std::vector<std::unique_ptr<store::Database>> idle_;
+};
+
+} // namespace virud
