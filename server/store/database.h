@@ -57,7 +57,6 @@ public:
     virtual int64_t lastInsertId() = 0;
     virtual int changes() = 0;
     virtual std::string backend() const = 0;
-<<<<<<< HEAD
     // While a guard is set, statements prepared on this connection may only read, and never
     // from a table the guard hides. For texts whose running is the job (report sources, the SQL
     // editor). false when the backend cannot guard, and then such texts must not run.
@@ -69,9 +68,7 @@ public:
         (void)guard;
         return false;
     }
-=======
     virtual bool inTransaction() { return false; }
->>>>>>> main
 
     // Totals of conditions, kept while nothing has changed the data: not this connection (its own
     // change count) and not any other (SQLite's data_version). A backend that cannot tell
