@@ -130,16 +130,11 @@ void saveSteps(Ctx& c) {
     }
     if (!replyStep(c, static_cast<int32_t>(id))) return;
 
-    store::Transaction t(db);
-    db.run("UPDATE reports SET Rep_Name=?, Rep_Header=CAST(? AS BLOB), Rep_Paper=?, Rep_UpdatedAt=CURRENT_TIMESTAMP "
-           "WHERE Rep_Id=?",
-           name, header, h.paper, id);
-    for (const char* table : {"report_cells", "report_params", "report_used_sources", "report_orders"})
-        db.run(std::string("DELETE FROM ") + table + " WHERE Rep_Id=?", id);
-
+    // The records are gathered first and written at the end in one transaction, so a slow or
+    // vanishing client never holds the database's write lock.
     // Every record is answered until one fails; after a failure the client sends no more.
     auto fail = [&](std::string_view text) { replyStep(c, -1, text); };
-    auto cellSt = db.prepare("INSERT INTO report_cells(Rep_Id, Cell_Ord, Cell) VALUES(?, ?, CAST(? AS BLOB))");
+    std::vector<std::string> cells;
     for (int n = 0;; ++n) {
         net::CellRecord r;
         if (!c.readRaw(&r, sizeof r)) return;
@@ -150,45 +145,39 @@ void saveSteps(Ctx& c) {
         r.text[sizeof r.text - 1] = 0;
         r.field[sizeof r.field - 1] = 0;
         r.font.faceName[sizeof r.font.faceName - 1] = 0;
-        try {
-            cellSt->reset();
-            cellSt->args(id, n, std::string(reinterpret_cast<const char*>(&r), sizeof r));
-            cellSt->step();
-        } catch (const store::DbError& e) {
-            std::fprintf(stderr, "virud: report cell: %s\n", e.what());
-            return fail("保存表格失败");
-        }
+        cells.emplace_back(reinterpret_cast<const char*>(&r), sizeof r);
         if (!replyStep(c, 0)) return;
     }
-    auto prmSt = db.prepare("INSERT INTO report_params(Rep_Id, Prm_Ord, Prm_Id, Ds_Id, Prm_Type, Prm_Name, Prm_Desc, "
-                            "Prm_ExtraA) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+    struct Param {
+        int32_t id, ds;
+        std::string type, name, desc, extra;
+    };
+    std::vector<Param> params;
     for (int n = 0;; ++n) {
         net::ParameterRecord r;
         if (!c.readRaw(&r, sizeof r)) return;
         if (r.kind == 1) break;
         if (n >= kMaxParams) return fail("参数数量超过上限");
-        std::string type, pname, desc, extra;
-        if (net::readField(r.dataType, type) != net::FieldError::none ||
-            net::readField(r.name, pname) != net::FieldError::none ||
-            net::readField(r.description, desc) != net::FieldError::none ||
-            net::readField(r.extraA, extra) != net::FieldError::none)
+        Param p{r.id, r.dataSourceId, {}, {}, {}, {}};
+        if (net::readField(r.dataType, p.type) != net::FieldError::none ||
+            net::readField(r.name, p.name) != net::FieldError::none ||
+            net::readField(r.description, p.desc) != net::FieldError::none ||
+            net::readField(r.extraA, p.extra) != net::FieldError::none)
             return fail("参数数据有误");
-        prmSt->reset();
-        prmSt->args(id, n, r.id, r.dataSourceId, type, pname, desc, extra);
-        prmSt->step();
+        params.push_back(std::move(p));
         if (!replyStep(c, 0)) return;
     }
     net::NetPacket used;
     if (!c.readPacket(used)) return;
+    std::vector<int64_t> sources;
     {
         used.payload[sizeof used.payload - 1] = 0;
         const std::string list(used.payload);
         static const std::regex entry(R"(\((-?\d+),(-?\d+)\))");
-        int ord = 0;
         for (auto it = std::sregex_iterator(list.begin(), list.end(), entry); it != std::sregex_iterator(); ++it) {
             const int64_t ds = std::stoll((*it)[2]);
             if (!db.scalarInt("SELECT 1 FROM report_sources WHERE Ds_Id=?", ds)) return fail("数据源不存在");
-            db.run("INSERT OR IGNORE INTO report_used_sources(Rep_Id, Ds_Id, Use_Ord) VALUES(?, ?, ?)", id, ds, ord++);
+            if (std::find(sources.begin(), sources.end(), ds) == sources.end()) sources.push_back(ds);
         }
         if (!replyStep(c, 0)) return;
     }
@@ -203,20 +192,57 @@ void saveSteps(Ctx& c) {
         }
         return;
     }
-    auto ordSt = db.prepare("INSERT INTO report_orders(Rep_Id, Ord_Ord, Ord_Desc, Ds_Id, Fld_Id, Fld_Name, Fld_Desc) "
-                            "VALUES(?, ?, ?, ?, ?, ?, ?)");
+    struct Order {
+        int desc;
+        int32_t ds, field;
+        std::string name, text;
+    };
+    std::vector<Order> orders;
     for (uint32_t n = 0; n < count.length; ++n) {
         net::OrderRecord r;
         if (!c.readRaw(&r, sizeof r)) return;
-        std::string fname, fdesc;
-        if (net::readField(r.name, fname) != net::FieldError::none ||
-            net::readField(r.description, fdesc) != net::FieldError::none)
+        Order o{r.direction ? 1 : 0, r.dataSourceId, r.fieldId, {}, {}};
+        if (net::readField(r.name, o.name) != net::FieldError::none ||
+            net::readField(r.description, o.text) != net::FieldError::none)
             return fail("排序数据有误");
-        ordSt->reset();
-        ordSt->args(id, static_cast<int64_t>(n), r.direction ? 1 : 0, r.dataSourceId, r.fieldId, fname, fdesc);
-        ordSt->step();
+        orders.push_back(std::move(o));
         if (!replyStep(c, 0)) return;
     }
+
+    store::Transaction t(db);
+    db.run("UPDATE reports SET Rep_Name=?, Rep_Header=CAST(? AS BLOB), Rep_Paper=?, Rep_UpdatedAt=CURRENT_TIMESTAMP "
+           "WHERE Rep_Id=?",
+           name, header, h.paper, id);
+    for (const char* table : {"report_cells", "report_params", "report_used_sources", "report_orders"})
+        db.run(std::string("DELETE FROM ") + table + " WHERE Rep_Id=?", id);
+    auto cellSt = db.prepare("INSERT INTO report_cells(Rep_Id, Cell_Ord, Cell) VALUES(?, ?, CAST(? AS BLOB))");
+    for (size_t n = 0; n < cells.size(); ++n) {
+        cellSt->reset();
+        cellSt->args(id, static_cast<int64_t>(n), cells[n]);
+        cellSt->step();
+    }
+    auto prmSt = db.prepare("INSERT INTO report_params(Rep_Id, Prm_Ord, Prm_Id, Ds_Id, Prm_Type, Prm_Name, Prm_Desc, "
+                            "Prm_ExtraA) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+    for (size_t n = 0; n < params.size(); ++n) {
+        const Param& p = params[n];
+        prmSt->reset();
+        prmSt->args(id, static_cast<int64_t>(n), p.id, p.ds, p.type, p.name, p.desc, p.extra);
+        prmSt->step();
+    }
+    for (size_t n = 0; n < sources.size(); ++n)
+        db.run("INSERT INTO report_used_sources(Rep_Id, Ds_Id, Use_Ord) VALUES(?, ?, ?)", id, sources[n],
+               static_cast<int64_t>(n));
+    auto ordSt = db.prepare("INSERT INTO report_orders(Rep_Id, Ord_Ord, Ord_Desc, Ds_Id, Fld_Id, Fld_Name, Fld_Desc) "
+                            "VALUES(?, ?, ?, ?, ?, ?, ?)");
+    for (size_t n = 0; n < orders.size(); ++n) {
+        const Order& o = orders[n];
+        ordSt->reset();
+        ordSt->args(id, static_cast<int64_t>(n), o.desc, o.ds, o.field, o.name, o.text);
+        ordSt->step();
+    }
+    cellSt.reset();
+    prmSt.reset();
+    ordSt.reset();
     t.commit();
     replyStep(c, 1);
 }
