@@ -147,5 +147,9 @@ void DTreeCtrl::mousePressEvent(QMouseEvent* e) {
             }
         }
     }
+    if (m_showChecks && !m_checksActive && isEnabled()) {
+        if (auto* it = itemAt(e->position().toPoint()))
+            if (checkBoxRect(visualItemRect(it)).contains(e->position().toPoint())) emit checkRefused(it);
+    }
     QTreeWidget::mousePressEvent(e);
 }

@@ -41,6 +41,8 @@ public:
 
 signals:
     void checkToggled(QTreeWidgetItem* item, bool checked);
+    // A click on a check box while checks are refused; the check stays as it was.
+    void checkRefused(QTreeWidgetItem* item);
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

@@ -176,8 +176,17 @@ void CErpFrame::refreshCommandStates() {
         bool ready = true;
         if (e.kind == Kind::View) ready = shell::hasView(QString::fromLatin1(e.viewClass));
         if (e.kind == Kind::Module) ready = shell::hasCommand(e.id);
-        b->setEnabled(ready);
-        b->setToolTip(ready ? QString::fromUtf8(e.label).simplified() : kLaterTip);
+        // A view whose query right the user lacks is not offered at all.
+        int group = 0, function = 0;
+        std::string refusal;
+        const bool denied = ready && e.kind == Kind::View &&
+                            shell::viewRight(QString::fromLatin1(e.viewClass), group, function) &&
+                            core::clientContext().CheckRight(static_cast<uint16_t>(group),
+                                                             static_cast<uint16_t>(function), refusal) == 0;
+        b->setEnabled(ready && !denied);
+        b->setToolTip(!ready ? kLaterTip
+                      : denied ? QStringLiteral("没有权限 ") + QString::fromStdString(refusal)
+                               : QString::fromUtf8(e.label).simplified());
     }
 }
 
@@ -193,6 +202,7 @@ bool CErpFrame::initialize() {
     output::OutputMessage(net::MsgSuccess, QStringLiteral("登陆 %1").arg(QString::fromStdString(ctx.userName)));
     reportRights();
     ribbon_->setText(kUserManagement, QString::fromStdString(ctx.userName));
+    afterLogin();
     return true;
 }
 
@@ -331,6 +341,12 @@ void CErpFrame::OnReconnect() {
     reportRights();
     ribbon_->setText(kUserManagement, QString::fromStdString(ctx.userName));
     output::OutputMessage(net::MsgSuccess, op);
+    afterLogin();
+}
+
+void CErpFrame::afterLogin() {
+    refreshCommandStates();
+    for (const QString& viewClass : shell::loginViews()) openView(viewClass);
 }
 
 void CErpFrame::closeEvent(QCloseEvent* e) {

@@ -48,6 +48,8 @@ protected:
 private:
     void onSubWindowActivated(QMdiSubWindow* w);
     int fetchRights();
+    // The ribbon follows the new user's rights; views meant to greet them open.
+    void afterLogin();
     void reportRights();
     void setHighlightText();
     void clearOutputCommand();

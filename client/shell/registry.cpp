@@ -54,6 +54,34 @@ bool runCommand(int id, QWidget* frame) {
     return true;
 }
 
+namespace {
+QList<QPair<QString, LoginViewWanted>>& loginViewList() {
+    static QList<QPair<QString, LoginViewWanted>> l;
+    return l;
+}
+QHash<QString, QPair<int, int>>& viewRights() {
+    static QHash<QString, QPair<int, int>> m;
+    return m;
+}
+} // namespace
+
+void registerLoginView(const QString& c, LoginViewWanted wanted) { loginViewList().append({c, std::move(wanted)}); }
+QStringList loginViews() {
+    QStringList out;
+    for (const auto& [c, wanted] : loginViewList())
+        if (wanted && wanted()) out << c;
+    return out;
+}
+
+void registerViewRight(const QString& c, int group, int function) { viewRights().insert(c, {group, function}); }
+bool viewRight(const QString& c, int& group, int& function) {
+    auto it = viewRights().find(c);
+    if (it == viewRights().end()) return false;
+    group = it->first;
+    function = it->second;
+    return true;
+}
+
 Bus& Bus::instance() {
     static Bus b;
     return b;

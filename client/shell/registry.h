@@ -4,6 +4,7 @@
 // frame asks for them by the view class name of its document templates.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -34,6 +35,16 @@ using RecordEditor = std::function<void(QWidget* view, int mode, const QString& 
 void registerRecordEditor(int viewType, RecordEditor open);
 bool hasRecordEditor(int viewType);
 bool openRecordEditor(int viewType, QWidget* view, int mode, const QString& ids);
+
+// Views that open by themselves after login when their predicate says so (it may ask the server).
+using LoginViewWanted = std::function<bool()>;
+void registerLoginView(const QString& viewClass, LoginViewWanted wanted);
+QStringList loginViews(); // the classes whose predicate holds now, in registration order
+
+// The right a record view's ribbon command needs (the view type and its query function). The
+// frame disables commands whose right the logged-in user lacks.
+void registerViewRight(const QString& viewClass, int group, int function);
+bool viewRight(const QString& viewClass, int& group, int& function);
 
 // Frame-wide notifications between modules that do not know each other.
 class Bus : public QObject {

@@ -9,5 +9,6 @@ void registerViewsWindows() {
         shell::registerView(QString::fromLatin1(v.className), [create = v.create](QWidget* parent) -> QWidget* {
             return create(parent);
         });
+    for (const auto& v : recordViews()) shell::registerViewRight(QString::fromLatin1(v.className), v.viewType, 4);
     shell::registerNavigationPage(shell::FilterTab, [](QWidget* parent) -> QWidget* { return new FilterPane(parent); });
 }

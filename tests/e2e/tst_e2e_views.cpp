@@ -142,7 +142,8 @@ private slots:
         QSet<QString> opened;
         for (int id : s.frame->ribbon()->ids()) {
             const QString cls = CErpFrame::viewClassOf(id);
-            if (cls.isEmpty() || !s.frame->ribbon()->button(id)->isEnabled()) continue;
+            // Record views only: the home page is a view of another kind.
+            if (cls.isEmpty() || !expected.contains(cls) || !s.frame->ribbon()->button(id)->isEnabled()) continue;
             QXBastView* v = openView(id);
             QVERIFY2(v, qPrintable(cls));
             QCOMPARE(QString(v->metaObject()->className()), cls);
@@ -199,7 +200,9 @@ private slots:
             QCOMPARE(s.frame->currentView(), v);
         }
         QCOMPARE(opened, expected);
-        QCOMPARE(s.frame->mdiArea()->subWindowList().size(), expected.size());
+        int recordWindows = 0; // the home page greets the administrator besides them
+        for (auto* w : s.frame->mdiArea()->subWindowList()) recordWindows += qobject_cast<QXBastView*>(w->widget()) != nullptr;
+        QCOMPARE(recordWindows, expected.size());
         // Going back to an earlier view makes the pane show its numbers again.
         QXBastView* emp = openView(40019);
         QCOMPARE(pane()->statText(0), QString::number(db.number("SELECT count(*) FROM employees")));

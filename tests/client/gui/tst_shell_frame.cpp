@@ -116,7 +116,7 @@ private slots:
         QTest::newRow("registered dialog") << 40013 << true;
         QTest::newRow("registered view") << 40019 << true;
         QTest::newRow("view still to come") << 40139 << false;
-        QTest::newRow("dialog still to come") << 40157 << false;
+        QTest::newRow("dialog still to come") << 40202 << false;
         QTest::newRow("sql editor to come") << 40085 << false;
         QTest::newRow("frame's own") << 40081 << true;
     }

@@ -1,0 +1,6 @@
+#include "client/attendance/register.h"
+
+// One registration per area of the attendance module.
+void registerAttendanceSetup();
+
+void registerAttendanceWindows() { registerAttendanceSetup(); }

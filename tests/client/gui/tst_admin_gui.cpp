@@ -1,0 +1,218 @@
+// The administration windows against the real server: dictionary page, user and rights dialog,
+// home page.
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+#include "client/admin/dlg_usermanager.h"
+#include "client/admin/dtreectrl.h"
+#include "client/admin/organizationpage.h"
+#include "client/admin/page_dict.h"
+#include "client/admin/view_homepage.h"
+#include "client/controls/dlistctrl.h"
+#include "client/core/context.h"
+#include "client/core/rights.h"
+#include "net/exchange.h"
+#include "server/store/database.h"
+#include "support/server_process.h"
+
+namespace {
+
+std::vector<std::pair<int, std::string>> g_lines;
+
+bool lineSeen(const std::string& text) {
+    for (const auto& l : g_lines)
+        if (l.second == text) return true;
+    return false;
+}
+
+QTreeWidgetItem* findText(DTreeCtrl* t, const QString& prefix) {
+    QTreeWidgetItemIterator it(t);
+    for (; *it; ++it)
+        if ((*it)->text(0).startsWith(prefix)) return *it;
+    return nullptr;
+}
+
+int rowOf(DListCtrl* l, const QString& text) {
+    for (int r = 0; r < l->GetItemCount(); ++r)
+        if (l->GetItemText(r, 0) == text) return r;
+    return -1;
+}
+
+} // namespace
+
+class TestAdminGui : public QObject {
+    Q_OBJECT
+    testing_support::ServerProcess server;
+    std::unique_ptr<store::Database> db;
+
+    int64_t count(const std::string& sql) { return db->scalarInt(sql).value_or(-1); }
+
+    bool login(const std::string& user, const std::string& pw) {
+        auto& ctx = core::clientContext();
+        ctx.conn.close();
+        ctx.conn.create();
+        if (!net::ConnectServer(ctx.conn, "127.0.0.1", std::to_string(server.port))) return false;
+        net::NetPacket greeting;
+        if (!net::RecvPacket(ctx.conn, greeting)) return false;
+        net::NetPacket p(0x01, 0x01);
+        p.setText1(user);
+        p.setText2(pw);
+        int st = net::SendCommand(ctx.conn, p, "登陆 ", true);
+        if (st < 0) return false;
+        ctx.userId = st;
+        ctx.level = static_cast<int>(p.length);
+        ctx.userName = user;
+        return core::FetchAppRights(ctx.conn, ctx.userId, ctx.rights) == 1;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(server.start());
+        db = store::openSqlite(server.dbPath);
+        core::clientContext().setOutput([](int l, const std::string& t) { g_lines.emplace_back(l, t); });
+    }
+    void init() { g_lines.clear(); }
+
+    void dictionaryPageKeepsSystemItems() {
+        QVERIFY(login("manager", server.managerPassword));
+        Page_Dict page;
+        QVERIFY(page.loadIndexes());
+        QVERIFY(page.indexList()->count() >= 29);
+        // Nothing selected: nothing is sent.
+        QVERIFY(!page.renameIndex());
+        QVERIFY(lineSeen("请选择索引项"));
+
+        page.indexList()->setCurrentRow(0); // 性别
+        QCOMPARE(page.indexEdit()->text(), QString("性别"));
+        QCOMPARE(page.detailList()->GetItemCount(), 2);
+        QCOMPARE(page.detailList()->GetItemText(0, 4), QString("是"));
+        // A system item is re-sorted but keeps its name; it cannot be deleted.
+        page.detailList()->setCurrentIndex(page.detailList()->model()->index(0, 0));
+        page.detailEdit()->setText("公");
+        page.sortEdit()->setText("7");
+        QVERIFY(page.modifyDetail());
+        QCOMPARE(page.detailList()->GetItemText(0, 0), QString("男"));
+        QCOMPARE(page.detailList()->GetItemText(0, 3), QString("7"));
+        QVERIFY(lineSeen("不允许修改系统内定内容"));
+        QVERIFY(!page.deleteDetail());
+        QVERIFY(lineSeen("不允许删除系统内定项"));
+        QCOMPARE(count("SELECT COUNT(*) FROM dict_items WHERE Dic_Id=1"), 2);
+
+        page.detailEdit()->setText("未说明");
+        page.sortEdit()->clear();
+        QVERIFY(page.addDetail());
+        QCOMPARE(page.detailList()->GetItemCount(), 3);
+        QCOMPARE(page.detailList()->GetItemText(2, 3), QString("0"));
+        QVERIFY(!page.addDetail()); // the same name again
+        QVERIFY(lineSeen("字典管理 明细项已经存在,不能重复"));
+
+        // Search wraps: from the last entry back to a match near the top.
+        page.indexList()->setCurrentRow(page.indexList()->count() - 1);
+        page.indexEdit()->setText("婚");
+        QVERIFY(page.search());
+        QCOMPARE(page.indexList()->currentRow(), 1);
+        QCOMPARE(page.indexEdit()->text(), QString("婚姻状况"));
+        page.indexEdit()->clear();
+        QVERIFY(!page.search());
+        QVERIFY(lineSeen("搜索内容不能为空"));
+    }
+
+    void administratorGrantsADepartmentSubtree() {
+        QVERIFY(login("admin", server.adminPassword));
+        OrganizationPage org; // the dialog copies the navigation tree
+        Dlg_UserManager dlg;
+        dlg.open();
+        QVERIFY(dlg.userList()->GetItemCount() >= 3);
+        QVERIFY(dlg.tree(core::RightsTree::Functions)->topLevelItemCount() > 0);
+        QCOMPARE(dlg.tree(core::RightsTree::Departments)->topLevelItemCount(), 3);
+        QCOMPARE(dlg.tree(core::RightsTree::Home)->topLevelItemCount(), 6);
+
+        // Own row: no rights are loaded and the trees refuse clicks.
+        const int own = rowOf(dlg.userList(), "admin");
+        dlg.selectUser(own);
+        QVERIFY(!dlg.tree(core::RightsTree::Departments)->checksActive());
+        QVERIFY(!dlg.button("删除用户")->isEnabled());
+        QVERIFY(!dlg.clickNode(core::RightsTree::Functions, dlg.tree(core::RightsTree::Functions)->topLevelItem(0)));
+        QVERIFY(lineSeen("权限管理 无法没置自己的权限"));
+
+        const int clerk = rowOf(dlg.userList(), "clerk");
+        dlg.selectUser(clerk);
+        DTreeCtrl* deps = dlg.tree(core::RightsTree::Departments);
+        QVERIFY(deps->checksActive());
+        QTreeWidgetItem* sales = findText(deps, "营销中心");
+        QVERIFY(sales && sales->childCount() > 0);
+        QVERIFY(!deps->isChecked(sales));
+        QVERIFY(deps->isChecked(findText(deps, "总部")));
+        QVERIFY(dlg.clickNode(core::RightsTree::Departments, sales));
+        QVERIFY(deps->isChecked(sales));
+        for (int i = 0; i < sales->childCount(); ++i) QVERIFY(deps->isChecked(sales->child(i)));
+        const int clerkId = dlg.userList()->GetItemData(clerk);
+        QCOMPARE(count("SELECT COUNT(*) FROM user_departments WHERE user_id=" + std::to_string(clerkId)),
+                 count("SELECT COUNT(*) FROM departments"));
+        QVERIFY(dlg.clickNode(core::RightsTree::Departments, sales)); // and off again
+        QVERIFY(!deps->isChecked(sales->child(0)));
+
+        // Granting administrator twice sends once; the column follows.
+        QVERIFY(dlg.setAdministrator(true));
+        QCOMPARE(dlg.userList()->GetItemText(clerk, 1), QString("是"));
+        QVERIFY(!dlg.setAdministrator(true));
+        QVERIFY(dlg.setAdministrator(false));
+        QCOMPARE(dlg.userList()->GetItemText(clerk, 1), QString());
+    }
+
+    void refusedClickKeepsTheCheck() {
+        QVERIFY(login("manager", server.managerPassword));
+        OrganizationPage org;
+        Dlg_UserManager dlg;
+        dlg.open();
+        QVERIFY(!dlg.button("设置管理员")->isEnabled());
+        dlg.selectUser(rowOf(dlg.userList(), "admin")); // an administrator's rights are not a manager's to change
+        DTreeCtrl* deps = dlg.tree(core::RightsTree::Departments);
+        QTreeWidgetItem* top = deps->topLevelItem(0);
+        const bool before = deps->isChecked(top);
+        QVERIFY(!dlg.clickNode(core::RightsTree::Departments, top));
+        QCOMPARE(deps->isChecked(top), before);
+        QCOMPARE(deps->isChecked(top->child(0)), false);
+    }
+
+    void plainUserOnlyRenamesThemselves() {
+        QVERIFY(login("clerk", server.clerkPassword));
+        OrganizationPage org;
+        Dlg_UserManager dlg;
+        dlg.open();
+        for (const char* b : {"选择员工", "添加用户", "删除用户", "设置管理员", "取消管理员", "全选功能权限", "反选部门权限"})
+            QVERIFY2(!dlg.button(QString::fromUtf8(b))->isEnabled(), b);
+        QVERIFY(dlg.button("修改用户名密码")->isEnabled());
+        dlg.selectUser(rowOf(dlg.userList(), "manager"));
+        QVERIFY(!dlg.tree(core::RightsTree::Functions)->checksActive());
+        const int64_t rights = count("SELECT COUNT(*) FROM user_rights WHERE value<>0");
+        QVERIFY(!dlg.selectAll(core::RightsTree::Functions, true)); // past the greyed button, the server refuses
+        QCOMPARE(count("SELECT COUNT(*) FROM user_rights WHERE value<>0"), rights);
+        dlg.nameEdit()->setText("manager2");
+        dlg.passwordEdit()->setText("x");
+        QVERIFY(!dlg.renameUser()); // the server refuses another user's name
+        QCOMPARE(count("SELECT COUNT(*) FROM users WHERE name='manager'"), 1);
+    }
+
+    void homePageShowsThePanelsOfTheUser() {
+        QVERIFY(login("clerk", server.clerkPassword));
+        QVERIFY(HomePageHasPanels());
+        View_HomePage v;
+        v.resize(900, 600);
+        QVERIFY(v.reload());
+        QCOMPARE(v.panels().size(), size_t(4));
+        for (const auto& p : v.panels()) QCOMPARE(p.cells.size() % p.columns.size(), size_t(0)); // whole rows only
+        // Collapse the first panel: the next one moves up to 25 pixels below its title.
+        v.clickButton(0, 1);
+        QCOMPARE(v.panels()[1].rect.top, v.panels()[0].rect.top + v.panels()[0].titleHeight + 25);
+        v.clickButton(0, 2);
+        QVERIFY(v.panels()[0].expanded());
+        QVERIFY(!v.buttonRect(0, 1).isNull());
+        QVERIFY(v.buttonRect(0, 4).isNull()); // not in the panel's button mask
+    }
+};
+
+QTEST_MAIN(TestAdminGui)
+#include "tst_admin_gui.moc"
