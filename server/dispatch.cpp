@@ -3,12 +3,21 @@
 namespace virud {
 
 void Dispatch::on(uint16_t cls, uint16_t op, Handler fn, Needs needs, Framing framing) {
-    routes_[(uint32_t(cls) << 16) | op] = Route{std::move(fn), needs, framing};
+    Route r;
+    r.fn = std::move(fn);
+    r.needs = needs;
+    r.framing = framing;
+    routes_[(uint32_t(cls) << 16) | op] = std::move(r);
 }
 
 void Dispatch::trailer(uint16_t cls, uint16_t op, size_t bytes) {
     auto it = routes_.find((uint32_t(cls) << 16) | op);
     if (it != routes_.end()) it->second.trailer = bytes;
+}
+
+void Dispatch::trailer(uint16_t cls, uint16_t op, std::function<size_t(const net::NetPacket&)> bytesOf) {
+    auto it = routes_.find((uint32_t(cls) << 16) | op);
+    if (it != routes_.end()) it->second.trailerOf = std::move(bytesOf);
 }
 
 const Route* Dispatch::find(uint16_t cls, uint16_t op) const {

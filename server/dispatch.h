@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "net/packet.h"
+
 namespace virud {
 
 class Ctx;
@@ -32,6 +34,8 @@ struct Route {
     // Bytes of a fixed record that follow the packet of a raw request. When the session refuses
     // the request before its handler runs, it still reads them so the stream stays in step.
     size_t trailer = 0;
+    // The same for requests whose record size depends on the packet (the view type in selector).
+    std::function<size_t(const net::NetPacket&)> trailerOf;
 };
 
 class Dispatch {
@@ -40,6 +44,7 @@ public:
             Framing framing = Framing::generic);
     // Declares the fixed record that follows the packet of an already registered raw request.
     void trailer(uint16_t cls, uint16_t op, size_t bytes);
+    void trailer(uint16_t cls, uint16_t op, std::function<size_t(const net::NetPacket&)> bytesOf);
     const Route* find(uint16_t cls, uint16_t op) const;
     size_t size() const { return routes_.size(); }
 

@@ -13,6 +13,9 @@ constexpr int kFreeFailures = 3;
 constexpr std::chrono::milliseconds kFirstDelay{250};
 constexpr std::chrono::milliseconds kMaxDelay{4000};
 constexpr std::chrono::minutes kForgetAfter{10};
+// Attempts one address may have waiting or hashing at once: a flood from one place queues behind
+// itself, not in front of everyone else.
+constexpr int kAttemptsPerAddress = 4;
 // Bounds the tables when addresses or names are many.
 constexpr size_t kMaxTracked = 10000;
 } // namespace
@@ -84,6 +87,23 @@ void LoginGuard::reset() {
     std::lock_guard lk(mu_);
     byName_.clear();
     byAddress_.clear();
+}
+
+LoginGuard::Attempt::Attempt(LoginGuard& g, std::string address) : g_(g), address_(std::move(address)) {
+    std::lock_guard lk(g_.mu_);
+    int& n = g_.inProgress_[address_];
+    if (n < kAttemptsPerAddress) {
+        ++n;
+        admitted_ = true;
+    }
+}
+
+LoginGuard::Attempt::~Attempt() {
+    std::lock_guard lk(g_.mu_);
+    auto it = g_.inProgress_.find(address_);
+    if (it == g_.inProgress_.end()) return;
+    if (admitted_) --it->second;
+    if (it->second <= 0) g_.inProgress_.erase(it);
 }
 
 // First come, first served: a real login that arrives during a flood of guesses waits for the

@@ -34,6 +34,22 @@ public:
         LoginGuard& g_;
     };
 
+    // Counts one login attempt in progress from an address while it lives; false when that
+    // address already has as many in progress as one client may (then nothing is counted).
+    class Attempt {
+    public:
+        Attempt(LoginGuard& g, std::string address);
+        ~Attempt();
+        Attempt(const Attempt&) = delete;
+        Attempt& operator=(const Attempt&) = delete;
+        bool admitted() const { return admitted_; }
+
+    private:
+        LoginGuard& g_;
+        std::string address_;
+        bool admitted_ = false;
+    };
+
     // For tests: forget every failure.
     void reset();
 
@@ -51,6 +67,7 @@ private:
     int hashing_ = 0;
     uint64_t nextTicket_ = 0, serving_ = 0;
     std::map<std::string, Failures> byName_, byAddress_;
+    std::map<std::string, int> inProgress_;
 };
 
 } // namespace virud

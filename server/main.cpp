@@ -11,6 +11,7 @@
 #include "net/gbk.h"
 #include "server/login_guard.h"
 #include "server/server.h"
+#include "server/handlers/personnel.h"
 #include "server/store/migrate.h"
 #include "server/store/seed.h"
 
@@ -160,6 +161,8 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::printf("virud: listening on %s:%d, database %s\n", cfg.host.c_str(), server.port(), cfg.dbPath.c_str());
     std::fflush(stdout);
+    // Personnel records dated in the future take effect when their day comes.
+    virud::DueRecordSweeper sweeper(cfg.openDb);
     server.run();
     std::printf("virud: stopped\n");
     return 0;

@@ -315,8 +315,9 @@ bool Session::handle(net::NetPacket& p) {
         return conn_.isOpen();
     }
     auto skipTrailer = [&] {
-        std::vector<char> sink(route->trailer);
-        return route->trailer == 0 || net::RecvAll(conn_, sink.data(), static_cast<long>(sink.size()));
+        size_t n = route->trailerOf ? route->trailerOf(req) : route->trailer;
+        std::vector<char> sink(n);
+        return n == 0 || net::RecvAll(conn_, sink.data(), static_cast<long>(sink.size()));
     };
     try {
         refreshUser();

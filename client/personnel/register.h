@@ -1,3 +1,3 @@
 #pragma once
-// Offers the employee editor to the employee view.
+// Offers the employee editor and the personnel record forms to their views.
 void registerPersonnelWindows();

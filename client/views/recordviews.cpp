@@ -1,5 +1,6 @@
 #include "client/views/recordviews.h"
 
+#include "client/core/attendanceforms.h"
 #include "client/core/context.h"
 #include "client/shell/registry.h"
 #include "net/message.h"
@@ -156,16 +157,29 @@ void View_LeaveApply::Reinstate() {
     shell::openRecordEditor(16, this, 1, QString::fromStdString(ids));
 }
 
+// The computation page gets the checked records: with none it computes for chosen employees.
+static QString checkedIdText(const core::RowTable& table) {
+    std::string ids;
+    table.GetCheckedIds(ids);
+    return QString::fromStdString(ids);
+}
+
 void View_Attendance::Calculate() {
     if (!core::clientContext().HasRight(viewType_, 5)) return;
     // "日考勤计算" is a page of the module that computes; it registers itself as this type's form.
-    openEditor(5, QString());
+    openEditor(5, checkedIdText(table_));
+}
+
+void View_Attendance::cellClicked(const QModelIndex& index) {
+    QXBastView::cellClicked(index);
+    if (index.isValid() && index.row() < table_.rowCount())
+        core::ShowPunches(core::clientContext(), GetItemData(index.row()));
 }
 
 void View_Attendance_month::Calculate() {
     if (!core::clientContext().HasRight(viewType_, 5)) return;
     // "月考勤计算" is a page of the module that computes; it registers itself as this type's form.
-    openEditor(5, QString());
+    openEditor(5, checkedIdText(table_));
 }
 
 void View_SamSalaryMonth::Calculate() {

@@ -68,6 +68,10 @@ class View_Attendance : public QXBastView {
 public:
     explicit View_Attendance(QWidget* parent = nullptr);
     void Calculate() override;
+
+protected:
+    // A row's punches go to the output pane, one line per day.
+    void cellClicked(const QModelIndex& index) override;
 };
 
 class View_Attendance_month : public QXBastView {

@@ -17,6 +17,11 @@ void login(Ctx& c) {
     c.session().setUser(-1, 0);
     auto& guard = LoginGuard::instance();
     const std::string& address = c.session().peerAddress();
+    LoginGuard::Attempt attempt(guard, address);
+    if (!attempt.admitted()) {
+        c.refuse("登录尝试过于频繁, 请稍后再试");
+        return;
+    }
     if (auto wait = guard.delayFor(name, address); wait.count() > 0) std::this_thread::sleep_for(wait);
 
     auto st = c.db().prepare("SELECT id, pwd_hash, level FROM users WHERE name=? AND enabled=1");

@@ -177,6 +177,11 @@ Checked checkRecord(Ctx& c, const EmployeeRecord& r, int64_t self) {
         out.error = "工号 " + text("Jobnum") + " 已经存在";
         return out;
     }
+    // A number a reinstatement holds (the one given up, or the one it waits to give) is nobody else's.
+    if (c.db().scalarInt("SELECT 1 FROM reserved_jobnums WHERE Jobnum=? AND EmpId<>?", text("Jobnum"), self)) {
+        out.error = "工号 " + text("Jobnum") + " 已为复职员工保留";
+        return out;
+    }
     return out;
 }
 

@@ -4,34 +4,12 @@
 
 #include "net/gbk.h"
 #include "server/handlers/department_scope.h"
+#include "server/handlers/idlist.h"
 #include "server/handlers/viewdefs.h"
 #include "server/session.h"
 
 namespace virud {
 namespace {
-
-// The id list as the client counts it: every "," starts another item, empty or not.
-std::vector<std::string> splitIds(const std::string& text) {
-    std::vector<std::string> out;
-    if (text.empty()) return out;
-    size_t b = 0;
-    for (;;) {
-        size_t e = text.find(',', b);
-        std::string item = text.substr(b, e == std::string::npos ? std::string::npos : e - b);
-        size_t s = item.find_first_not_of(" \t\r\n"), t = item.find_last_not_of(" \t\r\n");
-        out.push_back(s == std::string::npos ? std::string() : item.substr(s, t - s + 1));
-        if (e == std::string::npos) break;
-        b = e + 1;
-    }
-    return out;
-}
-
-std::optional<int64_t> parseId(const std::string& s) {
-    if (s.empty() || s.size() > 10) return std::nullopt;
-    for (char ch : s)
-        if (ch < '0' || ch > '9') return std::nullopt;
-    return std::strtoll(s.c_str(), nullptr, 10);
-}
 
 bool replyOne(Ctx& c, int32_t status, const std::string& text) {
     net::NetPacket p;
@@ -141,7 +119,9 @@ void textsByKey(Ctx& c) {
         c.error("无效的查询键 \"" + key + "\"");
         return;
     }
-    auto st = c.db().prepare("SELECT e.EmpId, e.Jobnum, e.EmpName, d.Dep_Name, e.Position FROM leave_applies r "
+    // Once reinstated under a new number, the number before is the one the reinstatement replaced.
+    auto st = c.db().prepare("SELECT e.EmpId, COALESCE((SELECT p.Rel_OldJobnum FROM release_positions p "
+                             "WHERE p.Rel_LeaId=r.Lea_Id), e.Jobnum), e.EmpName, d.Dep_Name, e.Position FROM leave_applies r "
                              "JOIN employees e ON e.EmpId=r.EmpId LEFT JOIN departments d ON d.Dep_Id=e.Dep_Id "
                              "WHERE r.Lea_Id=?");
     st->args(*id);

@@ -6,6 +6,7 @@
 
 #include "net/gbk.h"
 #include "net/records/schedule.h"
+#include "server/handlers/department_scope.h"
 #include "server/handlers/scheduling.h"
 #include "server/handlers/setup_common.h"
 #include "server/session.h"
@@ -45,9 +46,12 @@ void dayColours(Ctx& c) {
 // All ids must name employees; answers the refusal itself.
 bool allEmployees(Ctx& c, const std::vector<int64_t>& ids) {
     if (ids.empty()) return c.error("请选择员工"), false;
-    for (auto id : ids)
+    const auto scope = departmentScope(c);
+    for (auto id : ids) {
         if (!c.db().scalarInt("SELECT 1 FROM employees WHERE EmpId=?", id))
             return c.error("员工 " + std::to_string(id) + " 不存在"), false;
+        if (!scope.reachesEmployee(c.db(), id)) return c.error("员工 " + std::to_string(id) + " 不在您的管理范围内"), false;
+    }
     return true;
 }
 
@@ -92,9 +96,11 @@ void defaultsOf(Ctx& c) {
     auto ids = employeeIds(c, c.text);
     if (!ids) return;
     auto st = c.db().prepare(std::string(kDefaultRow) + "WHERE e.EmpId=?");
+    const auto scope = departmentScope(c);
     ChainWriter w(c);
     bool ok = true;
     for (auto id : *ids) {
+        if (!scope.reachesEmployee(c.db(), id)) continue;
         st->reset();
         st->args(id);
         sendDefaultRows(c, *st, w, ok);
@@ -106,8 +112,12 @@ void defaultsOf(Ctx& c) {
 // Staff in service with (op 0x0B) or without (op 0x0A) a default schedule.
 void defaultsWhere(Ctx& c, bool with) {
     if (!c.requireRight(kScheduleView, 4)) return;
+    std::vector<store::Value> params;
+    std::string fence = departmentScope(c).employeeCondition("e.EmpId", params);
     auto st = c.db().prepare(std::string(kDefaultRow) + "WHERE e.LeaveDate IS NULL AND e.State NOT IN ('离职', '退休') AND " +
-                             (with ? "e.DefaultScheduleId<>0" : "e.DefaultScheduleId=0") + " ORDER BY e.EmpId");
+                             (with ? "e.DefaultScheduleId<>0" : "e.DefaultScheduleId=0") +
+                             (fence.empty() ? std::string() : " AND " + fence) + " ORDER BY e.EmpId");
+    for (size_t i = 0; i < params.size(); ++i) st->bind(static_cast<int>(i) + 1, params[i]);
     ChainWriter w(c);
     bool ok = true;
     sendDefaultRows(c, *st, w, ok);
@@ -223,8 +233,10 @@ void restRows(Ctx& c) {
         "r.xs_z4, r.xs_z5, r.xs_z6, r.xs_z0, r.Rest_LastN, r.Rest_Days, r.LestDayCalot, r.EmpId "
         "FROM employees e LEFT JOIN departments d ON d.Dep_Id=e.Dep_Id LEFT JOIN rest_rules r ON r.EmpId=e.EmpId "
         "WHERE e.EmpId=?");
+    const auto scope = departmentScope(c);
     ChainWriter w(c);
     for (auto id : *ids) {
+        if (!scope.reachesEmployee(c.db(), id)) continue;
         st->reset();
         st->args(id);
         if (!st->step()) continue;
@@ -237,6 +249,7 @@ void restRows(Ctx& c) {
         row.push_back(has ? (st->i64(15) ? "是" : "否") : "");
         if (!w.add(st->i32(0), row)) return;
     }
+    st->reset();
     w.finish();
 }
 
@@ -340,23 +353,24 @@ bool checkRestDayList(const std::string& list, std::string& error) {
 // --- the month schedule record ------------------------------------------------------------
 
 ScheduleOutcome saveSchedule(Ctx& c, int64_t id, bool modify, std::string_view block) {
-    if (block.size() != sizeof(net::ScheduleRecord)) return {-1, "排班数据长度有误"};
+    if (block.size() != sizeof(net::ScheduleRecord)) return {-2, "排班数据长度有误"};
     net::ScheduleRecord r;
     std::memcpy(&r, block.data(), sizeof r);
-    if (r.year < 1900 || r.year > 9999 || r.month < 1 || r.month > 12) return {-1, "排班年月有误"};
+    if (r.year < 1900 || r.year > 9999 || r.month < 1 || r.month > 12) return {-2, "排班年月有误"};
     auto& db = c.db();
     const int n = daysInMonth(r.year, r.month);
     for (int d = 0; d < 31; ++d) {
         if (r.days[d] == 0) continue;
-        if (d >= n) return {-1, std::to_string(r.month) + "月没有" + std::to_string(d + 1) + "日"};
-        if (!paletteIdExists(db, r.days[d])) return {-1, std::to_string(d + 1) + "日的班次或班组不存在"};
+        if (d >= n) return {-2, std::to_string(r.month) + "月没有" + std::to_string(d + 1) + "日"};
+        if (!paletteIdExists(db, r.days[d])) return {-2, std::to_string(d + 1) + "日的班次或班组不存在"};
     }
     std::string cols;
     for (int d = 1; d <= 31; ++d) cols += (d > 1 ? ", Pai_D" : "Pai_D") + std::to_string(d) + "=?";
     if (modify) {
-        auto st = db.prepare("SELECT Pai_Year, Pai_Month FROM schedules WHERE Pai_Id=?");
+        auto st = db.prepare("SELECT Pai_Year, Pai_Month, EmpId FROM schedules WHERE Pai_Id=?");
         st->args(id);
         if (!st->step()) return {-2, "排班记录 " + std::to_string(id) + " 不存在"};
+        if (!departmentScope(c).reachesEmployee(db, st->i64(2))) return {-2, "排班记录 " + std::to_string(id) + " 不在您的管理范围内"};
         if (st->i32(0) != r.year || st->i32(1) != r.month) return {-2, "排班记录的月份不能修改"};
         auto up = db.prepare("UPDATE schedules SET " + cols + " WHERE Pai_Id=?");
         for (int d = 0; d < 31; ++d) up->bind(d + 1, static_cast<int64_t>(r.days[d]));
@@ -366,6 +380,7 @@ ScheduleOutcome saveSchedule(Ctx& c, int64_t id, bool modify, std::string_view b
     }
     auto name = db.scalarText("SELECT EmpName FROM employees WHERE EmpId=?", id);
     if (!name) return {-2, "员工 " + std::to_string(id) + " 不存在"};
+    if (!departmentScope(c).reachesEmployee(db, id)) return {-2, *name + " 不在您的管理范围内"};
     if (db.scalarInt("SELECT 1 FROM schedules WHERE EmpId=? AND Pai_Year=? AND Pai_Month=?", id, r.year, r.month))
         return {-2, *name + " " + std::to_string(r.year) + "年" + std::to_string(r.month) + "月已有排班,请在排班记录中修改"};
     std::string names, marks;
@@ -383,10 +398,15 @@ ScheduleOutcome saveSchedule(Ctx& c, int64_t id, bool modify, std::string_view b
 bool fetchSchedule(Ctx& c, int64_t id, std::string& block, std::string& error) {
     std::string cols = "Pai_Year, Pai_Month";
     for (int d = 1; d <= 31; ++d) cols += ", Pai_D" + std::to_string(d);
+    cols += ", EmpId";
     auto st = c.db().prepare("SELECT " + cols + " FROM schedules WHERE Pai_Id=?");
     st->args(id);
     if (!st->step()) {
         error = "排班记录 " + std::to_string(id) + " 不存在";
+        return false;
+    }
+    if (!departmentScope(c).reachesEmployee(c.db(), st->i64(33))) {
+        error = "排班记录 " + std::to_string(id) + " 不在您的管理范围内";
         return false;
     }
     net::ScheduleRecord r{};

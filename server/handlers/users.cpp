@@ -201,6 +201,24 @@ std::optional<std::vector<int64_t>> affected(Ctx& c, uint32_t code, int64_t node
 
 bool stateOf(uint32_t code) { return code == kLeafOn || code == kTreeOn || code == kAllOn; }
 
+// Checks or unchecks the ids of a check table (user id, node id) in one transaction and answers.
+void applyChecks(Ctx& c, int userId, const std::string& table, const std::string& column,
+                 const std::vector<int64_t>& ids) {
+    auto& db = c.db();
+    store::Transaction tx(db);
+    auto st = db.prepare(stateOf(c.req.length)
+                             ? "INSERT INTO " + table + "(user_id, " + column + ") VALUES(?, ?) ON CONFLICT DO NOTHING"
+                             : "DELETE FROM " + table + " WHERE user_id=? AND " + column + "=?");
+    for (int64_t id : ids) {
+        st->reset();
+        st->args(userId, id);
+        st->step();
+    }
+    st.reset();
+    tx.commit();
+    c.ok();
+}
+
 // ---- requests -----------------------------------------------------------------------------------
 
 void listUsers(Ctx& c) {
@@ -358,18 +376,7 @@ void changeDepartments(Ctx& c) {
     auto ids = affected(c, c.req.length, c.req.selector, tree.preorder(),
                         [&](int64_t id) { return tree.subtree(id); });
     if (!ids) return;
-    auto& db = c.db();
-    store::Transaction tx(db);
-    const bool on = stateOf(c.req.length);
-    auto st = db.prepare(on ? "INSERT INTO user_departments(user_id, Dep_Id) VALUES(?, ?) ON CONFLICT DO NOTHING"
-                            : "DELETE FROM user_departments WHERE user_id=? AND Dep_Id=?");
-    for (int64_t id : *ids) {
-        st->reset();
-        st->args(t->id, id);
-        st->step();
-    }
-    tx.commit();
-    c.ok();
+    applyChecks(c, t->id, "user_departments", "Dep_Id", *ids);
 }
 
 void changeHome(Ctx& c) {
@@ -395,18 +402,7 @@ void changeReports(Ctx& c) {
     auto ids = affected(c, c.req.length, c.req.selector, everything,
                         [&](int64_t id) { return reportSubtree(nodes, id); });
     if (!ids) return;
-    auto& db = c.db();
-    store::Transaction tx(db);
-    const bool on = stateOf(c.req.length);
-    auto st = db.prepare(on ? "INSERT INTO user_report_rights(user_id, Node_Id) VALUES(?, ?) ON CONFLICT DO NOTHING"
-                            : "DELETE FROM user_report_rights WHERE user_id=? AND Node_Id=?");
-    for (int64_t id : *ids) {
-        st->reset();
-        st->args(t->id, id);
-        st->step();
-    }
-    tx.commit();
-    c.ok();
+    applyChecks(c, t->id, "user_report_rights", "Node_Id", *ids);
 }
 
 void registerUsers(Dispatch& d) {

@@ -57,6 +57,17 @@ public:
     virtual int64_t lastInsertId() = 0;
     virtual int changes() = 0;
     virtual std::string backend() const = 0;
+    // While a guard is set, statements prepared on this connection may only read, and never
+    // from a table the guard hides. For texts whose running is the job (report sources, the SQL
+    // editor). false when the backend cannot guard, and then such texts must not run.
+    struct ReadGuard {
+        virtual ~ReadGuard() = default;
+        virtual bool hidden(std::string_view table) const = 0;
+    };
+    virtual bool setReadGuard(const ReadGuard* guard) {
+        (void)guard;
+        return false;
+    }
     virtual bool inTransaction() { return false; }
 
     // Totals of conditions, kept while nothing has changed the data: not this connection (its own

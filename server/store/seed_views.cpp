@@ -260,7 +260,8 @@ void seedViews(Database& db, const SeedOptions& opt) {
         // Enough days over all staff for a million rows on top of the demo month.
         const int staff = static_cast<int>(s.emps.size());
         const int dayCount = (1'000'000 + staff - 1) / staff;
-        s.attendance(staff, dayCount, 180 - dayCount);
+        // Before the demo's own days, so no employee has two rows for one day.
+        s.attendance(staff, dayCount, 150 - dayCount);
     }
 }
 

@@ -134,6 +134,14 @@ public:
     }
 
     std::unique_ptr<Statement> prepare(std::string_view sql) override {
+        // A guarded text is checked as it is prepared: it never comes from the cache (where the
+        // same text may have been prepared unguarded) and never goes back into it.
+        if (guard_) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
+                throw DbError(std::string(sqlite3_errmsg(db_)) + " in: " + std::string(sql.substr(0, 200)));
+            return std::make_unique<SqliteStatement>(db_, st, nullptr);
+        }
         if (sqlite3_stmt* st = cache_->take(sql)) return std::make_unique<SqliteStatement>(db_, st, cache_);
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
@@ -165,9 +173,25 @@ public:
     int64_t lastInsertId() override { return sqlite3_last_insert_rowid(db_); }
     int changes() override { return sqlite3_changes(db_); }
     std::string backend() const override { return "sqlite"; }
+    bool setReadGuard(const ReadGuard* guard) override {
+        guard_ = guard;
+        sqlite3_set_authorizer(db_, guard ? &SqliteDatabase::authorize : nullptr, this);
+        return true;
+    }
     bool inTransaction() override { return sqlite3_get_autocommit(db_) == 0; }
 
 private:
+    static int authorize(void* self, int action, const char* a, const char*, const char*, const char*) {
+        const ReadGuard* g = static_cast<SqliteDatabase*>(self)->guard_;
+        switch (action) {
+        case SQLITE_SELECT:
+        case SQLITE_FUNCTION:
+        case SQLITE_RECURSIVE: return SQLITE_OK;
+        case SQLITE_READ: return a && g && g->hidden(a) ? SQLITE_DENY : SQLITE_OK;
+        default: return SQLITE_DENY;
+        }
+    }
+    const ReadGuard* guard_ = nullptr;
     // True when the remembered totals still describe the data; forgets them otherwise.
     bool stillCurrent() {
         int64_t version = 0;

@@ -198,6 +198,19 @@ TEST(Hardening, RepeatedLoginFailuresAreSlowedButNeverLocked) {
     EXPECT_GE(took[3], 0.25);
     EXPECT_GE(took[5], 1.0);
     EXPECT_GT(took[5], took[3]);
+    // While those waits run, one address gets only a few attempts at once: a flood from one
+    // place queues behind itself.
+    std::vector<std::thread> flood;
+    std::atomic<int> tooMany{0};
+    for (int i = 0; i < 8; ++i)
+        flood.emplace_back([&] {
+            ClientSession g;
+            if (!g.connect(server)) return;
+            g.login("manager", "flood");
+            if (!g.lines.empty() && g.lines.back().second.find("过于频繁") != std::string::npos) ++tooMany;
+        });
+    for (auto& t : flood) t.join();
+    EXPECT_GT(tooMany.load(), 0);
     // The right password still gets in (after the wait), and clears the name's count.
     EXPECT_GT(s.login("manager", server.managerPassword), 0);
 }

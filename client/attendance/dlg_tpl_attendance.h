@@ -1,0 +1,56 @@
+#pragma once
+// "日考勤计算\补卡": the daily computation, the monthly statistics and the supplementary punches,
+// for chosen employees or for the records a view handed over.
+#include <QDialog>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QDateTimeEdit;
+class QLineEdit;
+class QPushButton;
+
+class Page_Attendance : public QWidget {
+    Q_OBJECT
+public:
+    // keyText: the view's records (record mode when not empty); viewType 42 or 50.
+    Page_Attendance(const QString& keyText, int viewType, QWidget* parent = nullptr);
+    bool initialised() const { return m_ok; }
+    bool recordMode() const { return m_recordMode; }
+
+    void chooseEmployees();
+    void setEmployees(const QString& ids, const QString& names);
+    bool dailyCompute();
+    bool monthlyStatistics();
+    bool deletePatches();
+    bool patchAtTime();
+    bool patchBySegments();
+
+    QPushButton *m_choose, *m_daily, *m_monthly, *m_clear, *m_patchOne, *m_patchAuto;
+    QLineEdit* m_names;
+    QCheckBox* m_all;
+    QDateEdit *m_dayFrom, *m_dayTo, *m_autoFrom, *m_autoTo;
+    QComboBox *m_year, *m_month;
+    QDateTimeEdit *m_clearFrom, *m_clearTo, *m_when;
+    QCheckBox* m_flags[11];
+
+private:
+    QString m_key;
+    int m_viewType;
+    bool m_recordMode;
+    bool m_ok = false;
+};
+
+class Dlg_Tpl_Attendance : public QDialog {
+    Q_OBJECT
+public:
+    Dlg_Tpl_Attendance(const QString& keyText, int viewType, QWidget* parent = nullptr);
+    Page_Attendance* page() const { return m_page; }
+
+private:
+    Page_Attendance* m_page;
+};
+
+// Opened by the daily and monthly views' "计算" and by "补卡".
+void OpenAttendancePage(QWidget* view, int viewType, const QString& ids);

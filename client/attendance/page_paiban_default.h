@@ -1,0 +1,33 @@
+#pragma once
+// "默认排班": the shift or group that applies to chosen employees when no month schedule says
+// otherwise, and lists of who has one.
+#include <QWidget>
+
+class DListCtrl;
+class QComboBox;
+class QLineEdit;
+
+class Page_Paiban_default : public QWidget {
+    Q_OBJECT
+public:
+    explicit Page_Paiban_default(QWidget* parent = nullptr);
+    bool OnInitDialog();
+
+    DListCtrl* list() const { return m_list; }
+    QComboBox* paletteCombo() const { return m_palette; }
+    QLineEdit* employeeEdit() const { return m_employees; }
+    void setEmployees(const QString& ids, const QString& names);
+
+    void chooseEmployees();
+    void save();
+    void clearDefault();
+    void refreshList();
+    void listWithout();
+    void listWith();
+
+private:
+    QString m_ids;
+    QLineEdit* m_employees;
+    QComboBox* m_palette;
+    DListCtrl* m_list;
+};

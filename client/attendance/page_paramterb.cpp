@@ -1,0 +1,70 @@
+#include "client/attendance/page_paramterb.h"
+
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "client/controls/dlistctrl.h"
+#include "client/core/context.h"
+#include "client/core/fieldcheck.h"
+#include "client/core/hrparams.h"
+#include "net/message.h"
+
+namespace {
+
+core::ClientContext& ctx() { return core::clientContext(); }
+
+_tagCoumnStyle columnStyle(uint16_t flags, const char* choices = "") {
+    _tagCoumnStyle s;
+    s.wFlags = flags;
+    std::snprintf(s.szChoices, sizeof s.szChoices, "%s", choices);
+    return s;
+}
+
+} // namespace
+
+Page_ParamterB::Page_ParamterB(QWidget* parent) : QWidget(parent), m_list(new DListCtrl(this)) {
+    m_list->setObjectName(QStringLiteral("extended"));
+    m_list->SetListFlags(DLIST_EDIT | DLIST_COMBOBOX | DLIST_ROWNUMBER);
+    m_list->SetCheckBoxes(true);
+    m_list->SetFullRowSelect(true);
+    m_list->SetRowHeight(22);
+    m_list->headerCtrl()->SetBkColor(QColor(100, 170, 250));
+    m_list->SetBkColor(QColor(225, 225, 225));
+    const _tagCoumnStyle none = columnStyle(0), text = columnStyle(2), yesNo = columnStyle(1, "否,是");
+    m_list->InsertColumn(0, QStringLiteral("所属模块"), core::AlignLeft, 150, &none);
+    m_list->InsertColumn(1, QStringLiteral("参数描述"), core::AlignLeft, 200, &none);
+    m_list->InsertColumn(2, QStringLiteral("值类型"), core::AlignLeft, 60, &none);
+    m_list->InsertColumn(3, QStringLiteral("值"), core::AlignLeft, 70, &text);
+    m_list->InsertColumn(4, QStringLiteral("启用|是否"), core::AlignLeft, 50, &yesNo);
+    m_list->InsertColumn(5, QStringLiteral("备注"), core::AlignLeft, 500, &none);
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(m_list);
+    connect(m_list, &DListCtrl::DLN_CELLCHANGED, this, &Page_ParamterB::cellChanged);
+}
+
+bool Page_ParamterB::OnInitDialog() {
+    const bool ok = core::LoadExtParameters(ctx(), m_list->table()) == 1;
+    m_list->refresh();
+    return ok;
+}
+
+void Page_ParamterB::cellChanged(int row, int column, int itemData) {
+    const std::string v = core::Trim(m_list->table().text(row, column));
+    int op = 0;
+    std::string value = v;
+    if (column == 3) {
+        const std::string error = core::ExtValueError(row, m_list->table().text(row, 2), v);
+        if (!error.empty()) {
+            ctx().OutputMessage(net::MsgError, error);
+            return;
+        }
+        op = 0x06;
+    } else if (column == 4) {
+        op = 0x07;
+        value = v == "是" ? "1" : "0";
+    } else {
+        ctx().OutputMessage(net::MsgError, "无效的列号");
+        return;
+    }
+    core::SetExtParameter(ctx(), op, itemData, value);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// "系统扩展参数": the extended parameters, each value and enabled flag saved as it is edited.
+#include <QWidget>
+
+class DListCtrl;
+
+class Page_ParamterB : public QWidget {
+    Q_OBJECT
+public:
+    explicit Page_ParamterB(QWidget* parent = nullptr);
+    bool OnInitDialog();
+
+    DListCtrl* list() const { return m_list; }
+    // What a changed cell sends (or refuses); public for the windows' tests.
+    void cellChanged(int row, int column, int itemData);
+
+private:
+    DListCtrl* m_list;
+};

@@ -1,0 +1,14 @@
+// The attendance set-up: work calendar, shift design, scheduling and the HR parameters.
+#include "client/attendance/dlg_calender.h"
+#include "client/attendance/dlg_tpl_ban.h"
+#include "client/attendance/dlg_tpl_paiban.h"
+#include "client/attendance/dlg_tpl_parameter.h"
+#include "client/shell/registry.h"
+
+void registerAttendanceSetup() {
+    // The frame runs the rights and level checks of these commands before it calls them.
+    shell::registerCommand(40059, OpenCalendar);
+    shell::registerCommand(40068, OpenShiftDesign);
+    shell::registerCommand(40056, OpenParameters);
+    shell::registerRecordEditor(9, OpenScheduleEditor);
+}

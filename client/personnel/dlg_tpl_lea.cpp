@@ -1,0 +1,79 @@
+#include "client/personnel/dlg_tpl_lea.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "client/controls/dlistbase.h"
+#include "client/core/context.h"
+#include "client/personnel/page_lea_baseinfo.h"
+
+Dlg_Tpl_Lea::Dlg_Tpl_Lea(DListBase* viewList, uint16_t viewType, int mode, const QString& ids, QWidget* parent)
+    : PersonnelFormBase(viewList, viewType, mode, ids, parent) {
+    setWindowTitle(QStringLiteral("添加\\修改离职记录"));
+    auto* tabs = new QTabWidget(this);
+    m_page = new Page_Lea_BaseInfo(employeeRow(), dateEdit(QStringLiteral("生效日期")), tabs);
+    tabs->addTab(m_page, QStringLiteral("离职信息"));
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(tabs);
+    markField(core::LF_Employees, chooseButton());
+    markField(core::LF_Date, m_page->date);
+    markField(core::LF_Type, m_page->type);
+    markField(core::LF_Reason, m_page->reason);
+    markField(core::LF_PositionJZ, m_page->positionJZ);
+    markField(core::LF_Remark, m_page->remark);
+    markField(core::LF_Evaluation, m_page->evaluation);
+    connect(m_page->saveButton, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_page->closeButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    fillCombo(m_page->type, "Lea_Type");
+    fillCombo(m_page->reason, "Lea_Because");
+    fillCombo(m_page->positionJZ, "Lea_PositionJZ");
+    if (!modifying()) return;
+    net::LeaveRecord r;
+    m_opened = core::FetchBatchRecord(core::clientContext(), m_viewType, core::FetchOpName(m_viewType), firstId(), &r, sizeof r);
+    if (!m_opened) return;
+    core::LeaveInput in;
+    core::ReadLeaveRecord(r, in);
+    if (core::IsRealDate(in.date)) m_page->date->setDate(toDate(in.date));
+    selectText(m_page->type, in.type);
+    selectText(m_page->reason, in.reason);
+    selectText(m_page->positionJZ, in.positionJZ);
+    m_page->handover->setChecked(in.handover);
+    m_page->credit->setChecked(in.credit);
+    m_page->advance->setChecked(in.advance);
+    m_page->remark->setText(QString::fromStdString(in.remark));
+    m_page->evaluation->setText(QString::fromStdString(in.evaluation));
+    showRecordEmployees();
+}
+
+core::BatchResult Dlg_Tpl_Lea::save() {
+    core::BatchResult none;
+    none.stopped = true;
+    core::LeaveInput in;
+    in.employees = m_ids.empty() ? std::string() : employeeEdit()->text().toStdString();
+    in.date = toYmd(m_page->date->date());
+    in.type = comboText(m_page->type);
+    in.reason = comboText(m_page->reason);
+    in.positionJZ = comboText(m_page->positionJZ);
+    in.remark = m_page->remark->text().toStdString();
+    in.evaluation = m_page->evaluation->text().toStdString();
+    in.handover = m_page->handover->isChecked();
+    in.credit = m_page->credit->isChecked();
+    in.advance = m_page->advance->isChecked();
+    net::LeaveRecord r;
+    if (report(core::FillLeaveRecord(in, r))) return none;
+    auto* table = m_viewList ? &m_viewList->table() : nullptr;
+    auto res = core::SendBatchRecord(core::clientContext(), m_viewType, m_mode, core::BatchOpName(m_viewType, m_mode), m_ids, &r, sizeof r, table);
+    finishBatch(res);
+    return res;
+}
+
+void OpenLeaveEditor(QWidget* view, int mode, const QString& ids) {
+    Dlg_Tpl_Lea dlg(qobject_cast<DListBase*>(view), 11, mode, ids, view);
+    if (dlg.opened()) dlg.exec();
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The daily attendance rules, free of storage: one employee, one day, the shift that applies,
+// the punches around it and the absences that cover it. Times are minutes from the midnight
+// that starts the day; a next-day time is 1440 or more, the evening before is negative.
+#include <array>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct Segment {
+    int start = 0, end = 0; // the next-day flags are already folded in
+    bool overtime = false;  // the whole segment is overtime
+    bool startFree = false, endFree = false;
+    bool startFloat = false, endFloat = false;
+    int startBefore = 60, startAfter = 60; // punch windows around the start
+    int endBefore = 60, endAfter = 60;     // and around the end
+    int earlyOvertime = 0; // arriving more than this early counts as overtime; 0 off
+    int lateTolerance = 0; // lateness up to this is not counted; 0 off
+    int earlyTolerance = 0; // leaving early up to this is not counted; 0 off
+    int lateOvertime = 0;   // leaving more than this late counts as overtime; 0 off
+};
+
+struct Shift {
+    int id = 0;
+    std::string name;
+    bool night = false;
+    std::vector<Segment> segments;
+};
+
+enum class DayType { Work, Rest, Holiday };
+
+struct Punch {
+    int minute = 0;
+    bool supplementary = false;
+};
+
+// The record kinds that cover time, by the view type of their form.
+enum CoverKind { CoverLeave = 31, CoverRecess = 32, CoverOvertime = 33, CoverTrip = 34, CoverHoliday = 36 };
+
+struct Cover {
+    int begin = 0, end = 0;
+    int kind = CoverLeave;
+};
+
+struct Period {
+    bool enabled = false, endValid = false;
+    int start = 0, end = 0; // minutes of the day; an end before the start lies on the next day
+};
+
+// The HR parameters the computation reads. Hour limits of 0 switch their rule off.
+struct Params {
+    int precision = 0;           // minutes to which hours are rounded down; 0 = exact
+    int excessMode = 0;          // regular minutes above the maximum: 1 overtime, 2 compensatory, 0 dropped
+    int maxRegularHours = 0;
+    int maxRestOvertimeHours = 0;
+    int maxHolidayOvertimeHours = 0;
+    bool convertBeforePrecision = true;
+    bool restExcessToComp = false;
+    bool holidayExcessToComp = false;
+    double holidayCompRatio = 0; // compensatory minutes per holiday excess minute; 0 counts 1:1
+    bool markSupplementary = false;
+    int maxWorkdayOvertimeHours = 0;
+    bool workdayExcessToComp = false;
+    std::array<Period, 3> periods{};
+};
+
+struct DayInput {
+    DayType type = DayType::Work;
+    const Shift* shift = nullptr; // nullptr: nothing scheduled
+    std::vector<Punch> punches;   // in time order
+    std::vector<Cover> covers;
+};
+
+inline constexpr int kNoPunch = -100000;
+
+struct DayResult {
+    int in = kNoPunch, out = kNoPunch; // first and last punch the day used
+    bool inSupplementary = false, outSupplementary = false;
+    int due = 0;      // regular minutes the shift asks for
+    int worked = 0;   // regular minutes worked, trips included
+    int late = 0, early = 0, absent = 0;
+    int overtime = 0; // on a working day
+    int restOvertime = 0, holidayOvertime = 0;
+    int comp = 0;     // compensatory overtime from the conversions
+    int leave = 0;    // covered by leave or recess
+    int trip = 0;     // covered by trips
+    int off = 0;      // covered by company holidays
+    std::array<int, 3> periods{};
+    std::vector<std::string> notes; // what the day shows, in order: 迟到, 早退, 缺卡 ...
+    std::string remark() const;
+};
+
+DayResult computeDay(const DayInput& in, const Params& p);
+
+// Minutes as hours, rounded down to the precision (exact to the hundredth when it is 0).
+double toHours(int minutes, int precision);
+// "HH:MM" of a day minute, with "(补)" for a marked supplementary punch; empty for none.
+std::string clockText(int minute, bool supplementary, bool mark);
+
+} // namespace engine

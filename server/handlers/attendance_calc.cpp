@@ -1,0 +1,364 @@
+// Attendance computation and punch data: the daily computation runs on a thread of its own
+// (one at a time for the whole server), the monthly statistics and the supplementary punches
+// run on the request.
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "net/gbk.h"
+#include "server/engine/attendance_store.h"
+#include "server/engine/datetime.h"
+#include "server/handlers/department_scope.h"
+#include "server/handlers/idtext.h"
+#include "server/handlers/viewdefs.h"
+#include "server/server.h"
+#include "server/session.h"
+
+namespace virud {
+namespace {
+
+using namespace engine;
+
+// The one daily computation of the server. A second start while it runs is refused as busy.
+class DailyJob {
+public:
+    static DailyJob& instance() {
+        static DailyJob j;
+        return j;
+    }
+    bool start(std::function<void()> work) {
+        std::lock_guard<std::mutex> l(mu_);
+        if (running_) return false;
+        if (thread_.joinable()) thread_.join();
+        running_ = true;
+        thread_ = std::thread([this, w = std::move(work)] {
+            try {
+                w();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "virud: daily attendance stopped: %s\n", e.what());
+            }
+            std::lock_guard<std::mutex> l2(mu_);
+            running_ = false;
+        });
+        return true;
+    }
+    ~DailyJob() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::mutex mu_;
+    std::thread thread_;
+    bool running_ = false;
+};
+
+std::vector<int64_t> idsOf(const std::string& text) {
+    std::vector<int64_t> out;
+    for (const auto& item : splitIdText(text))
+        if (auto id = parseIdText(item)) out.push_back(*id);
+    return out;
+}
+
+// Employees and days outside the user's departments are left out, as if not chosen.
+void keepInScope(Ctx& c, std::vector<int64_t>& emps) {
+    const DepartmentScope scope = departmentScope(c);
+    std::erase_if(emps, [&](int64_t e) { return !scope.reachesEmployee(c.db(), e); });
+}
+void keepInScope(Ctx& c, std::vector<std::pair<int64_t, int>>& pairs) {
+    const DepartmentScope scope = departmentScope(c);
+    std::erase_if(pairs, [&](const auto& p) { return !scope.reachesEmployee(c.db(), p.first); });
+}
+
+std::optional<int> dayOf(const std::string& text) {
+    auto t = parseDateTime(text);
+    if (!t) return std::nullopt;
+    return dayNumber(t->y, t->mo, t->d);
+}
+
+bool reply(Ctx& c, int32_t status, const std::string& text) {
+    net::NetPacket p;
+    p.status = status;
+    if (!text.empty()) p.setPayloadText(text);
+    return c.reply(p);
+}
+
+void dailyCompute(Ctx& c) {
+    if (!c.requireRight(42, 5)) return;
+    ComputeRequest r;
+    const bool recordMode = c.req.selector == 1;
+    if (recordMode) {
+        r.pairs = attendancePairs(c.db(), idsOf(c.text));
+        keepInScope(c, r.pairs);
+        if (r.pairs.empty()) {
+            c.error("所选记录不存在");
+            return;
+        }
+    } else {
+        auto a = dayOf(c.req.text1Str()), b = dayOf(c.req.text2Str());
+        if (!a || !b) {
+            c.error("日期无效");
+            return;
+        }
+        if (*b < *a) {
+            c.error("结束日期早于开始日期");
+            return;
+        }
+        if (*b - *a > 32) {
+            c.error("日考勤时间跨度不能超过32天");
+            return;
+        }
+        r.firstDay = *a, r.lastDay = *b;
+        r.employees = idsOf(c.text);
+        if (r.employees.empty() && !c.text.empty()) {
+            c.error("员工编号无效");
+            return;
+        }
+        const DepartmentScope scope = departmentScope(c);
+        if (r.employees.empty() && !scope.all) {
+            // "All employees" of a user who manages some departments: the staff of those.
+            std::vector<store::Value> params;
+            std::string cond = scope.employeeCondition("EmpId", params);
+            auto st = c.db().prepare("SELECT EmpId FROM employees WHERE " + cond);
+            for (size_t i = 0; i < params.size(); ++i) st->bind(static_cast<int>(i + 1), params[i]);
+            while (st->step()) r.employees.push_back(st->i64(0));
+            if (r.employees.empty()) {
+                c.error("没有可计算的员工");
+                return;
+            }
+        } else {
+            keepInScope(c, r.employees);
+            if (r.employees.empty() && !c.text.empty()) {
+                c.error("所选员工不在您管理的部门");
+                return;
+            }
+        }
+    }
+    auto open = c.session().config().openDb;
+    bool started = DailyJob::instance().start([open, r] {
+        auto db = open();
+        std::fprintf(stderr, "virud: daily attendance started\n");
+        int lastShown = -1;
+        auto stats = computeAttendance(*db, r, [&](int done, int total) {
+            int tenth = done * 10 / std::max(total, 1);
+            if (tenth != lastShown) {
+                lastShown = tenth;
+                std::fprintf(stderr, "virud: daily attendance %d/%d employees\n", done, total);
+            }
+        });
+        std::fprintf(stderr, "virud: daily attendance done: %d employees, %d days written, %d audited days kept\n",
+                     stats.employees, stats.rows, stats.skipped);
+    });
+    reply(c, started ? 0 : 1, started ? "计算已开始" : "计算进行中");
+}
+
+void monthlyStatistics(Ctx& c) {
+    if (!c.requireRight(50, 5)) return;
+    std::string m = c.req.text1Str();
+    int y = 0, mo = 0;
+    if (std::sscanf(m.c_str(), "%4d-%2d", &y, &mo) != 2 || y < 1900 || mo < 1 || mo > 12) {
+        c.error("月份无效 \"" + m + "\"");
+        return;
+    }
+    int n = computeMonth(c.db(), y, mo);
+    c.ok("完成, " + std::to_string(n) + " 人");
+}
+
+// The punches of one daily record's day (and of the next morning for a night shift).
+void punchesOfRecord(Ctx& c) {
+    if (!needRight(c, 42, 4)) return;
+    auto st = c.db().prepare("SELECT a.EmpId, a.Att_Date, COALESCE((SELECT s.Ban_Night FROM shifts s WHERE "
+                             "s.Ban_Name=a.Att_Shift), 0) FROM attendance a WHERE a.Att_Id=?");
+    st->args(c.req.status);
+    if (!st->step()) {
+        c.error("记录不存在");
+        return;
+    }
+    auto day = dayOf(st->text(1));
+    if (!requireEmployeeInScope(c, st->i64(0))) return;
+    if (!day) {
+        c.error("记录日期无效");
+        return;
+    }
+    const bool night = st->i32(2) != 0;
+    const bool mark = loadParams(c.db()).markSupplementary;
+    auto p = c.db().prepare("SELECT Card_Time, Card_Patch FROM card_data WHERE EmpId=? AND Card_Time>=? AND "
+                            "Card_Time<? ORDER BY Card_Time");
+    p->args(st->i64(0), dateText(*day), night ? dateText(*day + 1) + " 12:00:00" : dateText(*day + 1));
+    std::string wire;
+    while (p->step()) {
+        std::string t = p->text(0);
+        if (auto dt = parseDateTime(t)) t = formatDateTime(*dt);
+        if (mark && p->i32(1)) t += "(补卡)";
+        std::string g = net::toGbk(t);
+        if (wire.size() + g.size() + 1 > net::kMaxBlock) break;
+        wire += g;
+        wire.push_back('\0');
+    }
+    net::NetPacket r;
+    r.status = 1;
+    sendPayload(c, r, wire);
+}
+
+// In service at a moment: entered on or before its day and not left before it.
+bool inService(store::Database& db, int64_t emp, const std::string& day) {
+    return db.scalarInt("SELECT 1 FROM employees WHERE EmpId=? AND (EntryDate IS NULL OR EntryDate<=?) AND "
+                        "(LeaveDate IS NULL OR LeaveDate>=?)",
+                        emp, day, day)
+        .has_value();
+}
+
+int addPunch(store::Database& db, int64_t emp, const std::string& when) {
+    if (db.scalarInt("SELECT 1 FROM card_data WHERE EmpId=? AND Card_Time=?", emp, when)) return 0;
+    db.run("INSERT INTO card_data(EmpId, Card_Time, Card_Mark, Card_Machine, Card_Patch) VALUES(?,?,'补卡','补卡',1)",
+           emp, when);
+    return 1;
+}
+
+void punchAtTime(Ctx& c) {
+    if (!c.requireRight(17, 1)) return;
+    auto t = parseDateTime(c.req.text1Str());
+    if (!t) {
+        c.error("补卡时间无效");
+        return;
+    }
+    const std::string when = formatDateTime(*t), day = when.substr(0, 10);
+    int added = 0;
+    auto emps = idsOf(c.text);
+    keepInScope(c, emps);
+    store::Transaction tx(c.db());
+    for (int64_t e : emps)
+        if (inService(c.db(), e, day)) added += addPunch(c.db(), e, when);
+    tx.commit();
+    reply(c, added, "补卡 " + std::to_string(added) + " 张");
+}
+
+// (employee, day) pairs the request names: record ids in record mode, else employees over the
+// day range.
+bool pairsOf(Ctx& c, const std::string& keys, bool recordMode, const std::string& from, const std::string& to,
+             std::vector<std::pair<int64_t, int>>& out) {
+    if (recordMode) {
+        out = attendancePairs(c.db(), idsOf(keys));
+        keepInScope(c, out);
+        return true;
+    }
+    auto a = dayOf(from), b = dayOf(to);
+    if (!a || !b || *b < *a || *b - *a > 366) return false;
+    auto emps = idsOf(keys);
+    keepInScope(c, emps);
+    for (int64_t e : emps)
+        for (int d = *a; d <= *b; ++d) out.emplace_back(e, d);
+    return true;
+}
+
+void punchBySegments(Ctx& c) {
+    net::NetPacket second;
+    if (!c.readPacket(second)) return;
+    std::string keysGbk;
+    if (second.length > net::kMaxBlock) return; // out of step
+    if (second.length > net::kInlinePayload) {
+        keysGbk.resize(second.length);
+        if (!c.readRaw(keysGbk.data(), keysGbk.size())) return;
+    } else {
+        keysGbk.assign(second.payload, second.length);
+    }
+    const std::string keys = net::fromGbkLossy(std::string_view(keysGbk.c_str()));
+    if (!c.requireRight(17, 1)) return;
+    bool flag[11];
+    for (int i = 0; i < 11; ++i) flag[i] = c.req.payload[i] == '1';
+    std::vector<std::pair<int64_t, int>> pairs;
+    if (!pairsOf(c, keys, c.req.selector == 1, c.req.text1Str(), c.req.text2Str(), pairs)) {
+        c.error("日期无效");
+        return;
+    }
+    auto& db = c.db();
+    int added = 0;
+    if (pairs.empty()) {
+        reply(c, 0, "没有要补卡的日期");
+        return;
+    }
+    int first = pairs.front().second, last = first;
+    for (auto [e, d] : pairs) first = std::min(first, d), last = std::max(last, d);
+    Planner planner(db, first, last);
+    store::Transaction tx(db);
+    for (auto [emp, day] : pairs) {
+        if (!inService(db, emp, dateText(day))) continue;
+        DayPlan plan = planner.plan(emp, day);
+        if (plan.type != DayType::Work || !plan.shift) continue;
+        const auto& segs = plan.shift->segments;
+        for (size_t i = 0; i < segs.size() && i < 4; ++i) {
+            const Segment& s = segs[i];
+            if (s.overtime && !flag[10]) continue;
+            auto when = [&](int minute) {
+                DateTime t;
+                civil(day + (minute >= 0 ? minute / 1440 : -1), t.y, t.mo, t.d);
+                int m = ((minute % 1440) + 1440) % 1440;
+                t.h = m / 60, t.mi = m % 60;
+                return formatDateTime(t);
+            };
+            auto punchIn = [&](int a, int b) {
+                return db.scalarText("SELECT MIN(Card_Time) FROM card_data WHERE EmpId=? AND Card_Time BETWEEN ? AND ?",
+                                     emp, when(a), when(b));
+            };
+            auto punchOut = [&](int a, int b) {
+                return db.scalarText("SELECT MAX(Card_Time) FROM card_data WHERE EmpId=? AND Card_Time BETWEEN ? AND ?",
+                                     emp, when(a), when(b));
+            };
+            if (flag[i * 2]) {
+                auto have = punchIn(s.start - s.startBefore, s.start + s.startAfter);
+                // Late: the punch lies after the start beyond the tolerance.
+                bool late = have && *have > when(s.start + s.lateTolerance);
+                if (!have || (late && flag[8])) added += addPunch(db, emp, when(s.start));
+            }
+            if (flag[i * 2 + 1]) {
+                auto have = punchOut(s.end - s.endBefore, s.end + s.endAfter);
+                bool early = have && *have < when(s.end - s.earlyTolerance);
+                if (!have || (early && flag[9])) added += addPunch(db, emp, when(s.end));
+            }
+        }
+    }
+    tx.commit();
+    reply(c, added, "补卡 " + std::to_string(added) + " 张");
+}
+
+void deletePatches(Ctx& c) {
+    if (!c.requireRight(17, 2)) return;
+    auto& db = c.db();
+    int deleted = 0;
+    store::Transaction tx(db);
+    if (c.req.selector == 1) {
+        auto pairs = attendancePairs(db, idsOf(c.text));
+        keepInScope(c, pairs);
+        for (auto [emp, day] : pairs)
+            deleted += db.run("DELETE FROM card_data WHERE Card_Patch=1 AND EmpId=? AND Card_Time>=? AND Card_Time<?",
+                              emp, dateText(day), dateText(day + 1));
+    } else {
+        auto a = parseDateTime(c.req.text1Str()), b = parseDateTime(c.req.text2Str());
+        if (!a || !b || *b < *a) {
+            c.error("时间段无效");
+            return;
+        }
+        auto emps = idsOf(c.text);
+        keepInScope(c, emps);
+        for (int64_t e : emps)
+            deleted += db.run("DELETE FROM card_data WHERE Card_Patch=1 AND EmpId=? AND Card_Time BETWEEN ? AND ?", e,
+                              formatDateTime(*a), formatDateTime(*b));
+    }
+    tx.commit();
+    reply(c, deleted, "删除补卡 " + std::to_string(deleted) + " 张");
+}
+
+void registerAttendanceCalc(Dispatch& d) {
+    d.on(0x1F, 0x05, punchesOfRecord);
+    d.on(0x1F, 0x06, punchAtTime);
+    // The flags travel in the payload with length 0; the key text follows in a second packet.
+    d.on(0x1F, 0x07, punchBySegments, Needs::login, Framing::raw);
+    d.trailer(0x1F, 0x07, net::kPacketSize);
+    d.on(0x1F, 0x08, deletePatches);
+    d.on(0x1F, 0x09, dailyCompute);
+    d.on(0x1F, 0x0A, monthlyStatistics);
+}
+
+Registrar reg(registerAttendanceCalc);
+
+} // namespace
+} // namespace virud

@@ -1,0 +1,22 @@
+// The schedule view's record (view type 9) in the shared batch write and record fetch.
+#if __has_include("server/handlers/recordforms.h")
+#include "server/handlers/recordforms.h"
+#include "server/handlers/scheduling.h"
+#include "server/session.h"
+
+namespace virud {
+namespace {
+
+void registerScheduleForm(Dispatch&) {
+    registerRecordForm(9, {[](Ctx& c, int64_t id, bool modify, std::string_view block) {
+                               auto out = saveSchedule(c, id, modify, block);
+                               return SaveOutcome{out.status, out.text};
+                           },
+                           fetchSchedule});
+}
+
+Registrar reg(registerScheduleForm);
+
+} // namespace
+} // namespace virud
+#endif

@@ -1,0 +1,255 @@
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+#include "client/controls/dlistctrl.h"
+#include "client/controls/dpropertygrid.h"
+#include "client/core/context.h"
+#include "client/core/rights.h"
+#include "client/reports/dlg_previewreport.h"
+#include "client/reports/dlg_reportcenter.h"
+#include "client/reports/report_painter.h"
+#include "client/reports/view_reportdesign.h"
+#include "net/exchange.h"
+#include "support/server_process.h"
+
+namespace {
+
+std::vector<std::pair<int, std::string>> g_lines;
+
+bool seen(const std::string& text) {
+    for (const auto& l : g_lines)
+        if (l.second.find(text) != std::string::npos) return true;
+    return false;
+}
+
+report::DCell cell(int no, report::Rect r, int ds, const char* field, const char* text = "") {
+    report::DCell c;
+    c.nCellNo = no;
+    c.rcCell = r;
+    c.nDataSourceId = ds;
+    c.strField = field;
+    c.strText = text;
+    c.bSelected = 0;
+    return c;
+}
+
+// A roster of n rows in groups of 10, with a department subtotal count and a total count.
+report::PreviewModel roster(int rows) {
+    report::PreviewModel m;
+    m.settings.reportName = "花名册";
+    m.setPage(static_cast<int>(Dlg_PreviewReport::screenDpiX()), static_cast<int>(Dlg_PreviewReport::screenDpiY()));
+    m.cells.push_back(cell(1, {40, 20, 400, 60}, -1, "", "员工花名册"));
+    m.cells.push_back(cell(2, {40, 86, 190, 108}, -1, "", "部门"));
+    m.cells.push_back(cell(3, {190, 86, 340, 108}, -1, "", "姓名"));
+    m.cells.push_back(cell(4, {40, 108, 190, 130}, 1, "Dep"));
+    m.cells.push_back(cell(5, {190, 108, 340, 130}, 1, "Name"));
+    m.cells[3].bMergeSame = 1;
+    m.cells[4].nSubtotalFunc = report::StatCount;
+    m.cells[4].nTotalFunc = report::StatCount;
+    m.data.titles = {"h4", "h5"};
+    for (int i = 0; i < rows; ++i)
+        m.data.rows.push_back({"部门" + std::to_string(i / 10), "员工" + std::to_string(i)});
+    m.hasData = true;
+    return m;
+}
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestReportsGui : public QObject {
+    Q_OBJECT
+    testing_support::ServerProcess server;
+
+    bool login(const std::string& user, const std::string& pw) {
+        auto& ctx = core::clientContext();
+        ctx.conn.create();
+        if (!net::ConnectServer(ctx.conn, "127.0.0.1", std::to_string(server.port))) return false;
+        net::NetPacket greeting;
+        if (!net::RecvPacket(ctx.conn, greeting)) return false;
+        net::NetPacket p(0x01, 0x01);
+        p.setText1(user);
+        p.setText2(pw);
+        const int st = net::SendCommand(ctx.conn, p, "登陆 ", true);
+        if (st < 0) return false;
+        ctx.userId = st;
+        ctx.level = static_cast<int>(p.length);
+        ctx.userName = user;
+        return core::FetchAppRights(ctx.conn, ctx.userId, ctx.rights) == 1;
+    }
+
+private slots:
+    void initTestCase() {
+        core::clientContext().setOutput([](int l, const std::string& t) { g_lines.emplace_back(l, t); });
+    }
+    void init() { g_lines.clear(); }
+
+    void shortcutsActOncePerKeyPress() {
+        View_ReportDesign v;
+        auto& m = v.model();
+        for (int i = 0; i < 3; ++i) {
+            report::DCell c;
+            c.rcCell = report::Rect{200 + i * 100, 200 + i * 7, 250 + i * 100, 220 + i * 7};
+            c.nCellNo = i + 1;
+            m.tpl.cells.push_back(c);
+        }
+        m.current = 0;
+        // Shift+T held: the first press aligns; auto-repeats do nothing even after the cells move.
+        v.keyDown(Qt::Key_Shift, Qt::ShiftModifier, false);
+        v.keyDown(Qt::Key_T, Qt::ShiftModifier, false);
+        QCOMPARE(m.tpl.cells[2].rcCell.top, 200);
+        m.tpl.cells[2].rcCell = m.tpl.cells[2].rcCell.moved(0, 30);
+        v.keyDown(Qt::Key_T, Qt::ShiftModifier, true);
+        v.keyDown(Qt::Key_T, Qt::ShiftModifier, false);
+        QCOMPARE(m.tpl.cells[2].rcCell.top, 230);
+        v.keyUp(Qt::Key_T);
+        v.keyDown(Qt::Key_T, Qt::ShiftModifier, false);
+        QCOMPARE(m.tpl.cells[2].rcCell.top, 200);
+        v.keyUp(Qt::Key_T);
+        v.keyUp(Qt::Key_Shift);
+        // Ctrl+C, then Ctrl+V twice: two cascading copies.
+        m.selectOnly(0);
+        v.keyDown(Qt::Key_C, Qt::ControlModifier, false);
+        v.keyUp(Qt::Key_C);
+        v.keyDown(Qt::Key_V, Qt::ControlModifier, false);
+        v.keyUp(Qt::Key_V);
+        v.keyDown(Qt::Key_V, Qt::ControlModifier, false);
+        v.keyUp(Qt::Key_V);
+        QCOMPARE(static_cast<int>(m.tpl.cells.size()), 5);
+        QCOMPARE(m.tpl.cells[4].rcCell.left, 206);
+        QVERIFY(m.tpl.settings.modified);
+    }
+
+    void mouseDrawsCellsAndTheCellPaneEditsThem() {
+        View_ReportDesign v;
+        v.resize(1100, 800);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        auto& m = v.model();
+        v.OnCommand(40088);
+        QTest::mousePress(v.canvas(), Qt::LeftButton, {}, QPoint(300, 300));
+        QTest::mouseRelease(v.canvas(), Qt::LeftButton, {}, QPoint(305, 305));
+        QCOMPARE(static_cast<int>(m.tpl.cells.size()), 1);
+        QCOMPARE(m.tpl.cells[0].rcCell, (report::Rect{305, 305, 385, 330}));
+        // The text property applies to the selected cell.
+        DPropertyGrid* pane = v.cellPane();
+        int text = -1;
+        for (int p = 0; p < pane->propertyCount(); ++p)
+            if (pane->propertyName(p) == QStringLiteral("显示内容")) text = p;
+        QVERIFY(text >= 0);
+        pane->setValue(text, QStringLiteral("合计"));
+        QCOMPARE(m.tpl.cells[0].strText, std::string("合计"));
+        // Preview refuses a modified template.
+        v.OnCommand(40117);
+        QVERIFY(seen("请先保存保存(数据已改动)"));
+    }
+
+    void previewPagesPrintsAndExports() {
+        Dlg_PreviewReport d(0, {});
+        report::PreviewModel m = roster(150);
+        reportui::Measurer measurer;
+        m.prepare(measurer.measure());
+        d.setModel(std::move(m), {});
+        QVERIFY(d.pageCount() >= 3);
+        d.nextPage();
+        d.nextPage();
+        QCOMPARE(d.currentPage(), 3);
+        for (int i = 0; i < 10; ++i) d.nextPage();
+        QCOMPARE(d.currentPage(), d.pageCount());
+
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("all.pdf"));
+        QVERIFY(d.printTo(printer, 1, d.pageCount()));
+        QVERIFY(seen("打印：1份"));
+        const QString info = run("pdfinfo", {dir.filePath("all.pdf")});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(d.pageCount()))), qPrintable(info));
+        const QString text = run("pdftotext", {"-layout", dir.filePath("all.pdf"), "-"});
+        QVERIFY(text.contains(QStringLiteral("员工149")));
+        QVERIFY(text.contains(QStringLiteral("小计")));
+        QVERIFY(text.contains(QStringLiteral("个数:150")));
+        QCOMPARE(text.count(QStringLiteral("员工花名册")), 1); // the header on the first page only
+
+        QPrinter one(QPrinter::HighResolution);
+        one.setOutputFormat(QPrinter::PdfFormat);
+        one.setOutputFileName(dir.filePath("one.pdf"));
+        QVERIFY(d.printTo(one, 2, 2));
+        QVERIFY(run("pdfinfo", {dir.filePath("one.pdf")}).contains(QRegularExpression("Pages:\\s+1\\b")));
+
+        const QString xlsx = dir.filePath("roster.xlsx");
+        Dlg_PreviewReport::setExportPathForTests(xlsx);
+        d.exportSheet();
+        Dlg_PreviewReport::setExportPathForTests({});
+        const QString read = run("/usr/bin/python3",
+                                 {"-c", "import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                                        "print(ws.title)\nfor r in ws.iter_rows(values_only=True):\n"
+                                        "  print('|'.join('' if v is None else str(v) for v in r))",
+                                  xlsx});
+        QVERIFY2(read.startsWith(QStringLiteral("花名册\n")), qPrintable(read));
+        QVERIFY(read.contains(QStringLiteral("员工花名册")));
+        QVERIFY(read.contains(QStringLiteral("部门0|员工0")));
+        QVERIFY(read.contains(QStringLiteral("小计|个数:10")));
+        QVERIFY(read.contains(QStringLiteral("统计|个数:150")));
+    }
+
+    void cardModeExportIsRefused() {
+        Dlg_PreviewReport d(0, {});
+        report::PreviewModel m = roster(3);
+        m.settings.mode = 1;
+        reportui::Measurer measurer;
+        m.prepare(measurer.measure());
+        d.setModel(std::move(m), {});
+        QCOMPARE(d.pageCount(), 3);
+        d.exportSheet();
+        QVERIFY(seen("导出报表到Execl文件 目前不支持卡片模式导出"));
+    }
+
+    void designerSavesLoadsAndPreviewsThroughTheServer() {
+        QVERIFY(server.start());
+        QVERIFY(login("manager", server.managerPassword));
+        // The report center lists the demo reports and opens one in the designer.
+        Dlg_ReportCenter center(nullptr, true);
+        QVERIFY(center.loadReports());
+        int row = -1;
+        for (int r = 0; r < center.list()->GetItemCount(); ++r)
+            if (center.list()->GetItemText(r, 0) == QStringLiteral("员工花名册")) row = r;
+        QVERIFY(row >= 0);
+        const int id = center.list()->GetItemData(row);
+        View_ReportDesign v;
+        QVERIFY(v.LoadTemplate(id));
+        QVERIFY(seen("读取报表"));
+        QCOMPARE(QString::fromStdString(v.model().tpl.settings.reportName), QStringLiteral("员工花名册"));
+        QVERIFY(!v.model().tpl.columns.empty());
+        // Save as a copy; the designer stays on the original.
+        // The name comes from the designer's property, as a user types it there.
+        DPropertyGrid* design = v.designPane();
+        for (int p = 0; p < design->propertyCount(); ++p)
+            if (design->propertyName(p) == QStringLiteral("报表名")) design->setValue(p, QStringLiteral("花名册副本"));
+        v.SaveAs();
+        QVERIFY(seen("保存报表"));
+        QCOMPARE(v.model().tpl.settings.reportId, id);
+        QVERIFY(center.loadReports());
+        bool copy = false;
+        for (int r = 0; r < center.list()->GetItemCount(); ++r)
+            copy |= center.list()->GetItemText(r, 0) == QStringLiteral("花名册副本");
+        QVERIFY(copy);
+        // The preview loads the server's data and pages it.
+        Dlg_PreviewReport preview(id, {});
+        QVERIFY(preview.load());
+        QVERIFY(preview.pageCount() >= 2);
+        QCOMPARE(preview.model().data.rows.back()[0], std::string("统计"));
+        server.stop();
+    }
+};
+
+QTEST_MAIN(TestReportsGui)
+#include "tst_reports_gui.moc"
