@@ -5,6 +5,7 @@
 
 #include "client/admin/page_dict.h"
 #include "client/core/context.h"
+#include "client/shell/formmessage.h"
 
 Dlg_Tpl_Dict::Dlg_Tpl_Dict(QWidget* parent) : QDialog(parent), m_page(nullptr) {
     setWindowTitle(QStringLiteral("字典设置"));
@@ -14,6 +15,7 @@ Dlg_Tpl_Dict::Dlg_Tpl_Dict(QWidget* parent) : QDialog(parent), m_page(nullptr) {
     tabs->addTab(m_page, QStringLiteral("字典管理"));
     auto* l = new QVBoxLayout(this);
     l->addWidget(tabs);
+    shell::addMessageLine(this);
 }
 
 void OpenDictionaryDialog(QWidget* parent) {

@@ -17,6 +17,7 @@
 #include "client/core/context.h"
 #include "client/core/fieldcheck.h"
 #include "client/core/orgtree.h"
+#include "client/shell/formmessage.h"
 #include "net/exchange.h"
 
 namespace {
@@ -143,6 +144,7 @@ Dlg_UserManager::Dlg_UserManager(QWidget* parent)
         dlg.exec();
         return {dlg.chosenIds(), dlg.chosenNames()};
     };
+    shell::addMessageLine(this);
 }
 
 QPushButton* Dlg_UserManager::button(const QString& caption) const { return findChild<QPushButton*>(caption); }

@@ -13,6 +13,7 @@
 
 #include "client/attendance/setup_drawing.h"
 #include "client/core/context.h"
+#include "client/shell/formmessage.h"
 #include "net/message.h"
 
 namespace {
@@ -63,6 +64,7 @@ Dlg_Calender::Dlg_Calender(QWidget* parent)
     connect(m_year, &QComboBox::currentIndexChanged, this, [this] { comboChanged(); });
     connect(m_month, &QComboBox::currentIndexChanged, this, [this] { comboChanged(); });
     connect(m_rename, &QLineEdit::returnPressed, this, [this] { commitRename(); });
+    shell::addMessageLine(this);
 }
 
 bool Dlg_Calender::OnInitDialog() {

@@ -5,6 +5,7 @@
 
 #include "client/attendance/page_afleave_add.h"
 #include "client/controls/dlistbase.h"
+#include "client/shell/formmessage.h"
 
 Dlg_Tpl_Afleave::Dlg_Tpl_Afleave(DListBase* viewList, int viewType, int mode, const QString& keyText, QWidget* parent)
     : QDialog(parent), m_page(new Page_Afleave_add(viewList, viewType, mode, keyText, this)) {
@@ -14,6 +15,7 @@ Dlg_Tpl_Afleave::Dlg_Tpl_Afleave(DListBase* viewList, int viewType, int mode, co
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(tabs);
     resize(640, 480);
+    shell::addMessageLine(this);
 }
 
 void OpenAbsenceEditor(int viewType, QWidget* view, int mode, const QString& ids) {

@@ -17,6 +17,7 @@
 #include "client/core/attendanceforms.h"
 #include "client/core/context.h"
 #include "client/core/exfun.h"
+#include "client/shell/formmessage.h"
 
 namespace {
 core::ClientContext& ctx() { return core::clientContext(); }
@@ -179,6 +180,7 @@ Dlg_Tpl_Attendance::Dlg_Tpl_Attendance(const QString& keyText, int viewType, QWi
     tabs->addTab(m_page, QStringLiteral("日考勤计算\\补卡"));
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(tabs);
+    shell::addMessageLine(this);
 }
 
 void OpenAttendancePage(QWidget* view, int viewType, const QString& ids) {

@@ -5,7 +5,7 @@
 
 #include "client/attendance/page_ban.h"
 #include "client/attendance/page_bangroup.h"
-#include "client/attendance/setup_forms.h"
+#include "client/shell/formmessage.h"
 
 Dlg_Tpl_Ban::Dlg_Tpl_Ban(QWidget* parent) : QDialog(parent), m_tabs(new QTabWidget(this)) {
     setWindowTitle(QStringLiteral("班次设计"));
@@ -15,8 +15,8 @@ Dlg_Tpl_Ban::Dlg_Tpl_Ban(QWidget* parent) : QDialog(parent), m_tabs(new QTabWidg
     m_tabs->addTab(m_group, QStringLiteral("班组设置"));
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(m_tabs);
-    setup::addFormMessageLine(this);
     resize(1180, 640);
+    shell::addMessageLine(this);
 }
 
 bool Dlg_Tpl_Ban::OnInitDialog() {

@@ -18,6 +18,7 @@
 #include "net/gbk.h"
 #include "client/core/exfun.h"
 #include "client/core/fieldcheck.h"
+#include "client/shell/formmessage.h"
 
 namespace {
 
@@ -282,6 +283,7 @@ Dlg_Tpl_Evection::Dlg_Tpl_Evection(DListBase* viewList, int32_t tripId, QWidget*
     lay->addWidget(tabs);
     m_opened = m_report->init();
     if (m_opened && tripId >= 0) m_opened = m_app->load(tripId) && m_report->load(tripId);
+    shell::addMessageLine(this);
 }
 
 void OpenTripEditor(QWidget* view, int mode, const QString& ids) {

@@ -6,9 +6,9 @@
 #include "client/attendance/page_paiban.h"
 #include "client/attendance/page_paiban_default.h"
 #include "client/attendance/page_paiban_lestday.h"
-#include "client/attendance/setup_forms.h"
 #include "client/controls/dlistbase.h"
 #include "client/core/context.h"
+#include "client/shell/formmessage.h"
 #include "net/message.h"
 
 Dlg_Tpl_Paiban::Dlg_Tpl_Paiban(int recordType, const QString& keyText, DListBase* list, QWidget* parent)
@@ -22,8 +22,8 @@ Dlg_Tpl_Paiban::Dlg_Tpl_Paiban(int recordType, const QString& keyText, DListBase
     m_tabs->addTab(m_rest, QStringLiteral("设置员工休息日"));
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(m_tabs);
-    setup::addFormMessageLine(this);
     resize(960, 690);
+    shell::addMessageLine(this);
 }
 
 bool Dlg_Tpl_Paiban::OnInitDialog() {

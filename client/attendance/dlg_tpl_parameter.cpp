@@ -5,7 +5,7 @@
 
 #include "client/attendance/page_parameterhr.h"
 #include "client/attendance/page_paramterb.h"
-#include "client/attendance/setup_forms.h"
+#include "client/shell/formmessage.h"
 
 Dlg_Tpl_Parameter::Dlg_Tpl_Parameter(QWidget* parent) : QDialog(parent), m_tabs(new QTabWidget(this)) {
     setWindowTitle(QStringLiteral("参数设置"));
@@ -13,8 +13,8 @@ Dlg_Tpl_Parameter::Dlg_Tpl_Parameter(QWidget* parent) : QDialog(parent), m_tabs(
     m_tabs->addTab(m_hr, QStringLiteral("EHR参数设置"));
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(m_tabs);
-    setup::addFormMessageLine(this);
     resize(1000, 700);
+    shell::addMessageLine(this);
 }
 
 bool Dlg_Tpl_Parameter::OnInitDialog() {

@@ -10,6 +10,7 @@
 
 #include "client/controls/dlistbase.h"
 #include "client/core/context.h"
+#include "client/shell/formmessage.h"
 
 namespace {
 QLineEdit* lengthBox(QWidget* parent, const QString& name) {
@@ -87,6 +88,7 @@ Dlg_Compact::Dlg_Compact(DListBase* viewList, uint16_t viewType, int mode, const
     });
     connect(saveBtn, &QPushButton::clicked, this, [this] { save(); });
     connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
+    shell::addMessageLine(this);
 }
 
 void Dlg_Compact::showForm() {

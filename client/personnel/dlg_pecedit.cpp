@@ -14,6 +14,7 @@
 #include "client/controls/dlistbase.h"
 #include "client/core/context.h"
 #include "client/core/orgtree.h"
+#include "client/shell/formmessage.h"
 
 Dlg_PecEdit::Dlg_PecEdit(DListBase* viewList, uint16_t viewType, int mode, const QString& ids, QWidget* parent)
     : PersonnelFormBase(viewList, viewType, mode, ids, parent) {
@@ -85,6 +86,7 @@ Dlg_PecEdit::Dlg_PecEdit(DListBase* viewList, uint16_t viewType, int mode, const
     selectText(m_position, in.position);
     m_remark->setText(QString::fromStdString(in.remark));
     showRecordEmployees();
+    shell::addMessageLine(this);
 }
 
 void Dlg_PecEdit::setDepartment(int32_t id, const QString& path) {

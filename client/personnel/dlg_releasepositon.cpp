@@ -13,6 +13,7 @@
 #include "client/admin/chool_department.h"
 #include "client/controls/dlistbase.h"
 #include "client/core/context.h"
+#include "client/shell/formmessage.h"
 
 Dlg_ReleasePositon::Dlg_ReleasePositon(DListBase* viewList, uint16_t viewType, int mode, const QString& ids,
                                        QWidget* parent)
@@ -104,6 +105,7 @@ Dlg_ReleasePositon::Dlg_ReleasePositon(DListBase* viewList, uint16_t viewType, i
     if (core::IsRealDate(in.date)) m_date->setDate(toDate(in.date));
     selectText(m_position, in.position);
     m_remark->setText(QString::fromStdString(in.remark));
+    shell::addMessageLine(this);
 }
 
 void Dlg_ReleasePositon::setDepartment(int32_t id, const QString& name) {

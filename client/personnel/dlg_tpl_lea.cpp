@@ -11,6 +11,7 @@
 #include "client/controls/dlistbase.h"
 #include "client/core/context.h"
 #include "client/personnel/page_lea_baseinfo.h"
+#include "client/shell/formmessage.h"
 
 Dlg_Tpl_Lea::Dlg_Tpl_Lea(DListBase* viewList, uint16_t viewType, int mode, const QString& ids, QWidget* parent)
     : PersonnelFormBase(viewList, viewType, mode, ids, parent) {
@@ -49,6 +50,7 @@ Dlg_Tpl_Lea::Dlg_Tpl_Lea(DListBase* viewList, uint16_t viewType, int mode, const
     m_page->remark->setText(QString::fromStdString(in.remark));
     m_page->evaluation->setText(QString::fromStdString(in.evaluation));
     showRecordEmployees();
+    shell::addMessageLine(this);
 }
 
 core::BatchResult Dlg_Tpl_Lea::save() {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "client/core/context.h"
+#include "client/shell/formmessage.h"
 #include "net/gbk.h"
 
 namespace {
@@ -115,6 +116,7 @@ Dlg_ChoolDataSource::Dlg_ChoolDataSource(report::Template& tpl, QWidget* parent)
         return QMessageBox::question(this, QStringLiteral("提示"), text, QMessageBox::Ok | QMessageBox::Cancel) ==
                QMessageBox::Ok;
     };
+    shell::addMessageLine(this);
 }
 
 void Dlg_ChoolDataSource::load() {

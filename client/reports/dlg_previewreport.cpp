@@ -19,6 +19,7 @@
 #include "client/core/report_requests.h"
 #include "client/reports/report_export.h"
 #include "client/reports/report_painter.h"
+#include "client/shell/formmessage.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ Dlg_PreviewReport::Dlg_PreviewReport(int reportId, const QString& condition, QWi
     scroll_->setWidget(view_);
     scroll_->setAlignment(Qt::AlignHCenter);
     layout->addWidget(scroll_);
+    shell::addMessageLine(this);
 }
 
 bool Dlg_PreviewReport::load() {

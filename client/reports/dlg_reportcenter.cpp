@@ -11,6 +11,7 @@
 #include "client/core/context.h"
 #include "client/core/report_requests.h"
 #include "client/reports/report_actions.h"
+#include "client/shell/formmessage.h"
 #include "client/views/chool_view.h"
 
 namespace {
@@ -59,6 +60,7 @@ Dlg_ReportCenter::Dlg_ReportCenter(QWidget* parent, bool chooser) : QDialog(pare
         Chool_View v(this);
         return v.exec() == QDialog::Accepted ? v.moduleId() : -1;
     };
+    shell::addMessageLine(this);
 }
 
 bool Dlg_ReportCenter::loadReports() {

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "client/core/context.h"
+#include "client/shell/formmessage.h"
 
 namespace {
 void tip(const QString& text) { core::clientContext().OutputMessage(net::MsgTip, text.toStdString()); }
@@ -90,6 +91,7 @@ Dlg_SetlParameter::Dlg_SetlParameter(std::vector<report::Parameter> params, QWid
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     right->addWidget(buttons);
     main->addLayout(right, 2);
+    shell::addMessageLine(this);
 }
 
 QLineEdit* Dlg_SetlParameter::valueEdit(report::CondOp op) const {

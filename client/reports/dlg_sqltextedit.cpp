@@ -13,6 +13,7 @@
 
 #include "client/core/context.h"
 #include "client/core/report_requests.h"
+#include "client/shell/formmessage.h"
 
 SqlEdit::SqlEdit(QWidget* parent) : QPlainTextEdit(parent) {
     completer_ = new QCompleter(this);
@@ -98,6 +99,7 @@ Dlg_SqlTextEdit::Dlg_SqlTextEdit(QWidget* parent) : QDialog(parent) {
         if (ok && !name.trimmed().isEmpty()) OpenObject(name.trimmed());
     });
     connect(run, &QPushButton::clicked, this, [this] { Run(); });
+    shell::addMessageLine(this);
 }
 
 void Dlg_SqlTextEdit::load() {

@@ -5,10 +5,7 @@
 #include <QVBoxLayout>
 
 #include "client/core/context.h"
-#if __has_include("client/shell/formmessage.h")
 #include "client/shell/formmessage.h"
-#define DOZUV_FORM_MESSAGE 1
-#endif
 #include "client/sheets/page_export.h"
 #include "client/sheets/page_getimporttemplate.h"
 #include "client/sheets/page_import.h"
@@ -26,12 +23,10 @@ Dlg_Tpl_Excel::Dlg_Tpl_Excel(QXBastView* view, QWidget* parent)
     m_tabs->addTab(m_import, QStringLiteral("导入数据"));
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(m_tabs);
-#if DOZUV_FORM_MESSAGE
     // The dialog's tips and errors show inside it too, and a named box takes the focus.
     shell::addMessageLine(this);
     shell::markField(m_export->nameEdit(), QStringLiteral("模板名"));
     shell::markField(m_import->pathEdit(), QStringLiteral("文件路径"));
-#endif
     resize(900, 560);
     // The template page asks for its captions when it is first shown, not before.
     connect(m_tabs, &QTabWidget::currentChanged, this, [this, loaded = false](int index) mutable {

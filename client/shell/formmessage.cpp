@@ -1,5 +1,8 @@
 #include "client/shell/formmessage.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -52,15 +55,42 @@ FormMessageLine* addMessageLine(QWidget* form) {
     if (FormMessageLine* l = messageLineOf(form)) return l;
     auto* line = new FormMessageLine(form);
     QLayout* lay = form->layout();
-    if (!lay) lay = new QVBoxLayout(form);
+    if (!lay) {
+        // Children placed by hand (a painted grid, say): a layout now would stretch the line over
+        // them, so the form grows by one line and the line sits in the new strip at its bottom.
+        const QSize was = form->size();
+        const int h = line->sizeHint().height() + 6;
+        const QSize grown(was.width(), was.height() + h);
+        if (form->minimumSize() == form->maximumSize())
+            form->setFixedSize(grown);
+        else
+            form->resize(grown);
+        line->setGeometry(8, was.height() + 3, std::max(0, was.width() - 16), h - 6);
+        return line;
+    }
     if (auto* grid = qobject_cast<QGridLayout*>(lay)) {
         grid->addWidget(line, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
     } else if (auto* box = qobject_cast<QBoxLayout*>(lay);
                box && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop)) {
         box->addWidget(line);
+    } else if (box) {
+        // A row layout would put the line beside the fields: the row's items move into an inner
+        // row, and the form's own layout turns into a column holding that row and the line.
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(box->spacing());
+        row->setDirection(box->direction());
+        std::vector<int> stretches;
+        while (box->count() > 0) {
+            stretches.push_back(box->stretch(0));
+            row->addItem(box->takeAt(0));
+        }
+        for (size_t i = 0; i < stretches.size(); ++i) row->setStretch(static_cast<int>(i), stretches[i]);
+        box->setDirection(QBoxLayout::TopToBottom);
+        box->addLayout(row, 1);
+        box->addWidget(line);
     } else {
-        // A row layout would put the line beside the fields: keep it under them instead.
-        qWarning("addMessageLine: %s has neither a vertical nor a grid layout; place the line yourself",
+        qWarning("addMessageLine: %s has a layout that is neither a box nor a grid; place the line yourself",
                  form->metaObject()->className());
     }
     return line;

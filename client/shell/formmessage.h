@@ -17,9 +17,8 @@
 // reports, output::OutputMessage(...): the output routine hands every message to
 // showInActiveForm(), which finds the modal form in front (or, while a message box or a chooser
 // is in front of it, the nearest form below with a line) and shows the message there too. The
-// pane still gets it. A form whose layout is neither vertical nor a grid creates the line
-// itself (`new shell::FormMessageLine(this)`) and places it; a form that knows the field at
-// fault without naming it in the text calls focusField() after reporting.
+// pane still gets it. A form laid out as a row keeps its row above the line; a form that knows
+// the field at fault without naming it in the text calls focusField() after reporting.
 //
 // Which field: among the form's marked fields, the one whose label occurs in the text, the
 // longest label winning ("紧急联系人姓名" over "姓名"); only errors and tips move the focus.
@@ -46,8 +45,10 @@ private:
     int level_ = 0;
 };
 
-// Appends a line to form's vertical box or grid layout (spanning all columns) and returns it;
-// returns the existing line when form already has one. A form without a layout gets a vertical one.
+// Appends a line to form's vertical box or grid layout (spanning all columns), or below the
+// row of a row layout, and returns it;
+// returns the existing line when form already has one. A form whose children are placed by hand
+// (no layout) grows by one line and gets the line in that strip.
 FormMessageLine* addMessageLine(QWidget* form);
 // The line that belongs to form itself (not to a dialog opened from it), or nullptr.
 FormMessageLine* messageLineOf(const QWidget* form);

@@ -6,7 +6,7 @@
 #include "net/records/absence.h"
 #include "net/records/fields.h"
 #include "server/handlers/department_scope.h"
-#include "server/handlers/idtext.h"
+#include "server/handlers/idlist.h"
 #include "server/handlers/recordforms.h"
 #include "server/handlers/viewdefs.h"
 #include "server/engine/attendance_store.h"
@@ -60,11 +60,11 @@ std::string readAbsence(store::Database& db, const AbsenceTable& t, const std::s
     a.begin = formatDateTime(*pb), a.end = formatDateTime(*pe);
     std::string kind = std::string(t.prefix) + "_Type";
     if (!db.scalarInt("SELECT 1 FROM view_codes WHERE Vc_Kind=? AND Vc_Id=?", kind, a.type)) return "类型不存在";
-    for (const auto& pair : splitIdText(shiftText)) {
+    for (const auto& pair : splitIds(shiftText)) {
         if (pair.empty()) continue;
         auto colon = pair.find(':');
-        auto g = colon == std::string::npos ? std::nullopt : parseIdText(pair.substr(0, colon));
-        auto s = colon == std::string::npos ? std::nullopt : parseIdText(pair.substr(colon + 1));
+        auto g = colon == std::string::npos ? std::nullopt : parseId(pair.substr(0, colon));
+        auto s = colon == std::string::npos ? std::nullopt : parseId(pair.substr(colon + 1));
         if (!g || !s) return "班次选择无效: " + pair;
         if (!db.scalarInt("SELECT 1 FROM shift_group_members WHERE Bg_Id=? AND Ban_Id=?", *g, *s))
             return "班次 " + std::to_string(*s) + " 不属于班组 " + std::to_string(*g);
@@ -161,8 +161,8 @@ void shiftGroups(Ctx& c) {
     std::vector<int64_t> emps;
     int64_t rec = -1;
     const std::string p = t->prefix;
-    for (const auto& item : splitIdText(c.text)) {
-        auto id = parseIdText(item);
+    for (const auto& item : splitIds(c.text)) {
+        auto id = parseId(item);
         if (!id) continue;
         if (c.req.status == 3) {
             if (rec < 0) rec = *id;

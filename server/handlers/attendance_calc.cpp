@@ -9,7 +9,7 @@
 #include "server/engine/attendance_store.h"
 #include "server/engine/datetime.h"
 #include "server/handlers/department_scope.h"
-#include "server/handlers/idtext.h"
+#include "server/handlers/idlist.h"
 #include "server/handlers/viewdefs.h"
 #include "server/server.h"
 #include "server/session.h"
@@ -54,8 +54,8 @@ private:
 
 std::vector<int64_t> idsOf(const std::string& text) {
     std::vector<int64_t> out;
-    for (const auto& item : splitIdText(text))
-        if (auto id = parseIdText(item)) out.push_back(*id);
+    for (const auto& item : splitIds(text))
+        if (auto id = parseId(item)) out.push_back(*id);
     return out;
 }
 

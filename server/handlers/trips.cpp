@@ -6,7 +6,7 @@
 #include "net/records/fields.h"
 #include "server/engine/datetime.h"
 #include "server/handlers/department_scope.h"
-#include "server/handlers/idtext.h"
+#include "server/handlers/idlist.h"
 #include "server/handlers/viewdefs.h"
 #include "server/session.h"
 
@@ -35,8 +35,8 @@ void saveTrip(Ctx& c, bool add) {
     // The traveller ids travel in the payload field; its length says 3 more than the text.
     std::string ids = net::fieldText(c.req.payload, sizeof c.req.payload);
     std::vector<int64_t> travellers;
-    for (const auto& item : splitIdText(ids)) {
-        auto id = parseIdText(item);
+    for (const auto& item : splitIds(ids)) {
+        auto id = parseId(item);
         if (!id) {
             c.refuse("出差人员编号无效 \"" + item + "\"");
             return;

@@ -13,6 +13,7 @@
 #include "client/core/schedule.h"
 #include "client/core/shiftform.h"
 #include "client_session.h"
+#include "support/context_login.h"
 #include "server/handlers/hrparams.h"
 #include "server/handlers/scheduling.h"
 #include "server/handlers/segments.h"
@@ -141,17 +142,7 @@ struct Setup : testing_support::SharedServer<Setup> {
         std::vector<std::pair<int, std::string>> lines;
         bool open(const std::string& user) {
             ctx.setOutput([this](int l, const std::string& t) { lines.emplace_back(l, t); });
-            net::NetPacket greeting;
-            if (!net::ConnectServer(ctx.conn, "127.0.0.1", std::to_string(server.port)) ||
-                !net::RecvPacket(ctx.conn, greeting))
-                return false;
-            net::NetPacket p(0x01, 0x01);
-            p.setText1(user);
-            p.setText2(passwordOf(user));
-            const int st = net::SendCommand(ctx.conn, p, "登陆 ", false);
-            ctx.userId = st;
-            ctx.level = static_cast<int>(p.length);
-            return st > 0;
+            return testing_support::LoginContext(ctx, server.port, user, passwordOf(user));
         }
         bool said(const std::string& text) const {
             for (const auto& [l, t] : lines)

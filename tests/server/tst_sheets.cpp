@@ -14,6 +14,7 @@
 #include "net/gbk.h"
 #include "server/store/database.h"
 #include "server/client_session.h"
+#include "support/context_login.h"
 
 namespace fs = std::filesystem;
 using testing_support::SharedServer;
@@ -29,13 +30,7 @@ struct Client {
     std::vector<std::pair<int, std::string>> lines;
     bool login(const std::string& user) {
         ctx.setOutput([this](int l, const std::string& t) { lines.emplace_back(l, t); });
-        if (!net::ConnectServer(ctx.conn, "127.0.0.1", std::to_string(Sheets::server.port))) return false;
-        net::NetPacket g;
-        if (!net::RecvPacket(ctx.conn, g)) return false;
-        net::NetPacket p(0x01, 0x01);
-        p.setText1(user);
-        p.setText2(Sheets::passwordOf(user));
-        return net::SendCommand(ctx.conn, p, "登陆 ", false) > 0;
+        return testing_support::LoginContext(ctx, Sheets::server.port, user, Sheets::passwordOf(user));
     }
     bool said(const std::string& text) const {
         for (auto& [l, t] : lines)

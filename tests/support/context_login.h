@@ -8,7 +8,8 @@
 
 namespace testing_support {
 
-inline bool LoginContext(core::ClientContext& ctx, int port, const std::string& user, const std::string& password) {
+inline bool LoginContext(core::ClientContext& ctx, int port, const std::string& user, const std::string& password,
+                         bool reportSuccess = false) {
     ctx.conn.create();
     if (!net::ConnectServer(ctx.conn, "127.0.0.1", std::to_string(port))) return false;
     net::NetPacket greeting;
@@ -16,7 +17,7 @@ inline bool LoginContext(core::ClientContext& ctx, int port, const std::string& 
     net::NetPacket p(0x01, 0x01);
     p.setText1(user);
     p.setText2(password);
-    ctx.userId = net::SendCommand(ctx.conn, p, "登陆 ", false);
+    ctx.userId = net::SendCommand(ctx.conn, p, "登陆 ", reportSuccess);
     if (ctx.userId <= 0) return false;
     ctx.userName = user;
     ctx.level = static_cast<int>(p.length);

@@ -15,6 +15,7 @@
 #include "client/core/rights.h"
 #include "net/exchange.h"
 #include "server/store/database.h"
+#include "support/context_login.h"
 #include "support/server_process.h"
 
 namespace {
@@ -50,21 +51,8 @@ class TestAdminGui : public QObject {
     int64_t count(const std::string& sql) { return db->scalarInt(sql).value_or(-1); }
 
     bool login(const std::string& user, const std::string& pw) {
-        auto& ctx = core::clientContext();
-        ctx.conn.close();
-        ctx.conn.create();
-        if (!net::ConnectServer(ctx.conn, "127.0.0.1", std::to_string(server.port))) return false;
-        net::NetPacket greeting;
-        if (!net::RecvPacket(ctx.conn, greeting)) return false;
-        net::NetPacket p(0x01, 0x01);
-        p.setText1(user);
-        p.setText2(pw);
-        int st = net::SendCommand(ctx.conn, p, "登陆 ", true);
-        if (st < 0) return false;
-        ctx.userId = st;
-        ctx.level = static_cast<int>(p.length);
-        ctx.userName = user;
-        return core::FetchAppRights(ctx.conn, ctx.userId, ctx.rights) == 1;
+        core::clientContext().conn.close();
+        return testing_support::LoginContext(core::clientContext(), server.port, user, pw, true);
     }
 
 private slots:

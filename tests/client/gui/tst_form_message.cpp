@@ -1,6 +1,7 @@
 // The message line of modal forms: what the output routine writes while a form is in front
 // shows in that form and focuses the field it names.
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
@@ -154,6 +155,40 @@ private slots:
         grid->getItemPosition(grid->indexOf(l), &row, &col, &rs, &cs);
         QCOMPARE(row, 1);
         QCOMPARE(cs, 2);
+    }
+
+    void aFormLaidOutAsARowKeepsItsRowAboveTheLine() {
+        QDialog d;
+        auto* row = new QHBoxLayout(&d);
+        auto* left = new QLineEdit;
+        auto* right = new QLineEdit;
+        row->addWidget(left, 2);
+        row->addWidget(right, 1);
+        shell::FormMessageLine* l = shell::addMessageLine(&d);
+        d.resize(400, 200);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        // Side by side as before, in their proportions, and the line under both.
+        QCOMPARE(left->y(), right->y());
+        QVERIFY(left->x() < right->x());
+        QVERIFY(left->width() > right->width());
+        QVERIFY(l->geometry().top() >= left->geometry().bottom());
+        QVERIFY(l->width() > left->width());
+    }
+
+    void aFormPlacedByHandGrowsAStripForTheLine() {
+        QDialog d;
+        auto* box = new QLineEdit(&d);
+        box->setGeometry(10, 10, 200, 24);
+        d.setFixedSize(300, 100);
+        shell::FormMessageLine* l = shell::addMessageLine(&d);
+        // No layout was imposed on the hand-placed children, and the line covers none of them.
+        QVERIFY(!d.layout());
+        QCOMPARE(box->geometry(), QRect(10, 10, 200, 24));
+        QCOMPARE(d.width(), 300);
+        QVERIFY(d.height() > 100);
+        QVERIFY(l->geometry().top() >= 100);
+        QVERIFY(l->geometry().bottom() < d.height());
     }
 };
 

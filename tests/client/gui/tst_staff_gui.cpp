@@ -17,6 +17,7 @@
 #include "client/personnel/dlg_tpl_emp.h"
 #include "client/personnel/page_emp_baseinfo.h"
 #include "net/exchange.h"
+#include "support/context_login.h"
 #include "support/server_process.h"
 
 using core::EmpText;
@@ -58,20 +59,7 @@ class TestStaffGui : public QObject {
     testing_support::ServerProcess server;
 
     bool login(const std::string& user, const std::string& pw) {
-        auto& ctx = core::clientContext();
-        ctx.conn.create();
-        if (!net::ConnectServer(ctx.conn, "127.0.0.1", std::to_string(server.port))) return false;
-        net::NetPacket greeting;
-        if (!net::RecvPacket(ctx.conn, greeting)) return false;
-        net::NetPacket p(0x01, 0x01);
-        p.setText1(user);
-        p.setText2(pw);
-        int st = net::SendCommand(ctx.conn, p, "登陆 ", true);
-        if (st < 0) return false;
-        ctx.userId = st;
-        ctx.level = static_cast<int>(p.length);
-        ctx.userName = user;
-        return core::FetchAppRights(ctx.conn, ctx.userId, ctx.rights) == 1;
+        return testing_support::LoginContext(core::clientContext(), server.port, user, pw, true);
     }
 
     QTreeWidgetItem* findText(DTreeCtrl* t, const QString& prefix) {
