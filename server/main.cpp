@@ -159,10 +159,10 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
-    std::printf("virud: listening on %s:%d, database %s\n", cfg.host.c_str(), server.port(), cfg.dbPath.c_str());
-    std::fflush(stdout);
     // Personnel records dated in the future take effect when their day comes.
     virud::DueRecordSweeper sweeper(cfg.openDb);
+    std::printf("virud: listening on %s:%d, database %s\n", cfg.host.c_str(), server.port(), cfg.dbPath.c_str());
+    std::fflush(stdout);
     server.run();
     std::printf("virud: stopped\n");
     return 0;

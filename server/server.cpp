@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -23,6 +24,7 @@ Server::~Server() {
     stop();
     reap(true);
     if (listenFd_ >= 0) ::close(listenFd_);
+    if (spareFd_ >= 0) ::close(spareFd_);
 }
 
 bool Server::listen() {
@@ -49,6 +51,7 @@ bool Server::listen() {
     socklen_t len = sizeof a;
     getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
     boundPort_ = ntohs(a.sin_port);
+    spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     return true;
 }
 
@@ -76,7 +79,10 @@ void Server::run() {
         reap(false);
         if (r <= 0) continue;
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE) turnAwayWithoutDescriptors();
+            continue;
+        }
         size_t live = 0, pending = 0;
         {
             std::lock_guard lk(mu_);
@@ -111,6 +117,22 @@ void Server::run() {
         }
     }
     reap(true);
+}
+
+// Out of descriptors the waiting connection stays queued and poll reports it at once, for ever:
+// the loop would spin and the peer would wait without a word. The descriptor kept in reserve
+// lets us take that connection, tell it why, and close it.
+void Server::turnAwayWithoutDescriptors() {
+    if (spareFd_ < 0) {
+        ::poll(nullptr, 0, 100);
+        spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        return;
+    }
+    ::close(spareFd_);
+    spareFd_ = -1;
+    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) refuse(fd, "服务器连接数已满");
+    spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
 void Server::refuse(int fd, const char* text) {

@@ -51,9 +51,11 @@ private:
     };
     void reap(bool all);
     void refuse(int fd, const char* text);
+    void turnAwayWithoutDescriptors();
     ServerConfig cfg_;
     int listenFd_ = -1;
     int boundPort_ = 0;
+    int spareFd_ = -1; // kept in reserve to answer a peer when descriptors run out
     std::atomic<bool> stopping_{false};
     std::mutex mu_;
     std::list<Slot> slots_;

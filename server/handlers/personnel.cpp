@@ -503,8 +503,16 @@ int applyDuePersonnelRecords(store::Database& db, const std::string& today) {
 }
 
 DueRecordSweeper::DueRecordSweeper(std::function<std::unique_ptr<store::Database>()> openDb) {
-    t_ = std::thread([this, openDb = std::move(openDb)] {
-        std::unique_ptr<store::Database> db;
+    // The connection is opened here rather than in the thread, so the server's descriptors are
+    // all taken by the time it says it is listening.
+    std::unique_ptr<store::Database> first;
+    try {
+        if (openDb) first = openDb();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "virud: applying personnel records: %s\n", e.what());
+    }
+    t_ = std::thread([this, openDb = std::move(openDb), first = std::move(first)]() mutable {
+        std::unique_ptr<store::Database> db = std::move(first);
         std::unique_lock lock(m_);
         while (!stop_) {
             lock.unlock();

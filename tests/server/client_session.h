@@ -4,6 +4,9 @@
 
 #include <memory>
 
+#include <sys/socket.h>
+#include <sys/time.h>
+
 #include "net/connection.h"
 #include "net/exchange.h"
 #include "support/server_process.h"
@@ -19,7 +22,13 @@ struct ClientSession {
 
     bool connect(const ServerProcess& s) {
         if (!net::ConnectServer(conn, "127.0.0.1", std::to_string(s.port))) return false;
-        return net::RecvPacket(conn, greeting);
+        // A server that never greets fails the test in seconds instead of hanging it.
+        timeval limit{20, 0};
+        setsockopt(conn.fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        const bool greeted = net::RecvPacket(conn, greeting);
+        timeval none{0, 0};
+        setsockopt(conn.fd(), SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+        return greeted;
     }
     // The login reply's status (the user id on success).
     int login(const std::string& name, const std::string& pw) {

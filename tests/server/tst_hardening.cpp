@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -267,9 +268,14 @@ TEST(Hardening, PeerThatDoesNotReadIsCutOffAndHoldsNoSnapshot) {
     ASSERT_EQ(sqlite3_open(server.dbPath.c_str(), &raw), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(raw, "UPDATE users SET created_at=created_at WHERE name='admin'", nullptr, nullptr, nullptr),
               SQLITE_OK);
-    int log = -1, done = -1;
-    EXPECT_EQ(sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &done), SQLITE_OK)
-        << sqlite3_errmsg(raw);
+    // On a loaded machine the session may still be between two replies: a moment of reading is
+    // fine, a snapshot held while it waits is not.
+    int log = -1, done = -1, rc = SQLITE_BUSY;
+    for (auto end = Clock::now() + std::chrono::seconds(2); rc == SQLITE_BUSY && Clock::now() < end;) {
+        rc = sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &done);
+        if (rc == SQLITE_BUSY) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(raw);
     sqlite3_close(raw);
     // The send timeout ends the session: once it has passed, reading on reaches the end of the
     // stream instead of the rest of the replies.
@@ -422,22 +428,38 @@ TEST(Hardening, DatabaseFilesAreTheServersOwnWhateverTheUmask) {
 TEST(Hardening, GreetingStaysGbkWhenDescriptorsRunOut) {
     ServerProcess server;
     ASSERT_TRUE(server.start());
-    // Room for the accepted socket and nothing more: the session cannot open the database.
-    int open = 0;
-    for (auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(server.pid) + "/fd")) {
-        (void)e;
-        ++open;
+    struct Case {
+        int room; // descriptors left free
+        const char* text;
+    };
+    // With one descriptor left the socket is taken but the database cannot be opened; with none
+    // the socket itself cannot be taken, and the peer must still hear why instead of waiting.
+    for (const Case& c : {Case{1, "数据库连接失败"}, Case{0, "服务器连接数已满"}}) {
+        SCOPED_TRACE(c.room);
+        // The limit bounds descriptor numbers, and a new one takes the lowest free number.
+        std::set<int> taken;
+        for (auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(server.pid) + "/fd"))
+            taken.insert(std::stoi(e.path().filename().string()));
+        int lowestFree = 0;
+        while (taken.count(lowestFree)) ++lowestFree;
+        rlimit was{};
+        ASSERT_EQ(prlimit(server.pid, RLIMIT_NOFILE, nullptr, &was), 0);
+        rlimit few{rlim_t(lowestFree + c.room), was.rlim_max};
+        ASSERT_EQ(prlimit(server.pid, RLIMIT_NOFILE, &few, nullptr), 0);
+        ClientSession s;
+        bool connected = s.connect(server);
+        prlimit(server.pid, RLIMIT_NOFILE, &was, nullptr);
+        ASSERT_TRUE(connected);
+        EXPECT_EQ(s.greeting.status, -1);
+        EXPECT_EQ(s.greeting.payloadStr(), c.text);
+        s.conn.close();
+        // A refused peer leaves nothing behind that keeps the loop busy.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const double before = cpuSeconds(server.pid);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_LT(cpuSeconds(server.pid) - before, 0.3);
     }
-    rlimit was{};
-    ASSERT_EQ(prlimit(server.pid, RLIMIT_NOFILE, nullptr, &was), 0);
-    rlimit few{rlim_t(open + 1), was.rlim_max};
-    ASSERT_EQ(prlimit(server.pid, RLIMIT_NOFILE, &few, nullptr), 0);
-    ClientSession s;
-    bool connected = s.connect(server);
-    prlimit(server.pid, RLIMIT_NOFILE, &was, nullptr);
-    ASSERT_TRUE(connected);
-    EXPECT_EQ(s.greeting.status, -1);
-    EXPECT_EQ(s.greeting.payloadStr(), "数据库连接失败");
+    EXPECT_TRUE(loginAs(server, "clerk", server.clerkPassword));
 }
 
 } // namespace
