@@ -35,6 +35,8 @@ void usage() {
         "usage: virud-server [--db PATH] [--listen HOST:PORT] [--seed demo|large|none] [limits]\n"
         "  --db PATH          SQLite database file (default ~/.local/share/virud/virud.db);\n"
         "                     created, migrated and seeded on first start\n"
+        "  --postgres CONNINFO  use this PostgreSQL database instead (libpq connection string,\n"
+        "                     e.g. \"host=db1 dbname=virud user=virud\"); several servers may share it\n"
         "  --listen HOST:PORT address to listen on (default 127.0.0.1:7531; port 0 picks a free one)\n"
         "  --seed MODE        data for a new database: demo (default), large (demo plus a big\n"
         "                     attendance table for benchmarks) or none (accounts only)\n"
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
     virud::ServerConfig cfg;
     cfg.dbPath = defaultDbPath();
     std::string seed = "demo";
+    std::string postgres;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -87,6 +90,8 @@ int main(int argc, char** argv) {
         };
         if (a == "--db") {
             cfg.dbPath = value();
+        } else if (a == "--postgres") {
+            postgres = value();
         } else if (a == "--listen") {
             std::string l = value();
             auto colon = l.rfind(':');
@@ -133,23 +138,31 @@ int main(int argc, char** argv) {
     // is converted then): this opens the shared fallback while there are descriptors.
     net::warmUpGbk();
     virud::LoginGuard::instance().setMaxHashes(cfg.maxConcurrentHashes);
+    const std::string dbName = postgres.empty() ? cfg.dbPath : "PostgreSQL";
+    std::function<std::unique_ptr<store::Database>()> open;
+    if (postgres.empty()) open = [path = cfg.dbPath] { return store::openSqlite(path); };
+    else open = [postgres] { return store::openPostgres(postgres); };
     try {
-        createPrivateDirs(std::filesystem::path(cfg.dbPath).parent_path());
-        auto db = store::openSqlite(cfg.dbPath);
+        if (postgres.empty()) createPrivateDirs(std::filesystem::path(cfg.dbPath).parent_path());
+        auto db = open();
+        db->holdSchemaLock(true);
         store::migrate(*db);
         store::seedDatabase(*db, seed);
+        db->holdSchemaLock(false);
         // The planner needs statistics to choose between the indexes of the large tables: a new
         // (freshly seeded) database is analysed in full, an older one refreshed where needed.
-        if (!db->scalarInt("SELECT 1 FROM sqlite_master WHERE name='sqlite_stat1'"))
-            db->exec("ANALYZE;");
-        else
-            db->exec("PRAGMA analysis_limit=1000; PRAGMA optimize;");
+        // PostgreSQL's autovacuum keeps its own.
+        if (postgres.empty()) {
+            if (!db->scalarInt("SELECT 1 FROM sqlite_master WHERE name='sqlite_stat1'"))
+                db->exec("ANALYZE;");
+            else
+                db->exec("PRAGMA analysis_limit=1000; PRAGMA optimize;");
+        }
     } catch (const std::exception& e) {
         // Sessions still start and tell each client the database is unreachable.
-        std::fprintf(stderr, "virud: database %s: %s\n", cfg.dbPath.c_str(), e.what());
+        std::fprintf(stderr, "virud: database %s: %s\n", dbName.c_str(), e.what());
     }
-    std::string path = cfg.dbPath;
-    cfg.openDb = [path] { return store::openSqlite(path); };
+    cfg.openDb = open;
 
     virud::Server server(cfg);
     if (!server.listen()) return 1;
@@ -161,7 +174,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     // Personnel records dated in the future take effect when their day comes.
     virud::DueRecordSweeper sweeper(cfg.openDb);
-    std::printf("virud: listening on %s:%d, database %s\n", cfg.host.c_str(), server.port(), cfg.dbPath.c_str());
+    std::printf("virud: listening on %s:%d, database %s\n", cfg.host.c_str(), server.port(), dbName.c_str());
     std::fflush(stdout);
     server.run();
     std::printf("virud: stopped\n");

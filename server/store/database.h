@@ -70,6 +70,19 @@ public:
     }
     virtual bool inTransaction() { return false; }
 
+    // Several servers may share one PostgreSQL database: one of them migrates and seeds while
+    // the others wait (a no-op on SQLite, whose file lock already does this).
+    virtual void holdSchemaLock(bool hold) { (void)hold; }
+    // Called inside each migration's transaction, after its statements.
+    virtual void schemaChanged() {}
+    // Takes a lock named by key for as long as this connection lives, across every server on
+    // the database; false when another connection holds it. SQLite serves one process, so
+    // there the process's own bookkeeping decides and this always succeeds.
+    virtual bool tryHold(int64_t key) {
+        (void)key;
+        return true;
+    }
+
     // Totals of conditions, kept while nothing has changed the data: not this connection (its own
     // change count) and not any other (SQLite's data_version). A backend that cannot tell
     // remembers nothing.
@@ -122,5 +135,7 @@ private:
 };
 
 std::unique_ptr<Database> openSqlite(const std::string& path);
+// conninfo as libpq takes it ("host=... dbname=..." or a postgresql:// URI).
+std::unique_ptr<Database> openPostgres(const std::string& conninfo);
 
 } // namespace store

@@ -13,6 +13,7 @@ int migrate(Database& db, const std::vector<Migration>& list) {
         if (db.scalarInt("SELECT 1 FROM schema_version WHERE version = ?", m.number)) continue;
         Transaction t(db);
         db.exec(m.sql);
+        db.schemaChanged();
         db.run("INSERT INTO schema_version(version, name) VALUES(?, ?)", m.number, m.name);
         t.commit();
         ++ran;

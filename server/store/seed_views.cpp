@@ -225,7 +225,7 @@ struct Seeder {
              });
         audit(82, "person_changes", "Pec_Id", 3, 2);
         db.run("INSERT INTO compacts(EmpId, com_Years, com_Months, com_Probation, com_ProbMonths, com_Begin, com_End, "
-               "com_ProbEnd, com_Remark) SELECT EmpId, 3, 0, EmpId % 3 <> 0, CASE WHEN EmpId % 3 <> 0 THEN 3 ELSE 0 END, "
+               "com_ProbEnd, com_Remark) SELECT EmpId, 3, 0, CASE WHEN EmpId % 3 <> 0 THEN 1 ELSE 0 END, CASE WHEN EmpId % 3 <> 0 THEN 3 ELSE 0 END, "
                "COALESCE(EntryDate, '2024-01-01'), date(COALESCE(EntryDate, '2024-01-01'), '+3 years', '-1 day'), "
                "CASE WHEN EmpId % 3 <> 0 THEN date(COALESCE(EntryDate, '2024-01-01'), '+3 months') END, '' "
                "FROM employees ORDER BY EmpId LIMIT " + std::to_string(std::min(n, 400)));

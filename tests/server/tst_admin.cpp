@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 
+#include "support/server_db.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
 #include "net/records/employee.h"
@@ -20,7 +21,7 @@ using testing_support::ClientSession;
 
 struct Admin : testing_support::SharedServer<Admin> {
     std::unique_ptr<store::Database> db;
-    void SetUp() override { db = store::openSqlite(server.dbPath); }
+    void SetUp() override { db = testing_support::openServerDb(server); }
 
     int64_t count(const std::string& sql) { return db->scalarInt(sql).value_or(-1); }
     int userId(const std::string& name) {

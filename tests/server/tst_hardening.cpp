@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/server_db.h"
 #include "client_session.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
@@ -167,7 +168,7 @@ TEST(Hardening, ConnectionsThatNeverLogInAreBoundedAndClosed) {
 TEST(Hardening, PasswordHashesAreLeanAndOldOnesAreRenewedAtLogin) {
     ServerProcess server;
     ASSERT_TRUE(server.start());
-    auto db = store::openSqlite(server.dbPath);
+    auto db = testing_support::openServerDb(server);
     EXPECT_NE(db->scalarText("SELECT pwd_hash FROM users WHERE name='admin'").value_or("").find("m=19456,t=2,"),
               std::string::npos);
     // A hash of the old parameters (64 MiB) still logs in, and is replaced by a lean one.
@@ -287,7 +288,7 @@ TEST(Hardening, PeerThatDoesNotReadIsCutOffAndHoldsNoSnapshot) {
 struct Live : testing_support::SharedServer<Live> {};
 
 TEST_F(Live, RightsLevelAndEnabledAreJudgedAsTheyAreNow) {
-    auto db = store::openSqlite(server.dbPath);
+    auto db = testing_support::openServerDb(server);
     auto clerk = login("clerk");
     ASSERT_TRUE(clerk);
     const int clerkId = clerk->userId;
@@ -323,7 +324,7 @@ TEST_F(Live, RightsLevelAndEnabledAreJudgedAsTheyAreNow) {
 }
 
 TEST_F(Live, ChoosersNeedAQueryRight) {
-    auto db = store::openSqlite(server.dbPath);
+    auto db = testing_support::openServerDb(server);
     addUser(*db, "norights", "norights-pw", 0);
     auto none = loginAs(server, "norights", "norights-pw");
     ASSERT_TRUE(none);

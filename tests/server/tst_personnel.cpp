@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/server_db.h"
 #include "client_session.h"
 #include "net/gbk.h"
 #include "net/records/employee.h"
@@ -26,7 +27,7 @@ struct Personnel : testing_support::SharedServer<Personnel> {
     static inline std::unique_ptr<store::Database> db;
     static void SetUpTestSuite() {
         SharedServer::SetUpTestSuite();
-        db = store::openSqlite(server.dbPath);
+        db = testing_support::openServerDb(server);
     }
     static void TearDownTestSuite() {
         db.reset();

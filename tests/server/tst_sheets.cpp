@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "support/server_db.h"
 #include "client/core/context.h"
 #include "client/core/rowtable.h"
 #include "client/excel/excel.h"
@@ -46,7 +47,7 @@ struct TempDir {
 };
 
 int64_t count(const std::string& sql) {
-    auto db = store::openSqlite(Sheets::server.dbPath);
+    auto db = testing_support::openServerDb(Sheets::server);
     return db->scalarInt(sql).value_or(-1);
 }
 
@@ -76,7 +77,7 @@ TEST_F(Sheets, FilledTemplateImportsOnceAndThenEveryRowIsADuplicate) {
         ASSERT_TRUE(x.InitExce());
         const char head[] = "工号\0姓名\0身份证号\0部门\0薪资类型\0性别\0入职日期\0身高\0";
         ASSERT_TRUE(x.InsertRowData({head, sizeof head}));
-        auto db = store::openSqlite(server.dbPath);
+        auto db = testing_support::openServerDb(server);
         auto dep = db->scalarText("SELECT Dep_Name FROM departments ORDER BY Dep_Id LIMIT 1");
         ASSERT_TRUE(dep);
         for (int i = 0; i < 500; ++i) {
@@ -140,7 +141,7 @@ TEST_F(Sheets, InsertRefusesFieldsThatAreNotImportFieldsAndBindsValues) {
     ASSERT_TRUE(c.login("clerk"));
     const int64_t before = count("SELECT COUNT(*) FROM employees");
     auto dep = count("SELECT Dep_Id FROM departments ORDER BY Dep_Id LIMIT 1");
-    auto depName = store::openSqlite(server.dbPath)->scalarText("SELECT Dep_Name FROM departments WHERE Dep_Id=?", dep);
+    auto depName = testing_support::openServerDb(server)->scalarText("SELECT Dep_Name FROM departments WHERE Dep_Id=?", dep);
     ASSERT_TRUE(depName);
     const std::string depShort = depName->substr(0, depName->find(' '));
     struct Case {
@@ -187,7 +188,7 @@ TEST_F(Sheets, DuplicateCheckAnswersABitSet) {
     ASSERT_TRUE(c.login("clerk"));
     // A resigned employee whose reinstatement keeps a new job number for them.
     {
-        auto db = store::openSqlite(server.dbPath);
+        auto db = testing_support::openServerDb(server);
         db->run("INSERT INTO employees(Jobnum, EmpName, IDCard, Dep_Id, State) "
                 "VALUES('DUP001', '甲', '220101199001010001', (SELECT MIN(Dep_Id) FROM departments), '离职')");
         int64_t emp = db->lastInsertId();
@@ -275,14 +276,14 @@ TEST_F(Sheets, ExportTemplatesFromTheirRulesToTheRowsTheyWrite) {
     EXPECT_EQ(cell(x, 1, 1), "姓名");
     EXPECT_EQ(cell(x, 1, 2), "工号");
     EXPECT_EQ(x.GetRowsCount(), expected + 1);
-    auto firstJob = store::openSqlite(server.dbPath)->scalarText(
+    auto firstJob = testing_support::openServerDb(server)->scalarText(
         "SELECT Jobnum FROM employees WHERE Dep_Id=? ORDER BY EmpId LIMIT 1", depId);
     EXPECT_EQ(cell(x, 2, 2), firstJob.value_or("?"));
 
     // A plain user's export keeps to the departments the user may see.
     Client clerk;
     ASSERT_TRUE(clerk.login("clerk"));
-    auto outside = store::openSqlite(server.dbPath)->scalarInt(
+    auto outside = testing_support::openServerDb(server)->scalarInt(
         "SELECT e.Dep_Id FROM employees e JOIN departments d ON d.Dep_Id=e.Dep_Id WHERE d.Dep_Name LIKE '%销售%' "
         "LIMIT 1");
     ASSERT_TRUE(outside);

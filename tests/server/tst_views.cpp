@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/socket.h>
 
+#include "support/server_db.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
 #include "net/records/viewcolumnsetting.h"
@@ -30,7 +31,7 @@ struct Views : testing_support::SharedServer<Views> {
     void SetUp() override {
         ASSERT_TRUE(admin.connect(server));
         ASSERT_GT(admin.login("admin", server.adminPassword), 0);
-        db = store::openSqlite(server.dbPath);
+        db = testing_support::openServerDb(server);
     }
 
     static std::string columns(ClientSession& s, int type) {

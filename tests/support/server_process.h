@@ -3,6 +3,7 @@
 // it when the test ends.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,11 +12,45 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace testing_support {
+
+// With VIRUD_TEST_POSTGRES set (a libpq connection string to a scratch cluster, as scripts/test
+// makes one), every server started here gets a PostgreSQL database of its own instead of a
+// SQLite file.
+inline const char* testPostgres() {
+    const char* v = std::getenv("VIRUD_TEST_POSTGRES");
+    return v && *v ? v : nullptr;
+}
+
+// Runs psql with one statement; the output, or nullopt when psql failed.
+inline bool psql(const std::string& conninfo, const std::string& sql, std::string* out = nullptr) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        ::close(fds[0]);
+        int devnull = ::open("/dev/null", O_WRONLY);
+        if (devnull >= 0) dup2(devnull, 2);
+        execlp("psql", "psql", conninfo.c_str(), "-qAtX", "-v", "ON_ERROR_STOP=1", "-c", sql.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) text.append(buf, n);
+    ::close(fds[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    if (out) *out = text;
+    return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
 
 struct ServerProcess {
     pid_t pid = -1;
@@ -29,18 +64,39 @@ struct ServerProcess {
     std::string dbOverride;
     // Set before start() to pass more options (small limits, short timeouts).
     std::vector<std::string> extraArgs;
+    // The connection string of this server's PostgreSQL database; empty on SQLite.
+    std::string postgres;
+    std::string pgDatabase;
 
     // Returns false when the server did not come up; the reason is on stderr.
     bool start(const std::string& seed = "demo") {
-        const char* bin = std::getenv("VIRUD_SERVER");
-#ifdef VIRUD_SERVER_PATH
-        if (!bin) bin = VIRUD_SERVER_PATH;
-#endif
-        if (!bin) return false;
+        if (!binary()) return false;
         char tmpl[] = "/tmp/virud-test-XXXXXX";
         if (!mkdtemp(tmpl)) return false;
         dir = tmpl;
         dbPath = dbOverride.empty() ? dir + "/test.db" : dbOverride;
+        if (const char* pg = testPostgres(); pg && dbOverride.empty() && !preparePostgres(pg, seed)) return false;
+        return launch(seed);
+    }
+
+    // Starts the server again on the same database (after stop(false) or a crash).
+    bool restart() { return launch(lastSeed_); }
+
+    // Kills the server the hard way, as a power cut would, and keeps its database.
+    void crash() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            int st = 0;
+            waitpid(pid, &st, 0);
+            pid = -1;
+        }
+    }
+
+    bool launch(const std::string& seed) {
+        lastSeed_ = seed;
+        port = 0;
+        const char* bin = binary();
+        if (!bin) return false;
         int out[2];
         if (pipe(out) != 0) return false;
         pid = fork();
@@ -50,7 +106,9 @@ struct ServerProcess {
             setenv("VIRUD_ADMIN_PASSWORD", adminPassword.c_str(), 1);
             setenv("VIRUD_MANAGER_PASSWORD", managerPassword.c_str(), 1);
             setenv("VIRUD_CLERK_PASSWORD", clerkPassword.c_str(), 1);
-            std::vector<const char*> argv{bin, "--db", dbPath.c_str(), "--listen", "127.0.0.1:0", "--seed", seed.c_str()};
+            std::vector<const char*> argv{bin, "--listen", "127.0.0.1:0", "--seed", seed.c_str()};
+            if (postgres.empty()) argv.insert(argv.begin() + 1, {"--db", dbPath.c_str()});
+            else argv.insert(argv.begin() + 1, {"--postgres", postgres.c_str()});
             for (const auto& a : extraArgs) argv.push_back(a.c_str());
             argv.push_back(nullptr);
             execv(bin, const_cast<char* const*>(argv.data()));
@@ -78,12 +136,58 @@ struct ServerProcess {
         return port > 0;
     }
 
-    void stop() {
+    const char* binary() const {
+        const char* bin = std::getenv("VIRUD_SERVER");
+#ifdef VIRUD_SERVER_PATH
+        if (!bin) bin = VIRUD_SERVER_PATH;
+#endif
+        return bin;
+    }
+
+    // Migrating and seeding PostgreSQL takes long; it is done once per seed and set of
+    // passwords in a template database, which each server's database then copies.
+    bool preparePostgres(const std::string& base, const std::string& seed) {
+        const std::string key = seed + "\n" + adminPassword + "\n" + managerPassword + "\n" + clerkPassword;
+        const std::string tpl = "virud_tpl_" + std::to_string(std::hash<std::string>{}(key) % 100000000);
+        const std::string lockPath = "/tmp/virud-pgtpl-" + std::to_string(std::hash<std::string>{}(base) % 100000000) + ".lock";
+        int lock = ::open(lockPath.c_str(), O_CREAT | O_RDWR, 0600);
+        if (lock < 0 || flock(lock, LOCK_EX) != 0) return false;
+        std::string have;
+        bool ok = psql(base, "SELECT 1 FROM pg_database WHERE datname = '" + tpl + "'", &have);
+        if (ok && have.find('1') == std::string::npos) {
+            ok = psql(base, "CREATE DATABASE " + tpl);
+            if (ok) {
+                postgres = std::string(base) + " dbname=" + tpl;
+                ok = launch(seed);
+                stop(false);
+                if (!ok) psql(base, "DROP DATABASE IF EXISTS " + tpl);
+            }
+        }
+        ::close(lock);
+        if (!ok) return false;
+        static int counter = 0;
+        pgDatabase = "virud_t" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+        postgres = std::string(base) + " dbname=" + pgDatabase;
+        // The template's last server may still be leaving it for a moment.
+        for (int tries = 0; tries < 50; ++tries) {
+            if (psql(base, "CREATE DATABASE " + pgDatabase + " TEMPLATE " + tpl)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    void stop() { stop(true); }
+    void stop(bool dropDatabase) {
         if (pid > 0) {
             kill(pid, SIGTERM);
             int st = 0;
             waitpid(pid, &st, 0);
             pid = -1;
+        }
+        if (!dropDatabase) return;
+        if (!pgDatabase.empty()) {
+            psql(testPostgres() ? testPostgres() : "", "DROP DATABASE IF EXISTS " + pgDatabase + " WITH (FORCE)");
+            pgDatabase.clear();
         }
         if (!dir.empty()) {
             std::error_code ec;
@@ -92,6 +196,9 @@ struct ServerProcess {
         }
     }
     ~ServerProcess() { stop(); }
+
+private:
+    std::string lastSeed_ = "demo";
 };
 
 } // namespace testing_support

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "support/server_db.h"
 #include "client/admin/dlg_usermanager.h"
 #include "client/admin/dtreectrl.h"
 #include "client/admin/organizationpage.h"
@@ -58,7 +59,7 @@ class TestAdminGui : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(server.start());
-        db = store::openSqlite(server.dbPath);
+        db = testing_support::openServerDb(server);
         core::clientContext().setOutput([](int l, const std::string& t) { g_lines.emplace_back(l, t); });
     }
     void init() { g_lines.clear(); }

@@ -1,0 +1,654 @@
+// The PostgreSQL backend: the same statements as on SQLite, translated once per connection and
+// kept prepared on the server. Values travel as text, binary data as bytea in binary form;
+// results come back as text and are read the way SQLite would present them.
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <unordered_map>
+
+#include "server/store/database.h"
+#include "server/store/pg_dialect.h"
+
+namespace store {
+namespace {
+
+constexpr unsigned kBool = 16, kBytea = 17, kInt8 = 20, kText = 25, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700;
+
+// Every transaction of every server on the database takes this lock first: writers run one at a
+// time, as on SQLite, so a read-then-write inside a transaction never races another server.
+constexpr const char* kWriterLock = "SELECT pg_advisory_xact_lock(7306160001)";
+// Held while one server migrates and seeds; the others wait and then find the work done.
+constexpr int64_t kSchemaLock = 7306160002;
+
+// SQLite's functions the statements use that PostgreSQL lacks, with SQLite's results.
+constexpr const char* kCompat = R"SQL(
+CREATE OR REPLACE FUNCTION virud_time(t text, mods text[]) RETURNS timestamp LANGUAGE plpgsql STABLE AS $f$
+DECLARE ts timestamp; m text;
+BEGIN
+  IF t IS NULL THEN RETURN NULL; END IF;
+  IF lower(t) = 'now' THEN ts := now() AT TIME ZONE 'UTC';
+  ELSE
+    BEGIN ts := t::timestamp; EXCEPTION WHEN others THEN RETURN NULL; END;
+  END IF;
+  FOREACH m IN ARRAY coalesce(mods, ARRAY[]::text[]) LOOP
+    m := lower(trim(m));
+    IF m = 'localtime' THEN ts := (ts AT TIME ZONE 'UTC') AT TIME ZONE current_setting('TimeZone');
+    ELSIF m = 'utc' THEN ts := (ts AT TIME ZONE current_setting('TimeZone')) AT TIME ZONE 'UTC';
+    ELSIF m = 'start of month' THEN ts := date_trunc('month', ts);
+    ELSIF m = 'start of year' THEN ts := date_trunc('year', ts);
+    ELSIF m = 'start of day' THEN ts := date_trunc('day', ts);
+    ELSIF m ~ '^[+-]?[0-9]+(\.[0-9]+)? +(day|hour|minute|second|month|year)s?$' THEN ts := ts + m::interval;
+    ELSE RETURN NULL;
+    END IF;
+  END LOOP;
+  RETURN ts;
+END $f$;
+CREATE OR REPLACE FUNCTION date(t text) RETURNS text LANGUAGE sql STABLE AS
+  $f$ SELECT to_char(virud_time(t, NULL), 'YYYY-MM-DD') $f$;
+CREATE OR REPLACE FUNCTION date(t text, VARIADIC mods text[]) RETURNS text LANGUAGE sql STABLE AS
+  $f$ SELECT to_char(virud_time(t, mods), 'YYYY-MM-DD') $f$;
+CREATE OR REPLACE FUNCTION datetime(t text) RETURNS text LANGUAGE sql STABLE AS
+  $f$ SELECT to_char(virud_time(t, NULL), 'YYYY-MM-DD HH24:MI:SS') $f$;
+CREATE OR REPLACE FUNCTION datetime(t text, VARIADIC mods text[]) RETURNS text LANGUAGE sql STABLE AS
+  $f$ SELECT to_char(virud_time(t, mods), 'YYYY-MM-DD HH24:MI:SS') $f$;
+CREATE OR REPLACE FUNCTION strftime(fmt text, t text, VARIADIC mods text[]) RETURNS text LANGUAGE plpgsql STABLE AS $f$
+DECLARE ts timestamp := virud_time(t, mods); out text := ''; i int := 1; c text;
+BEGIN
+  IF ts IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
+  WHILE i <= length(fmt) LOOP
+    c := substr(fmt, i, 1);
+    IF c = '%' AND i < length(fmt) THEN
+      i := i + 1; c := substr(fmt, i, 1);
+      out := out || CASE c WHEN 'Y' THEN to_char(ts, 'YYYY') WHEN 'm' THEN to_char(ts, 'MM')
+        WHEN 'd' THEN to_char(ts, 'DD') WHEN 'H' THEN to_char(ts, 'HH24') WHEN 'M' THEN to_char(ts, 'MI')
+        WHEN 'S' THEN to_char(ts, 'SS') WHEN 'j' THEN to_char(ts, 'DDD')
+        WHEN 'w' THEN extract(dow FROM ts)::int::text WHEN 's' THEN extract(epoch FROM ts)::bigint::text
+        WHEN '%' THEN '%' ELSE '%' || c END;
+    ELSE out := out || c;
+    END IF;
+    i := i + 1;
+  END LOOP;
+  RETURN out;
+END $f$;
+CREATE OR REPLACE FUNCTION strftime(fmt text, t text) RETURNS text LANGUAGE sql STABLE AS
+  $f$ SELECT strftime(fmt, t, VARIADIC ARRAY[]::text[]) $f$;
+CREATE OR REPLACE FUNCTION virud_concat_step(acc text, v text, sep text) RETURNS text LANGUAGE sql IMMUTABLE AS
+  $f$ SELECT CASE WHEN v IS NULL THEN acc WHEN acc IS NULL THEN v ELSE acc || sep || v END $f$;
+CREATE OR REPLACE FUNCTION virud_concat_step(acc text, v text) RETURNS text LANGUAGE sql IMMUTABLE AS
+  $f$ SELECT virud_concat_step(acc, v, ',') $f$;
+CREATE OR REPLACE AGGREGATE group_concat(text, text) (SFUNC = virud_concat_step, STYPE = text);
+CREATE OR REPLACE AGGREGATE group_concat(text) (SFUNC = virud_concat_step, STYPE = text);
+-- The catalogue as SQLite shows it, for the report sources and the SQL editor.
+CREATE OR REPLACE VIEW sqlite_master AS
+  SELECT CASE c.relkind WHEN 'v' THEN 'view' ELSE 'table' END::text AS type, c.relname::text AS name,
+         c.relname::text AS tbl_name,
+         CASE WHEN c.relkind = 'v' THEN 'CREATE VIEW ' || c.relname || ' AS ' || pg_get_viewdef(c.oid) END AS sql
+  FROM pg_class c WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'v')
+    AND c.relname <> 'sqlite_master';
+CREATE OR REPLACE FUNCTION pragma_table_info(t text)
+  RETURNS TABLE(cid integer, name text, type text, "notnull" integer, dflt_value text, pk integer)
+  LANGUAGE sql STABLE AS $f$
+  SELECT (a.attnum - 1)::int, a.attname::text,
+    CASE format_type(a.atttypid, NULL) WHEN 'bigint' THEN 'INTEGER' WHEN 'double precision' THEN 'REAL'
+      WHEN 'bytea' THEN 'BLOB' WHEN 'text' THEN 'TEXT' ELSE upper(format_type(a.atttypid, NULL)) END,
+    a.attnotnull::int, pg_get_expr(d.adbin, d.adrelid), COALESCE(array_position(i.indkey::int2[], a.attnum), 0)::int
+  FROM pg_attribute a LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum
+    LEFT JOIN pg_index i ON i.indrelid = a.attrelid AND i.indisprimary
+  WHERE a.attrelid = to_regclass(lower(t)) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum $f$;
+CREATE OR REPLACE FUNCTION round(v double precision, places integer) RETURNS double precision LANGUAGE sql IMMUTABLE AS
+  $f$ SELECT round(v::numeric, places)::double precision $f$;
+)SQL";
+
+// SQLite presents a REAL with 15 significant digits and always with a fraction or exponent.
+std::string sqliteReal(double v) {
+    if (std::isnan(v)) return "";
+    if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    std::string s = buf;
+    if (s.find_first_of(".en") == std::string::npos) s += ".0";
+    return s;
+}
+
+std::string numberText(double v) {
+    char buf[40];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+class PgDatabase;
+
+struct Param {
+    enum Kind : char { Null = 'n', Int = 'i', Real = 'r', Text = 't', Blob = 'b' } kind = Null;
+    std::string value;
+};
+
+class PgStatement : public Statement {
+public:
+    PgStatement(PgDatabase& db, std::shared_ptr<const pg::Translated> t, std::shared_ptr<std::map<std::string, std::string>> names)
+        : db_(db), t_(std::move(t)), spellings_(std::move(names)), params_(t_->params) {}
+    ~PgStatement() override {
+        if (res_) PQclear(res_);
+        if (described_) PQclear(described_);
+    }
+    void bind(int i, std::nullptr_t) override { slot(i) = {Param::Null, {}}; }
+    void bind(int i, int64_t v) override { slot(i) = {Param::Int, std::to_string(v)}; }
+    void bind(int i, double v) override { slot(i) = {Param::Real, numberText(v)}; }
+    void bind(int i, std::string_view v) override {
+        Param& p = slot(i);
+        p.kind = isBlob(i - 1) ? Param::Blob : Param::Text;
+        p.value.assign(v);
+    }
+    bool step() override;
+    void reset() override {
+        clear();
+        for (auto& p : params_) p = {};
+    }
+    // SQLite knows a statement's columns once it is prepared; here that takes a look at the
+    // server's prepared statement.
+    int columns() const override { return PQnfields(shape()); }
+    bool isNull(int c) const override { return !onRow() || PQgetisnull(res_, row_, c); }
+    int64_t i64(int c) const override {
+        if (isNull(c)) return 0;
+        const char* v = PQgetvalue(res_, row_, c);
+        switch (PQftype(res_, c)) {
+        case kBool: return *v == 't' ? 1 : 0;
+        case kFloat4:
+        case kFloat8:
+        case kNumeric: return static_cast<int64_t>(std::strtod(v, nullptr));
+        default: return std::strtoll(v, nullptr, 10);
+        }
+    }
+    double f64(int c) const override {
+        if (isNull(c)) return 0;
+        const char* v = PQgetvalue(res_, row_, c);
+        if (PQftype(res_, c) == kBool) return *v == 't' ? 1 : 0;
+        return std::strtod(v, nullptr);
+    }
+    std::string text(int c) const override {
+        if (isNull(c)) return {};
+        const char* v = PQgetvalue(res_, row_, c);
+        switch (PQftype(res_, c)) {
+        case kBool: return *v == 't' ? "1" : "0";
+        case kFloat4:
+        case kFloat8: return sqliteReal(std::strtod(v, nullptr));
+        case kNumeric:
+            // Integer sums stay integers; averages and other fractions read like SQLite's REAL.
+            return std::strchr(v, '.') ? sqliteReal(std::strtod(v, nullptr)) : std::string(v);
+        case kBytea: {
+            size_t n = 0;
+            unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
+            std::string s(reinterpret_cast<const char*>(raw), n);
+            PQfreemem(raw);
+            return s;
+        }
+        default: return std::string(v, PQgetlength(res_, row_, c));
+        }
+    }
+    std::string columnName(int c) const override {
+        std::string n = PQfname(shape(), c);
+        auto it = spellings_->find(n);
+        return it == spellings_->end() ? n : it->second;
+    }
+
+private:
+    bool onRow() const { return res_ && row_ >= 0 && row_ < PQntuples(res_); }
+    const PGresult* shape() const;
+    bool isBlob(int index) const {
+        for (int b : t_->blobParams)
+            if (b == index) return true;
+        return false;
+    }
+    Param& slot(int i) {
+        if (i < 1 || i > static_cast<int>(params_.size()))
+            throw DbError("parameter " + std::to_string(i) + " out of range in: " + t_->sql.substr(0, 200));
+        return params_[i - 1];
+    }
+    void clear() {
+        if (res_) PQclear(res_);
+        res_ = nullptr;
+        row_ = -1;
+        done_ = false;
+    }
+
+    PgDatabase& db_;
+    std::shared_ptr<const pg::Translated> t_;
+    std::shared_ptr<std::map<std::string, std::string>> spellings_;
+    std::vector<Param> params_;
+    PGresult* res_ = nullptr;
+    mutable PGresult* described_ = nullptr;
+    int row_ = -1;
+    bool done_ = false;
+};
+
+class PgDatabase : public Database {
+public:
+    explicit PgDatabase(const std::string& conninfo) {
+        conn_ = PQconnectdb(conninfo.c_str());
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            std::string msg = PQerrorMessage(conn_);
+            PQfinish(conn_);
+            conn_ = nullptr;
+            throw DbError("cannot connect to PostgreSQL: " + msg);
+        }
+        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        // 'localtime' in date functions means the server's own zone, as it does on SQLite.
+        std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        const long off = tm.tm_gmtoff / 60;
+        char zone[64];
+        std::snprintf(zone, sizeof zone, "SET TIME ZONE INTERVAL '%+03ld:%02ld' HOUR TO MINUTE", off / 60, std::labs(off % 60));
+        run(zone);
+        run("SET client_encoding = 'UTF8'");
+    }
+    ~PgDatabase() override {
+        if (conn_) PQfinish(conn_);
+    }
+
+    // A guarded text is checked as it is prepared: one query, reading only tables of this
+    // database's own schema that the guard does not hide, calling no function that reaches
+    // outside the query; and while the guard is set the connection's transactions are read-only.
+    bool setReadGuard(const ReadGuard* guard) override {
+        if (guard && !guard_ && !inTransaction()) run("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
+        if (!guard && guard_) run("SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE");
+        guard_ = guard;
+        return true;
+    }
+
+    std::unique_ptr<Statement> prepare(std::string_view sql) override {
+        if (guard_) {
+            auto t = std::make_shared<pg::Translated>(pg::translate(sql));
+            checkGuarded(*t);
+            auto names = std::make_shared<std::map<std::string, std::string>>();
+            for (const auto& [low, orig] : t->spellings) names->emplace(low, orig);
+            return std::make_unique<PgStatement>(*this, std::move(t), std::move(names));
+        }
+        auto& entry = translated_[std::string(sql)];
+        if (!entry.text) {
+            auto t = std::make_shared<pg::Translated>(
+                pg::translate(sql, [this](const std::string& table) { return primaryKey(table); }));
+            if (!t->insertTable.empty())
+                if (auto key = autoKey(t->insertTable); !key.empty()) t->sql += " RETURNING " + key;
+            auto names = std::make_shared<std::map<std::string, std::string>>();
+            for (const auto& [low, orig] : t->spellings) names->emplace(low, orig);
+            entry.text = std::move(t);
+            entry.names = std::move(names);
+            if (translated_.size() > 2000) {
+                // Texts built from conditions vary without end; start over rather than grow.
+                auto keep = entry;
+                translated_.clear();
+                return std::make_unique<PgStatement>(*this, keep.text, keep.names);
+            }
+        }
+        return std::make_unique<PgStatement>(*this, entry.text, entry.names);
+    }
+
+    void exec(std::string_view sql) override {
+        const auto script = pg::translateScript(sql, [this](const std::string& t) { return primaryKey(t); });
+        for (const auto& one : script) {
+            run(one.c_str());
+            if (one == "BEGIN") run(kWriterLock);
+            // Rows a migration inserts right after creating its table already need their keys.
+            else if (createsTable(one)) installKeys();
+        }
+    }
+    int64_t lastInsertId() override { return lastId_; }
+    int changes() override { return changes_; }
+    std::string backend() const override { return "postgres"; }
+    bool inTransaction() override {
+        auto s = PQtransactionStatus(conn_);
+        return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+    }
+
+    void holdSchemaLock(bool hold) override {
+        run(hold ? ("SELECT pg_advisory_lock(" + std::to_string(kSchemaLock) + ")").c_str()
+                 : ("SELECT pg_advisory_unlock(" + std::to_string(kSchemaLock) + ")").c_str());
+        if (hold) run(kCompat);
+    }
+    void schemaChanged() override {
+        installKeys();
+        keys_.clear();
+        primary_.clear();
+        translated_.clear();
+    }
+    bool tryHold(int64_t key) override {
+        auto v = scalarInt("SELECT CASE WHEN pg_try_advisory_lock(?) THEN 1 ELSE 0 END", key);
+        return v && *v == 1;
+    }
+
+    static bool createsTable(const std::string& sql) {
+        auto at = sql.find_first_not_of(" \t\r\n");
+        while (at != std::string::npos && sql.compare(at, 2, "--") == 0) {
+            at = sql.find('\n', at);
+            at = at == std::string::npos ? at : sql.find_first_not_of(" \t\r\n", at);
+        }
+        if (at == std::string::npos) return false;
+        std::string head = sql.substr(at, 12);
+        for (auto& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return head == "CREATE TABLE";
+    }
+
+    // Runs a translated statement; the result is the caller's.
+    PGresult* execute(const pg::Translated& t, const std::vector<Param>& params);
+    // The result columns the statement would have, without running it.
+    PGresult* describe(const pg::Translated& t, const std::vector<Param>& params);
+    const std::string& preparedName(const pg::Translated& t, const std::vector<Param>& params);
+
+private:
+    struct Entry {
+        std::shared_ptr<const pg::Translated> text;
+        std::shared_ptr<std::map<std::string, std::string>> names;
+    };
+
+    void run(const char* sql) {
+        PGresult* r = PQexec(conn_, sql);
+        const auto st = PQresultStatus(r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+            std::string msg = PQresultErrorMessage(r);
+            PQclear(r);
+            recover();
+            throw DbError(msg.empty() ? PQerrorMessage(conn_) : msg);
+        }
+        PQclear(r);
+    }
+    // A connection the server dropped is opened again for the next request.
+    void recover() {
+        if (PQstatus(conn_) == CONNECTION_BAD) {
+            PQreset(conn_);
+            prepared_.clear();
+        }
+    }
+
+    std::vector<std::string> primaryKey(const std::string& table) {
+        auto it = primary_.find(table);
+        if (it != primary_.end()) return it->second;
+        std::vector<std::string> cols;
+        auto st = prepareRaw("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                             "AND a.attnum = ANY(i.indkey) WHERE i.indrelid = to_regclass($1) AND i.indisprimary "
+                             "ORDER BY array_position(i.indkey, a.attnum)",
+                             {table});
+        for (int r = 0; r < PQntuples(st); ++r) cols.push_back(PQgetvalue(st, r, 0));
+        PQclear(st);
+        return primary_[table] = cols;
+    }
+    // The key column the database assigns on insert, as SQLite does for an INTEGER PRIMARY KEY.
+    std::string autoKey(const std::string& table) {
+        auto it = keys_.find(table);
+        if (it != keys_.end()) return it->second;
+        auto pk = primaryKey(table);
+        std::string key;
+        if (pk.size() == 1) {
+            auto r = prepareRaw("SELECT 1 FROM pg_trigger WHERE tgrelid = to_regclass($1) AND tgname = 'virud_key'", {table});
+            if (PQntuples(r) > 0) key = pk[0];
+            PQclear(r);
+        }
+        return keys_[table] = key;
+    }
+    PGresult* prepareRaw(const char* sql, const std::vector<std::string>& args) {
+        std::vector<const char*> v;
+        for (const auto& a : args) v.push_back(a.c_str());
+        PGresult* r = PQexecParams(conn_, sql, static_cast<int>(v.size()), nullptr, v.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            std::string msg = PQresultErrorMessage(r);
+            PQclear(r);
+            throw DbError(msg);
+        }
+        return r;
+    }
+
+    // Every table whose one-column BIGINT primary key has no assigner yet gets a sequence and a
+    // trigger: a missing or NULL key takes the next number, an explicit one moves the sequence
+    // past it, so rows inserted with their own keys (the seed, imports) never collide later.
+    void installKeys() {
+        PGresult* r = prepareRaw(
+            "SELECT c.relname, a.attname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "JOIN pg_index i ON i.indrelid = c.oid AND i.indisprimary AND i.indnatts = 1 "
+            "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = i.indkey[0] "
+            "WHERE n.nspname = current_schema() AND c.relkind = 'r' AND a.atttypid = 20 "
+            "AND NOT EXISTS (SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND t.tgname = 'virud_key')",
+            {});
+        std::vector<std::pair<std::string, std::string>> todo;
+        for (int i = 0; i < PQntuples(r); ++i) todo.emplace_back(PQgetvalue(r, i, 0), PQgetvalue(r, i, 1));
+        PQclear(r);
+        for (const auto& [table, col] : todo) {
+            const std::string seq = table + "_virud_seq";
+            const std::string fn = table + "_virud_key";
+            std::string sql = "CREATE SEQUENCE IF NOT EXISTS " + seq + ";\n"
+                              "SELECT setval('" + seq + "', COALESCE((SELECT max(" + col + ") FROM " + table + "), 0) + 1, false);\n"
+                              "CREATE OR REPLACE FUNCTION " + fn + "() RETURNS trigger LANGUAGE plpgsql AS $f$\n"
+                              "BEGIN\n"
+                              "  IF NEW." + col + " IS NULL THEN NEW." + col + " := nextval('" + seq + "');\n"
+                              "  ELSIF NEW." + col + " >= COALESCE(pg_sequence_last_value('" + seq + "'), 0) THEN\n"
+                              "    PERFORM setval('" + seq + "', NEW." + col + ");\n"
+                              "  END IF;\n"
+                              "  RETURN NEW;\n"
+                              "END $f$;\n"
+                              "CREATE TRIGGER virud_key BEFORE INSERT ON " + table + " FOR EACH ROW EXECUTE FUNCTION " + fn + "();\n";
+            run(sql.c_str());
+        }
+    }
+
+    void checkGuarded(const pg::Translated& t);
+
+    const ReadGuard* guard_ = nullptr;
+    PGconn* conn_ = nullptr;
+    std::unordered_map<std::string, Entry> translated_;
+    std::unordered_map<std::string, std::string> prepared_; // text and parameter kinds -> name
+    std::unordered_map<std::string, std::string> keys_;
+    std::unordered_map<std::string, std::vector<std::string>> primary_;
+    int nextName_ = 0;
+    int64_t lastId_ = 0;
+    int changes_ = 0;
+};
+
+// The types parameters are declared with. The first try lets numbers be numbers and texts take
+// whatever type their place asks for; when PostgreSQL cannot settle a type that way, the next
+// tries leave it all to the statement, then declare everything.
+std::vector<unsigned> typesFor(const std::vector<Param>& params, int attempt) {
+    std::vector<unsigned> types;
+    for (const auto& p : params) {
+        unsigned t = 0;
+        switch (p.kind) {
+        case Param::Blob: t = kBytea; break;
+        case Param::Int: t = attempt == 0 || attempt == 2 ? kInt8 : 0; break;
+        case Param::Real: t = attempt == 0 || attempt == 2 ? kFloat8 : 0; break;
+        case Param::Text:
+        case Param::Null: t = attempt == 2 ? kText : 0; break;
+        }
+        types.push_back(t);
+    }
+    return types;
+}
+
+namespace {
+// Functions that read files, run other texts, change settings or sequences, or wait: none of
+// them belongs in a report's query.
+bool forbiddenFunction(std::string name) {
+    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const char* const prefixes[] = {"pg_", "lo_", "query_to_", "table_to_", "schema_to_", "database_to_",
+                                           "cursor_to_", "dblink", "set_config", "current_setting", "setval",
+                                           "nextval", "txid_", "xpath"};
+    for (const char* p : prefixes)
+        if (name.rfind(p, 0) == 0) return true;
+    return false;
+}
+
+std::vector<std::string> jsonValues(const std::string& json, const std::string& field) {
+    std::vector<std::string> out;
+    const std::string key = "\"" + field + "\": \"";
+    for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1)) {
+        const size_t from = at + key.size();
+        const size_t to = json.find('"', from);
+        if (to == std::string::npos) break;
+        out.push_back(json.substr(from, to - from));
+    }
+    return out;
+}
+} // namespace
+
+void PgDatabase::checkGuarded(const pg::Translated& t) {
+    auto first = t.sql.find_first_not_of(" \t\r\n(");
+    std::string head = first == std::string::npos ? "" : t.sql.substr(first, 6);
+    for (auto& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (head.rfind("SELECT", 0) != 0 && head.rfind("WITH", 0) != 0 && head.rfind("VALUES", 0) != 0)
+        throw DbError("not authorized: only queries may run here");
+    for (const auto& [low, orig] : t.spellings)
+        if (forbiddenFunction(low)) throw DbError("not authorized: " + orig);
+    // Identifiers written in lower case are not in the spellings; look at every word.
+    {
+        std::string word;
+        for (char c : t.sql + " ") {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') word += c;
+            else {
+                if (!word.empty() && forbiddenFunction(word)) throw DbError("not authorized: " + word);
+                word.clear();
+            }
+        }
+    }
+    std::vector<Param> none(t.params);
+    const std::string name = preparedName(t, none);
+    std::string sql = "EXPLAIN (VERBOSE, FORMAT JSON) EXECUTE " + name;
+    if (t.params > 0) {
+        sql += "(";
+        for (int i = 0; i < t.params; ++i) sql += i ? ", NULL" : "NULL";
+        sql += ")";
+    }
+    PGresult* r = PQexec(conn_, sql.c_str());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        std::string msg = PQresultErrorMessage(r);
+        PQclear(r);
+        throw DbError(msg);
+    }
+    std::string plan;
+    for (int i = 0; i < PQntuples(r); ++i) plan += PQgetvalue(r, i, 0);
+    PQclear(r);
+    auto schema = PQexec(conn_, "SELECT current_schema()");
+    const std::string own = PQresultStatus(schema) == PGRES_TUPLES_OK ? PQgetvalue(schema, 0, 0) : "public";
+    PQclear(schema);
+    for (const auto& s : jsonValues(plan, "Schema"))
+        if (s != own) throw DbError("not authorized: " + s);
+    for (const auto& rel : jsonValues(plan, "Relation Name"))
+        if (guard_->hidden(rel)) throw DbError("not authorized: " + rel);
+    for (const auto& node : jsonValues(plan, "Node Type"))
+        if (node == "ModifyTable" || node == "LockRows") throw DbError("not authorized: " + node);
+}
+
+PGresult* PgDatabase::describe(const pg::Translated& t, const std::vector<Param>& params) {
+    const std::string& name = preparedName(t, params);
+    PGresult* r = PQdescribePrepared(conn_, name.c_str());
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+        std::string msg = PQresultErrorMessage(r);
+        PQclear(r);
+        throw DbError(msg);
+    }
+    return r;
+}
+
+const std::string& PgDatabase::preparedName(const pg::Translated& t, const std::vector<Param>& params) {
+    if (PQstatus(conn_) == CONNECTION_BAD) recover();
+    std::string key = t.sql;
+    key += '\x01';
+    for (const auto& p : params) key += static_cast<char>(p.kind);
+    auto found = prepared_.find(key);
+    if (found == prepared_.end()) {
+        if (prepared_.size() > 500) {
+            run("DEALLOCATE ALL");
+            prepared_.clear();
+        }
+        // A failed prepare inside a transaction would spoil it: each try gets a savepoint there.
+        const bool guard = inTransaction();
+        std::vector<unsigned> last;
+        std::string error;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            auto types = typesFor(params, attempt);
+            if (attempt > 0 && types == last) continue;
+            last = types;
+            const std::string name = "v" + std::to_string(++nextName_);
+            if (guard) run("SAVEPOINT virud_prepare");
+            PGresult* r = PQprepare(conn_, name.c_str(), t.sql.c_str(), static_cast<int>(types.size()),
+                                    reinterpret_cast<const Oid*>(types.data()));
+            if (PQresultStatus(r) == PGRES_COMMAND_OK) {
+                PQclear(r);
+                if (guard) run("RELEASE SAVEPOINT virud_prepare");
+                found = prepared_.emplace(key, name).first;
+                break;
+            }
+            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            const std::string code = state ? state : "";
+            std::string msg = PQresultErrorMessage(r);
+            PQclear(r);
+            if (guard) run("ROLLBACK TO SAVEPOINT virud_prepare; RELEASE SAVEPOINT virud_prepare");
+            const bool typeTrouble = code == "42883" || code == "42804" || code == "42P18" || code == "42725" ||
+                                     code == "42846" || code == "22P02";
+            error = msg + " in: " + t.sql.substr(0, 300);
+            if (!typeTrouble) break;
+        }
+        if (found == prepared_.end()) {
+            recover();
+            throw DbError(error);
+        }
+    }
+    return found->second;
+}
+
+PGresult* PgDatabase::execute(const pg::Translated& t, const std::vector<Param>& params) {
+    const std::string name = preparedName(t, params);
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    for (const auto& p : params) {
+        values.push_back(p.kind == Param::Null ? nullptr : p.value.data());
+        lengths.push_back(static_cast<int>(p.value.size()));
+        formats.push_back(p.kind == Param::Blob ? 1 : 0);
+    }
+    PGresult* r = PQexecPrepared(conn_, name.c_str(), static_cast<int>(params.size()), values.data(),
+                                 lengths.data(), formats.data(), 0);
+    const auto st = PQresultStatus(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        std::string msg = PQresultErrorMessage(r);
+        PQclear(r);
+        recover();
+        throw DbError(msg + " in: " + t.sql.substr(0, 300));
+    }
+    const char* tag = PQcmdStatus(r);
+    if (!std::strncmp(tag, "INSERT", 6) || !std::strncmp(tag, "UPDATE", 6) || !std::strncmp(tag, "DELETE", 6)) {
+        changes_ = std::atoi(PQcmdTuples(r));
+        if (!t.insertTable.empty() && st == PGRES_TUPLES_OK && PQntuples(r) > 0)
+            lastId_ = std::strtoll(PQgetvalue(r, PQntuples(r) - 1, 0), nullptr, 10);
+    }
+    return r;
+}
+
+const PGresult* PgStatement::shape() const {
+    if (res_) return res_;
+    if (!described_) described_ = db_.describe(*t_, params_);
+    return described_;
+}
+
+bool PgStatement::step() {
+    if (done_) clear(); // SQLite runs a finished statement again on the next step
+    if (!res_) {
+        res_ = db_.execute(*t_, params_);
+        // The key an INSERT reports back is the backend's business, not a row of the statement.
+        if (!t_->insertTable.empty()) {
+            done_ = true;
+            return false;
+        }
+    }
+    ++row_;
+    if (row_ < PQntuples(res_)) return true;
+    done_ = true;
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<Database> openPostgres(const std::string& conninfo) { return std::make_unique<PgDatabase>(conninfo); }
+
+} // namespace store
