@@ -1,7 +1,11 @@
 #include "server/login_guard.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <vector>
+
+#include "server/store/database.h"
 
 namespace virud {
 
@@ -43,10 +47,63 @@ int LoginGuard::countOf(std::map<std::string, Failures>& m, const std::string& k
 std::chrono::milliseconds LoginGuard::delayFor(const std::string& name, const std::string& address) {
     std::lock_guard lk(mu_);
     auto now = Clock::now();
-    int n = std::max(countOf(byName_, name, now), countOf(byAddress_, address, now));
+    return delayAfter(std::max(countOf(byName_, name, now), countOf(byAddress_, address, now)));
+}
+
+std::chrono::milliseconds LoginGuard::delayAfter(int n) {
     if (n < kFreeFailures) return std::chrono::milliseconds(0);
     int shift = std::min(n - kFreeFailures, 10);
     return std::min(kFirstDelay * (1 << shift), kMaxDelay);
+}
+
+namespace {
+bool shared(store::Database& db) { return db.backend() == "postgres"; }
+int64_t wallSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+const int64_t kForgetSeconds = std::chrono::duration_cast<std::chrono::seconds>(kForgetAfter).count();
+} // namespace
+
+std::chrono::milliseconds LoginGuard::delayFor(store::Database& db, const std::string& name, const std::string& address) {
+    if (shared(db)) try {
+            auto n = db.scalarInt("SELECT MAX(Lf_Count) FROM login_failures WHERE ((Lf_Kind=0 AND Lf_Who=?) OR "
+                                  "(Lf_Kind=1 AND Lf_Who=?)) AND Lf_Last>=?",
+                                  name, address, wallSeconds() - kForgetSeconds);
+            return delayAfter(static_cast<int>(n.value_or(0)));
+        } catch (const store::DbError& e) {
+            std::fprintf(stderr, "virud: login failures: %s\n", e.what());
+        }
+    return delayFor(name, address);
+}
+
+void LoginGuard::failed(store::Database& db, const std::string& name, const std::string& address) {
+    if (shared(db)) try {
+            const int64_t now = wallSeconds();
+            // A count older than the forgetting time starts again at one.
+            auto st = db.prepare("INSERT INTO login_failures(Lf_Kind, Lf_Who, Lf_Count, Lf_Last) VALUES(?, ?, 1, ?) "
+                                 "ON CONFLICT(Lf_Kind, Lf_Who) DO UPDATE SET Lf_Count = CASE WHEN "
+                                 "excluded.Lf_Last - login_failures.Lf_Last > ? THEN 1 ELSE login_failures.Lf_Count + 1 END, "
+                                 "Lf_Last = excluded.Lf_Last");
+            for (auto [kind, who] : {std::pair{0, &name}, std::pair{1, &address}}) {
+                st->reset();
+                st->args(kind, *who, now, kForgetSeconds);
+                st->step();
+            }
+            db.run("DELETE FROM login_failures WHERE Lf_Last<?", now - kForgetSeconds);
+            return;
+        } catch (const store::DbError& e) {
+            std::fprintf(stderr, "virud: login failures: %s\n", e.what());
+        }
+    failed(name, address);
+}
+
+void LoginGuard::succeeded(store::Database& db, const std::string& name, const std::string& address) {
+    if (shared(db)) try {
+            // The address keeps its count, as in memory.
+            db.run("DELETE FROM login_failures WHERE Lf_Kind=0 AND Lf_Who=?", name);
+            return;
+        } catch (const store::DbError& e) {
+            std::fprintf(stderr, "virud: login failures: %s\n", e.what());
+        }
+    succeeded(name, address);
 }
 
 void LoginGuard::forgetOld(Clock::time_point now) {

@@ -10,6 +10,10 @@
 #include <mutex>
 #include <string>
 
+namespace store {
+class Database;
+}
+
 namespace virud {
 
 class LoginGuard {
@@ -21,6 +25,11 @@ public:
     std::chrono::milliseconds delayFor(const std::string& name, const std::string& address);
     void failed(const std::string& name, const std::string& address);
     void succeeded(const std::string& name, const std::string& address);
+    // The same, kept in the database when servers share one (PostgreSQL); in this process's
+    // memory otherwise, or when the database cannot answer.
+    std::chrono::milliseconds delayFor(store::Database& db, const std::string& name, const std::string& address);
+    void failed(store::Database& db, const std::string& name, const std::string& address);
+    void succeeded(store::Database& db, const std::string& name, const std::string& address);
 
     // Holds one of the hash places while it lives.
     class HashSlot {
@@ -58,6 +67,7 @@ private:
         int count = 0;
         std::chrono::steady_clock::time_point last;
     };
+    static std::chrono::milliseconds delayAfter(int failures);
     int countOf(std::map<std::string, Failures>& m, const std::string& key, std::chrono::steady_clock::time_point now);
     void forgetOld(std::chrono::steady_clock::time_point now);
 

@@ -19,6 +19,9 @@ namespace {
 
 using namespace engine;
 
+// Names the daily computation's lock in a database shared by several servers.
+constexpr int64_t kDailyComputationLock = 7306160010;
+
 // The one daily computation of the server. A second start while it runs is refused as busy.
 class DailyJob {
 public:
@@ -133,9 +136,23 @@ void dailyCompute(Ctx& c) {
             }
         }
     }
-    auto open = c.session().config().openDb;
-    bool started = DailyJob::instance().start([open, r] {
-        auto db = open();
+    // The computation's own connection also carries the busy flag every server on a shared
+    // database sees; it is let go when the computation closes the connection.
+    std::shared_ptr<store::Database> db;
+    try {
+        db = c.session().config().openDb();
+    } catch (const store::DbError& e) {
+        std::fprintf(stderr, "virud: daily attendance: %s\n", e.what());
+    }
+    if (!db) {
+        c.error("数据库无法连接");
+        return;
+    }
+    if (!db->tryHold(kDailyComputationLock)) {
+        reply(c, 1, "计算进行中");
+        return;
+    }
+    bool started = DailyJob::instance().start([db, r] {
         std::fprintf(stderr, "virud: daily attendance started\n");
         int lastShown = -1;
         auto stats = computeAttendance(*db, r, [&](int done, int total) {

@@ -22,7 +22,7 @@ void login(Ctx& c) {
         c.refuse("登录尝试过于频繁, 请稍后再试");
         return;
     }
-    if (auto wait = guard.delayFor(name, address); wait.count() > 0) std::this_thread::sleep_for(wait);
+    if (auto wait = guard.delayFor(c.db(), name, address); wait.count() > 0) std::this_thread::sleep_for(wait);
 
     auto st = c.db().prepare("SELECT id, pwd_hash, level FROM users WHERE name=? AND enabled=1");
     st->args(name);
@@ -48,11 +48,11 @@ void login(Ctx& c) {
             c.db().run("UPDATE users SET pwd_hash=? WHERE id=?", store::hashPassword(pw), id);
     }
     if (!ok) {
-        guard.failed(name, address);
+        guard.failed(c.db(), name, address);
         c.refuse("用户名或密码错误");
         return;
     }
-    guard.succeeded(name, address);
+    guard.succeeded(c.db(), name, address);
     c.session().setUser(id, level);
     net::NetPacket p;
     p.status = id;

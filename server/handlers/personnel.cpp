@@ -476,6 +476,10 @@ std::vector<std::pair<int64_t, int64_t>> dueRows(store::Database& db, const char
 
 } // namespace
 
+namespace {
+constexpr int64_t kSweeperLock = 7306160011;
+}
+
 int applyDuePersonnelRecords(store::Database& db, const std::string& today) {
     int n = 0;
     auto each = [&](const std::vector<std::pair<int64_t, int64_t>>& rows, auto&& apply) {
@@ -518,7 +522,9 @@ DueRecordSweeper::DueRecordSweeper(std::function<std::unique_ptr<store::Database
             lock.unlock();
             try {
                 if (!db && openDb) db = openDb();
-                if (db) {
+                // Servers sharing a database leave the sweeping to one of them; another takes
+                // over on its next round when that one's connection goes.
+                if (db && db->tryHold(kSweeperLock)) {
                     int n = applyDuePersonnelRecords(*db, todayText());
                     if (n > 0) std::fprintf(stderr, "virud: %d personnel records took effect\n", n);
                 }

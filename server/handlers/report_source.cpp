@@ -39,7 +39,7 @@ std::string caption(store::Database& db, const std::string& field) {
 bool hiddenObject(std::string_view name) {
     const std::string n = lower(name);
     return n == "users" || n == "server_settings" || n.find("rights") != std::string::npos ||
-           n.starts_with("sqlite_") || n == "schema_version" || n.find("password") != std::string::npos;
+           n.starts_with("sqlite_") || n == "schema_version" || n == "login_failures" || n.find("password") != std::string::npos;
 }
 
 bool CredentialGuard::hidden(std::string_view table) const { return hiddenObject(table); }

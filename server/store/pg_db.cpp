@@ -84,17 +84,18 @@ CREATE OR REPLACE FUNCTION virud_concat_step(acc text, v text) RETURNS text LANG
   $f$ SELECT virud_concat_step(acc, v, ',') $f$;
 CREATE OR REPLACE AGGREGATE group_concat(text, text) (SFUNC = virud_concat_step, STYPE = text);
 CREATE OR REPLACE AGGREGATE group_concat(text) (SFUNC = virud_concat_step, STYPE = text);
+CREATE TABLE IF NOT EXISTS virud_spellings (low TEXT PRIMARY KEY, orig TEXT NOT NULL);
 -- The catalogue as SQLite shows it, for the report sources and the SQL editor.
 CREATE OR REPLACE VIEW sqlite_master AS
   SELECT CASE c.relkind WHEN 'v' THEN 'view' ELSE 'table' END::text AS type, c.relname::text AS name,
          c.relname::text AS tbl_name,
          CASE WHEN c.relkind = 'v' THEN 'CREATE VIEW ' || c.relname || ' AS ' || pg_get_viewdef(c.oid) END AS sql
   FROM pg_class c WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'v')
-    AND c.relname <> 'sqlite_master';
+    AND c.relname <> 'sqlite_master' AND c.relname NOT LIKE 'virud\_%';
 CREATE OR REPLACE FUNCTION pragma_table_info(t text)
   RETURNS TABLE(cid integer, name text, type text, "notnull" integer, dflt_value text, pk integer)
   LANGUAGE sql STABLE AS $f$
-  SELECT (a.attnum - 1)::int, a.attname::text,
+  SELECT (a.attnum - 1)::int, COALESCE((SELECT s.orig FROM virud_spellings s WHERE s.low = a.attname), a.attname::text),
     CASE format_type(a.atttypid, NULL) WHEN 'bigint' THEN 'INTEGER' WHEN 'double precision' THEN 'REAL'
       WHEN 'bytea' THEN 'BLOB' WHEN 'text' THEN 'TEXT' ELSE upper(format_type(a.atttypid, NULL)) END,
     a.attnotnull::int, pg_get_expr(d.adbin, d.adrelid), COALESCE(array_position(i.indkey::int2[], a.attnum), 0)::int
@@ -191,11 +192,7 @@ public:
         default: return std::string(v, PQgetlength(res_, row_, c));
         }
     }
-    std::string columnName(int c) const override {
-        std::string n = PQfname(shape(), c);
-        auto it = spellings_->find(n);
-        return it == spellings_->end() ? n : it->second;
-    }
+    std::string columnName(int c) const override;
 
 private:
     bool onRow() const { return res_ && row_ >= 0 && row_ < PQntuples(res_); }
@@ -293,10 +290,14 @@ public:
     void exec(std::string_view sql) override {
         const auto script = pg::translateScript(sql, [this](const std::string& t) { return primaryKey(t); });
         for (const auto& one : script) {
-            run(one.c_str());
-            if (one == "BEGIN") run(kWriterLock);
-            // Rows a migration inserts right after creating its table already need their keys.
-            else if (createsTable(one)) installKeys();
+            run(one.sql.c_str());
+            if (one.sql == "BEGIN") {
+                run(kWriterLock);
+            } else if (startsWith(one.sql, "CREATE") || startsWith(one.sql, "ALTER")) {
+                // Rows a migration inserts right after creating its table already need their keys.
+                if (startsWith(one.sql, "CREATE TABLE")) installKeys();
+                rememberSpellings(one);
+            }
         }
     }
     int64_t lastInsertId() override { return lastId_; }
@@ -323,16 +324,43 @@ public:
         return v && *v == 1;
     }
 
-    static bool createsTable(const std::string& sql) {
+    // Whether the statement's first word (after comments) is head, in any case.
+    static bool startsWith(const std::string& sql, const std::string& head) {
         auto at = sql.find_first_not_of(" \t\r\n");
         while (at != std::string::npos && sql.compare(at, 2, "--") == 0) {
             at = sql.find('\n', at);
             at = at == std::string::npos ? at : sql.find_first_not_of(" \t\r\n", at);
         }
-        if (at == std::string::npos) return false;
-        std::string head = sql.substr(at, 12);
-        for (auto& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return head == "CREATE TABLE";
+        if (at == std::string::npos || sql.size() - at < head.size()) return false;
+        for (size_t i = 0; i < head.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(sql[at + i])) != head[i]) return false;
+        return true;
+    }
+
+    // PostgreSQL keeps unquoted names in lower case; the schema's own spelling ("EmpId") is what
+    // clients see as field names, so it is kept beside the schema and given back for columns.
+    void rememberSpellings(const pg::Translated& t) {
+        for (const auto& [low, orig] : t.spellings) {
+            const char* v[] = {low.c_str(), orig.c_str()};
+            PGresult* r = PQexecParams(conn_, "INSERT INTO virud_spellings(low, orig) VALUES($1, $2) ON CONFLICT DO NOTHING",
+                                       2, nullptr, v, nullptr, nullptr, 0);
+            PQclear(r);
+        }
+        schemaSpellings_.reset();
+    }
+
+public:
+    // The schema's spelling of a lower-case name, or the name itself.
+    std::string spelling(const std::string& low) {
+        if (!schemaSpellings_) {
+            schemaSpellings_ = std::make_unique<std::unordered_map<std::string, std::string>>();
+            PGresult* r = PQexec(conn_, "SELECT low, orig FROM virud_spellings");
+            if (PQresultStatus(r) == PGRES_TUPLES_OK)
+                for (int i = 0; i < PQntuples(r); ++i) schemaSpellings_->emplace(PQgetvalue(r, i, 0), PQgetvalue(r, i, 1));
+            PQclear(r);
+        }
+        auto it = schemaSpellings_->find(low);
+        return it == schemaSpellings_->end() ? low : it->second;
     }
 
     // Runs a translated statement; the result is the caller's.
@@ -443,6 +471,7 @@ private:
     std::unordered_map<std::string, std::string> prepared_; // text and parameter kinds -> name
     std::unordered_map<std::string, std::string> keys_;
     std::unordered_map<std::string, std::vector<std::string>> primary_;
+    std::unique_ptr<std::unordered_map<std::string, std::string>> schemaSpellings_;
     int nextName_ = 0;
     int64_t lastId_ = 0;
     int changes_ = 0;
@@ -623,6 +652,12 @@ PGresult* PgDatabase::execute(const pg::Translated& t, const std::vector<Param>&
             lastId_ = std::strtoll(PQgetvalue(r, PQntuples(r) - 1, 0), nullptr, 10);
     }
     return r;
+}
+
+std::string PgStatement::columnName(int c) const {
+    std::string n = PQfname(shape(), c);
+    auto it = spellings_->find(n);
+    return it == spellings_->end() ? db_.spelling(n) : it->second;
 }
 
 const PGresult* PgStatement::shape() const {

@@ -317,17 +317,17 @@ Translated translate(std::string_view sqlite, const KeyLookup& keys) {
     return out;
 }
 
-std::vector<std::string> translateScript(std::string_view sqlite, const KeyLookup& keys) {
+std::vector<Translated> translateScript(std::string_view sqlite, const KeyLookup& keys) {
     auto tokens = tokenize(sqlite);
-    std::vector<std::string> script;
+    std::vector<Translated> script;
     size_t start = 0;
     for (size_t k = 0; k <= tokens.size(); ++k) {
         if (k < tokens.size() && !(tokens[k].kind == Kind::Punct && tokens[k].text == ";")) continue;
         Translated one;
         int n = 0;
-        std::string s = StatementWriter(tokens, start, k, n, one, keys).write();
+        one.sql = StatementWriter(tokens, start, k, n, one, keys).write();
         if (n > 0) throw DbError("a script cannot take parameters");
-        if (s.find_first_not_of(" \t\r\n") != std::string::npos) script.push_back(std::move(s));
+        if (one.sql.find_first_not_of(" \t\r\n") != std::string::npos) script.push_back(std::move(one));
         start = k + 1;
     }
     return script;

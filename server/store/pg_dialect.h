@@ -30,8 +30,8 @@ using KeyLookup = std::function<std::vector<std::string>(const std::string& tabl
 // One statement (a trailing ';' is allowed).
 Translated translate(std::string_view sqlite, const KeyLookup& keys = {});
 
-// A text of several statements without parameters (migrations, exec()), one translated text per
+// A text of several statements without parameters (migrations, exec()), one translation per
 // statement; statements PostgreSQL has no use for (PRAGMA) are left out.
-std::vector<std::string> translateScript(std::string_view sqlite, const KeyLookup& keys = {});
+std::vector<Translated> translateScript(std::string_view sqlite, const KeyLookup& keys = {});
 
 } // namespace store::pg

@@ -2,12 +2,12 @@
 // by the client's own request routines.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 
 #include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "support/server_db.h"
 #include "client/core/attendanceforms.h"
 #include "client/core/context.h"
 #include "client_session.h"
@@ -34,22 +34,14 @@ struct Attendance : testing_support::SharedServer<Attendance> {
 
     // Reads the test server's database directly, as a second opinion on what the requests did.
     std::vector<std::vector<std::string>> query(const std::string& sql) {
-        sqlite3* db = nullptr;
         std::vector<std::vector<std::string>> rows;
-        if (sqlite3_open_v2(server.dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return rows;
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                std::vector<std::string> r;
-                for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                    auto t = sqlite3_column_text(st, i);
-                    r.push_back(t ? reinterpret_cast<const char*>(t) : "");
-                }
-                rows.push_back(r);
-            }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
+        auto db = testing_support::openServerDb(server);
+        auto st = db->prepare(sql);
+        while (st->step()) {
+            std::vector<std::string> r;
+            for (int i = 0; i < st->columns(); ++i) r.push_back(st->text(i));
+            rows.push_back(r);
+        }
         return rows;
     }
     std::string one(const std::string& sql) {
@@ -179,13 +171,8 @@ TEST_F(Attendance, ComputeThenSupplementaryPunchAndRecompute) {
     ASSERT_EQ(row.size(), 1u);
     const std::string emp = row[0][0], day = row[0][1];
     // Deleting the afternoon punches needs the supplementary ones only: remove the real one directly.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(server.dbPath.c_str(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 5000);
-    std::string del = "DELETE FROM card_data WHERE EmpId=" + emp + " AND Card_Time > '" + day + " 17:00' AND Card_Time < '" +
-                      day + " 23:59'";
-    ASSERT_EQ(sqlite3_exec(db, del.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    testing_support::openServerDb(server)->run("DELETE FROM card_data WHERE EmpId=? AND Card_Time > ? AND Card_Time < ?",
+                                                std::stoll(emp), day + " 17:00", day + " 23:59");
 
     auto compute = [&] {
         core::AttendanceRequest r;

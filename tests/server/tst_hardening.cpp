@@ -264,20 +264,23 @@ TEST(Hardening, PeerThatDoesNotReadIsCutOffAndHoldsNoSnapshot) {
     for (int i = 0; i < 4000; ++i)
         if (::send(fd, &rights, sizeof rights, MSG_NOSIGNAL | MSG_DONTWAIT) != sizeof rights) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    // While that session waits on its peer, no read transaction of it keeps the log alive.
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(server.dbPath.c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "UPDATE users SET created_at=created_at WHERE name='admin'", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    // On a loaded machine the session may still be between two replies: a moment of reading is
-    // fine, a snapshot held while it waits is not.
-    int log = -1, done = -1, rc = SQLITE_BUSY;
-    for (auto end = Clock::now() + std::chrono::seconds(2); rc == SQLITE_BUSY && Clock::now() < end;) {
-        rc = sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &done);
-        if (rc == SQLITE_BUSY) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // While that session waits on its peer, no read transaction of it keeps the log alive
+    // (SQLite's write-ahead log; PostgreSQL has no such log to hold).
+    if (server.postgres.empty()) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(server.dbPath.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "UPDATE users SET created_at=created_at WHERE name='admin'", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        // On a loaded machine the session may still be between two replies: a moment of reading is
+        // fine, a snapshot held while it waits is not.
+        int log = -1, done = -1, rc = SQLITE_BUSY;
+        for (auto end = Clock::now() + std::chrono::seconds(2); rc == SQLITE_BUSY && Clock::now() < end;) {
+            rc = sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &done);
+            if (rc == SQLITE_BUSY) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
     }
-    EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(raw);
-    sqlite3_close(raw);
     // The send timeout ends the session: once it has passed, reading on reaches the end of the
     // stream instead of the rest of the replies.
     std::this_thread::sleep_for(std::chrono::seconds(6));

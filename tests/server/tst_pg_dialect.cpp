@@ -86,9 +86,9 @@ TEST(Dialect, ScriptsDropWhatPostgresDoesNotNeed) {
     auto s = translateScript("PRAGMA foreign_keys=ON; CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, "
                              "photo BLOB, w REAL, at TEXT DEFAULT CURRENT_TIMESTAMP) WITHOUT ROWID;\n-- done\n");
     ASSERT_EQ(s.size(), 1u);
-    EXPECT_EQ(s[0], " CREATE TABLE t (id BIGINT PRIMARY KEY , photo BYTEA, w DOUBLE PRECISION, at TEXT DEFAULT "
+    EXPECT_EQ(s[0].sql, " CREATE TABLE t (id BIGINT PRIMARY KEY , photo BYTEA, w DOUBLE PRECISION, at TEXT DEFAULT "
                     "to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS')) ");
-    EXPECT_EQ(translateScript("BEGIN IMMEDIATE"), std::vector<std::string>{"BEGIN"});
+    EXPECT_EQ(translateScript("BEGIN IMMEDIATE").at(0).sql, "BEGIN");
     EXPECT_THROW(translateScript("DELETE FROM t WHERE a=?"), store::DbError);
 }
 
