@@ -84,6 +84,12 @@ CREATE OR REPLACE FUNCTION virud_concat_step(acc text, v text) RETURNS text LANG
   $f$ SELECT virud_concat_step(acc, v, ',') $f$;
 CREATE OR REPLACE AGGREGATE group_concat(text, text) (SFUNC = virud_concat_step, STYPE = text);
 CREATE OR REPLACE AGGREGATE group_concat(text) (SFUNC = virud_concat_step, STYPE = text);
+CREATE OR REPLACE FUNCTION virud_concat_step(acc text, v bigint, sep text) RETURNS text LANGUAGE sql IMMUTABLE AS
+  $f$ SELECT virud_concat_step(acc, v::text, sep) $f$;
+CREATE OR REPLACE FUNCTION virud_concat_step(acc text, v bigint) RETURNS text LANGUAGE sql IMMUTABLE AS
+  $f$ SELECT virud_concat_step(acc, v::text, ',') $f$;
+CREATE OR REPLACE AGGREGATE group_concat(bigint, text) (SFUNC = virud_concat_step, STYPE = text);
+CREATE OR REPLACE AGGREGATE group_concat(bigint) (SFUNC = virud_concat_step, STYPE = text);
 CREATE TABLE IF NOT EXISTS virud_spellings (low TEXT PRIMARY KEY, orig TEXT NOT NULL);
 -- The catalogue as SQLite shows it, for the report sources and the SQL editor.
 CREATE OR REPLACE VIEW sqlite_master AS

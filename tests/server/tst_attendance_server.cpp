@@ -172,7 +172,7 @@ TEST_F(Attendance, ComputeThenSupplementaryPunchAndRecompute) {
     const std::string emp = row[0][0], day = row[0][1];
     // Deleting the afternoon punches needs the supplementary ones only: remove the real one directly.
     testing_support::openServerDb(server)->run("DELETE FROM card_data WHERE EmpId=? AND Card_Time > ? AND Card_Time < ?",
-                                                std::stoll(emp), day + " 17:00", day + " 23:59");
+                                                static_cast<int64_t>(std::stoll(emp)), day + " 17:00", day + " 23:59");
 
     // The computation runs on the server's own thread: a request right after the last one may
     // find it still winding up ("在忙"), and the row changes only when it is done.

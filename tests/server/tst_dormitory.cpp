@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/server_db.h"
 #include "client_session.h"
 #include "net/gbk.h"
 #include "net/records/dormitory.h"
@@ -28,7 +29,7 @@ struct Dormitory : testing_support::SharedServer<Dormitory> {
     static inline std::unique_ptr<ClientSession> admin;
     static void SetUpTestSuite() {
         SharedServer::SetUpTestSuite();
-        db = store::openSqlite(server.dbPath);
+        db = testing_support::openServerDb(server);
         admin = login("admin");
     }
     static void TearDownTestSuite() {

@@ -149,7 +149,10 @@ struct ServerProcess {
     bool preparePostgres(const std::string& base, const std::string& seed) {
         const std::string key = seed + "\n" + adminPassword + "\n" + managerPassword + "\n" + clerkPassword;
         const std::string tpl = "virud_tpl_" + std::to_string(std::hash<std::string>{}(key) % 100000000);
-        const std::string lockPath = "/tmp/virud-pgtpl-" + std::to_string(std::hash<std::string>{}(base) % 100000000) + ".lock";
+        // Named by the cluster's port, so that scripts/test can remove it with the cluster.
+        const auto portAt = base.find("port=");
+        const std::string lockPath =
+            "/tmp/virud-pgtpl-" + (portAt == std::string::npos ? std::string("default") : base.substr(portAt + 5, base.find(' ', portAt) - portAt - 5)) + ".lock";
         int lock = ::open(lockPath.c_str(), O_CREAT | O_RDWR, 0600);
         if (lock < 0 || flock(lock, LOCK_EX) != 0) return false;
         std::string have;
