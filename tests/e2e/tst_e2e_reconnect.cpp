@@ -33,7 +33,7 @@ private slots:
     void reconnectAfterTheServerCameBack() {
         auto& ctx = core::clientContext();
         const int port = s.server.port;
-        s.server.kill9();
+        s.server.crash();
         s.clearLines();
 
         // Two requests after the loss: each reports it, neither blocks.

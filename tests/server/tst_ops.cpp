@@ -104,7 +104,7 @@ TEST(ConfigFile, ServerReadsItAndTheCommandLineWins) {
     server.stop();
 
     const std::string bad = dir.file("bad.conf", "db = x.db\nport = 7\n");
-    const std::string cmd = ServerProcess::binary() + " --config " + bad + " --db " + unused + " 2>&1";
+    const std::string cmd = std::string(server.binary()) + " --config " + bad + " --db " + unused + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_TRUE(p);
     char buf[512] = {};
@@ -116,7 +116,7 @@ TEST(ConfigFile, ServerReadsItAndTheCommandLineWins) {
 
 // Runs the server binary for one maintenance command; its exit status.
 int runServer(const std::vector<std::string>& args) {
-    std::string cmd = ServerProcess::binary();
+    std::string cmd = ServerProcess().binary();
     for (const auto& a : args) cmd += " '" + a + "'";
     cmd += " >/dev/null 2>&1";
     return WEXITSTATUS(std::system(cmd.c_str()));

@@ -42,8 +42,8 @@ struct ServerProcess {
         return launch();
     }
 
-    // Ends the server at once, as a crash or a pulled plug would, and keeps its database.
-    void kill9() {
+    // Kills the server the hard way, as a power cut would, and keeps its database.
+    void crash() {
         if (pid <= 0) return;
         kill(pid, SIGKILL);
         int st = 0;
@@ -52,23 +52,22 @@ struct ServerProcess {
     }
     // The same database on the same port again, as an administrator restarts a server.
     bool restart() {
-        kill9();
+        crash();
         return launch();
     }
 
-    static std::string binary() {
+    const char* binary() const {
         const char* bin = std::getenv("VIRUD_SERVER");
 #ifdef VIRUD_SERVER_PATH
         if (!bin) bin = VIRUD_SERVER_PATH;
 #endif
-        return bin ? bin : "";
+        return bin;
     }
 
 private:
     bool launch() {
-        const std::string binPath = binary();
-        if (binPath.empty()) return false;
-        const char* bin = binPath.c_str();
+        const char* bin = binary();
+        if (!bin) return false;
         const std::string listen = "127.0.0.1:" + std::to_string(port);
         int out[2];
         if (pipe(out) != 0) return false;
