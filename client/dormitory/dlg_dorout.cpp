@@ -75,7 +75,10 @@ Dlg_DorOut::Dlg_DorOut(DListBase* viewList, int mode, const QString& ids, int32_
     lay->addLayout(roomRow);
     lay->addLayout(lists, 1);
     lay->addLayout(buttons);
-    resize(720, 420);
+    m_date->setMinimumWidth(120);
+    m_leaving->setMinimumWidth(340);
+    m_residents->setMinimumWidth(260);
+    resize(860, 440);
 
     connect(m_building, &QComboBox::currentIndexChanged, this, [this] {
         fill(m_floor, 0x06, m_building->currentData().toInt());
@@ -109,6 +112,10 @@ Dlg_DorOut::Dlg_DorOut(DListBase* viewList, int mode, const QString& ids, int32_
         }
         for (auto* w : std::initializer_list<QWidget*>{m_building, m_floor, m_room, m_residents, moveB})
             w->setEnabled(false);
+        if (m_leaving->GetItemCount() > 0) {
+            m_leaving->SetSelectionMark(0);
+            m_date->setDate(QDate::fromString(m_leaving->GetItemText(0, 2), QStringLiteral("yyyy-MM-dd")));
+        }
     }
     fill(m_building, 0x05, 0);
     if (roomId) {

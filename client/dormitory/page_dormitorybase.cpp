@@ -163,7 +163,7 @@ Page_DormitoryBase::Page_DormitoryBase(QWidget* parent)
     top->addLayout(side, 3);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(top, 2);
-    lay->addWidget(m_rooms, 3);
+    lay->addWidget(m_rooms, 4);
     lay->addWidget(roomBox);
 
     connect(addB, &QPushButton::clicked, this, &Page_DormitoryBase::addBuilding);
