@@ -22,8 +22,7 @@ struct TwoServers : testing::Test {
     void SetUp() override {
         if (!testing_support::testPostgres()) GTEST_SKIP() << "VIRUD_TEST_POSTGRES is not set";
         ASSERT_TRUE(a.start());
-        b.postgres = a.postgres; // the same database, already migrated and seeded
-        ASSERT_TRUE(b.launch("demo"));
+        ASSERT_TRUE(b.startOn(a)); // the same database, already migrated and seeded
     }
     static std::unique_ptr<ClientSession> login(const ServerProcess& s, const std::string& user, const std::string& pw) {
         auto c = std::make_unique<ClientSession>();

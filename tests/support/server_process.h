@@ -27,7 +27,7 @@ inline const char* testPostgres() {
     return v && *v ? v : nullptr;
 }
 
-// Runs psql with one statement; the output, or nullopt when psql failed.
+// Runs psql with one statement; true when it succeeded. The output goes to *out.
 inline bool psql(const std::string& conninfo, const std::string& sql, std::string* out = nullptr) {
     int fds[2];
     if (pipe(fds) != 0) return false;
@@ -64,39 +64,59 @@ struct ServerProcess {
     std::string dbOverride;
     // Set before start() to pass more options (small limits, short timeouts).
     std::vector<std::string> extraArgs;
+    std::string seed = "demo";
     // The connection string of this server's PostgreSQL database; empty on SQLite.
     std::string postgres;
-    std::string pgDatabase;
+    std::string pgDatabase; // the database this one created and drops
 
     // Returns false when the server did not come up; the reason is on stderr.
-    bool start(const std::string& seed = "demo") {
-        if (!binary()) return false;
+    bool start(const std::string& seedMode = "demo") {
         char tmpl[] = "/tmp/virud-test-XXXXXX";
         if (!mkdtemp(tmpl)) return false;
         dir = tmpl;
         dbPath = dbOverride.empty() ? dir + "/test.db" : dbOverride;
-        if (const char* pg = testPostgres(); pg && dbOverride.empty() && !preparePostgres(pg, seed)) return false;
-        return launch(seed);
+        seed = seedMode;
+        port = 0;
+        if (const char* pg = testPostgres(); pg && dbOverride.empty() && !preparePostgres(pg)) return false;
+        return launch();
     }
 
-    // Starts the server again on the same database (after stop(false) or a crash).
-    bool restart() { return launch(lastSeed_); }
+    // Another server on the database of `other` (PostgreSQL), as a second server of a company.
+    bool startOn(const ServerProcess& other) {
+        postgres = other.postgres;
+        dbPath = other.dbPath;
+        seed = other.seed;
+        port = 0;
+        return launch();
+    }
 
     // Kills the server the hard way, as a power cut would, and keeps its database.
     void crash() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            int st = 0;
-            waitpid(pid, &st, 0);
-            pid = -1;
-        }
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        pid = -1;
+    }
+    // The same database on the same port again, as an administrator restarts a server.
+    bool restart() {
+        crash();
+        return launch();
     }
 
-    bool launch(const std::string& seed) {
-        lastSeed_ = seed;
-        port = 0;
+    const char* binary() const {
+        const char* bin = std::getenv("VIRUD_SERVER");
+#ifdef VIRUD_SERVER_PATH
+        if (!bin) bin = VIRUD_SERVER_PATH;
+#endif
+        return bin;
+    }
+
+private:
+    bool launch() {
         const char* bin = binary();
         if (!bin) return false;
+        const std::string listen = "127.0.0.1:" + std::to_string(port);
         int out[2];
         if (pipe(out) != 0) return false;
         pid = fork();
@@ -106,7 +126,7 @@ struct ServerProcess {
             setenv("VIRUD_ADMIN_PASSWORD", adminPassword.c_str(), 1);
             setenv("VIRUD_MANAGER_PASSWORD", managerPassword.c_str(), 1);
             setenv("VIRUD_CLERK_PASSWORD", clerkPassword.c_str(), 1);
-            std::vector<const char*> argv{bin, "--listen", "127.0.0.1:0", "--seed", seed.c_str()};
+            std::vector<const char*> argv{bin, "--listen", listen.c_str(), "--seed", seed.c_str()};
             if (postgres.empty()) argv.insert(argv.begin() + 1, {"--db", dbPath.c_str()});
             else argv.insert(argv.begin() + 1, {"--postgres", postgres.c_str()});
             for (const auto& a : extraArgs) argv.push_back(a.c_str());
@@ -116,6 +136,7 @@ struct ServerProcess {
         }
         ::close(out[1]);
         // The server prints "listening on HOST:PORT" once it accepts connections.
+        port = 0;
         FILE* f = fdopen(out[0], "r");
         char line[512];
         while (f && fgets(line, sizeof line, f)) {
@@ -136,23 +157,17 @@ struct ServerProcess {
         return port > 0;
     }
 
-    const char* binary() const {
-        const char* bin = std::getenv("VIRUD_SERVER");
-#ifdef VIRUD_SERVER_PATH
-        if (!bin) bin = VIRUD_SERVER_PATH;
-#endif
-        return bin;
-    }
-
     // Migrating and seeding PostgreSQL takes long; it is done once per seed and set of
     // passwords in a template database, which each server's database then copies.
-    bool preparePostgres(const std::string& base, const std::string& seed) {
+    bool preparePostgres(const std::string& base) {
         const std::string key = seed + "\n" + adminPassword + "\n" + managerPassword + "\n" + clerkPassword;
         const std::string tpl = "virud_tpl_" + std::to_string(std::hash<std::string>{}(key) % 100000000);
         // Named by the cluster's port, so that scripts/test can remove it with the cluster.
         const auto portAt = base.find("port=");
         const std::string lockPath =
-            "/tmp/virud-pgtpl-" + (portAt == std::string::npos ? std::string("default") : base.substr(portAt + 5, base.find(' ', portAt) - portAt - 5)) + ".lock";
+            "/tmp/virud-pgtpl-" +
+            (portAt == std::string::npos ? std::string("default") : base.substr(portAt + 5, base.find(' ', portAt) - portAt - 5)) +
+            ".lock";
         int lock = ::open(lockPath.c_str(), O_CREAT | O_RDWR, 0600);
         if (lock < 0 || flock(lock, LOCK_EX) != 0) return false;
         std::string have;
@@ -160,9 +175,10 @@ struct ServerProcess {
         if (ok && have.find('1') == std::string::npos) {
             ok = psql(base, "CREATE DATABASE " + tpl);
             if (ok) {
-                postgres = std::string(base) + " dbname=" + tpl;
-                ok = launch(seed);
+                postgres = base + " dbname=" + tpl;
+                ok = launch();
                 stop(false);
+                port = 0;
                 if (!ok) psql(base, "DROP DATABASE IF EXISTS " + tpl);
             }
         }
@@ -170,7 +186,7 @@ struct ServerProcess {
         if (!ok) return false;
         static int counter = 0;
         pgDatabase = "virud_t" + std::to_string(getpid()) + "_" + std::to_string(++counter);
-        postgres = std::string(base) + " dbname=" + pgDatabase;
+        postgres = base + " dbname=" + pgDatabase;
         // The template's last server may still be leaving it for a moment.
         for (int tries = 0; tries < 50; ++tries) {
             if (psql(base, "CREATE DATABASE " + pgDatabase + " TEMPLATE " + tpl)) return true;
@@ -179,7 +195,9 @@ struct ServerProcess {
         return false;
     }
 
+public:
     void stop() { stop(true); }
+    // Stops the server; the database stays when dropDatabase is false.
     void stop(bool dropDatabase) {
         if (pid > 0) {
             kill(pid, SIGTERM);
@@ -199,9 +217,6 @@ struct ServerProcess {
         }
     }
     ~ServerProcess() { stop(); }
-
-private:
-    std::string lastSeed_ = "demo";
 };
 
 } // namespace testing_support
