@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/server_db.h"
 #include "client_session.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
@@ -28,7 +29,7 @@ struct Payroll : testing_support::SharedServer<Payroll> {
     static inline std::unique_ptr<store::Database> db;
     static void SetUpTestSuite() {
         SharedServer::SetUpTestSuite();
-        db = store::openSqlite(server.dbPath);
+        db = testing_support::openServerDb(server);
     }
     static void TearDownTestSuite() {
         db.reset();
