@@ -58,6 +58,9 @@ public:
             db->run("INSERT INTO user_report_rights(user_id, Node_Id) SELECT ?, Node_Id FROM report_nodes", u);
             db->run("INSERT INTO user_home_modules(user_id, Mod_Id) SELECT ?, Mod_Id FROM home_modules", u);
         }
+        // Statistics as the server's own connections leave them when they close, so a session
+        // that only reads leaves the file byte for byte as it was.
+        db->exec("PRAGMA analysis_limit=400; ANALYZE;");
         callers_ = {{"nobody", 0, 0}, {"plain", plain, 0}, {"holder", holder, 0}, {"admin", admin, 1}, {"super", super, 2}};
         db.reset();
         fresh();
