@@ -60,10 +60,14 @@ void build(store::Database& db) {
             for (int k = 0; k < 4; ++k) {
                 int m = base[k] + rnd.range(-8, 12);
                 if (rnd.range(0, 99) == 0) continue; // forgotten
-                punch->reset();
-                punch->args(e, at(d + m / 1440, m % 1440));
-                punch->step();
-                ++punches;
+                // Terminals often log a second touch a minute later.
+                const int touches = rnd.range(0, 99) < 38 ? 2 : 1;
+                for (int t = 0; t < touches; ++t, ++m) {
+                    punch->reset();
+                    punch->args(e, at(d + m / 1440, m % 1440));
+                    punch->step();
+                    ++punches;
+                }
             }
         }
     }

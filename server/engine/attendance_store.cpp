@@ -1,6 +1,7 @@
 #include "server/engine/attendance_store.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -164,13 +165,11 @@ public:
             "Att_ComputedAt=excluded.Att_ComputedAt");
     }
 
-    // Computes the given days of one employee in one transaction.
-    void employee(int64_t id, const std::vector<int>& days, ComputeStats& stats, bool ownTransaction) {
+    // Computes the given days of one employee inside the caller's transaction.
+    void employee(int64_t id, const std::vector<int>& days, ComputeStats& stats) {
         EmployeeData e;
         e.id = id;
         load(e, days.front(), days.back());
-        std::optional<store::Transaction> tx;
-        if (ownTransaction) tx.emplace(db_);
         for (int day : days) {
             if (day < e.entry || day > e.leave) continue;
             if (e.audited.count(day)) {
@@ -180,7 +179,6 @@ public:
             computeAndStore(e, day);
             ++stats.rows;
         }
-        if (tx) tx->commit();
     }
 
 private:
@@ -463,14 +461,34 @@ ComputeStats computeAttendance(store::Database& db, const ComputeRequest& r, con
     }
     if (work.empty()) return stats;
     Computer c(db, first, last);
-    int done = 0;
+    // Several employees share a commit: every commit rewrites the index pages of each date it
+    // touched, so one commit per employee wrote the same pages thousands of times. An employee's
+    // days still never straddle two commits, and the write lock is let go often enough for the
+    // other sessions.
+    constexpr int kRowsPerCommit = 4096;
+    constexpr auto kLockHold = std::chrono::milliseconds(250);
+    std::optional<store::Transaction> tx;
+    auto since = std::chrono::steady_clock::now();
+    int pending = 0, done = 0;
     for (auto& [emp, days] : work) {
         std::sort(days.begin(), days.end());
         days.erase(std::unique(days.begin(), days.end()), days.end());
-        c.employee(emp, days, stats, r.ownTransactions);
+        if (r.ownTransactions && !tx) {
+            tx.emplace(db);
+            since = std::chrono::steady_clock::now();
+        }
+        const int before = stats.rows;
+        c.employee(emp, days, stats);
+        pending += stats.rows - before;
         ++stats.employees;
+        if (tx && (pending >= kRowsPerCommit || std::chrono::steady_clock::now() - since >= kLockHold)) {
+            tx->commit();
+            tx.reset();
+            pending = 0;
+        }
         if (progress) progress(++done, static_cast<int>(work.size()));
     }
+    if (tx) tx->commit();
     return stats;
 }
 

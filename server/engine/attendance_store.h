@@ -1,7 +1,7 @@
 #pragma once
 // The attendance computation against the database: reads the set-up (calendar, shifts, groups,
 // schedules, rest rules, parameters), the punches and the absences, and writes the daily and
-// monthly rows. Each employee's days are replaced in one transaction.
+// monthly rows. An employee's days are always replaced in one transaction.
 #include <cstdint>
 #include <functional>
 #include <memory>

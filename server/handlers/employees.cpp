@@ -1,5 +1,5 @@
 // The employee editor's requests: the whole employee as one fixed record, the proposed job
-// number and the dormitory text.
+// number (the dormitory text is answered with the dormitories).
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -340,14 +340,6 @@ void proposeJobNumber(Ctx& c) {
     c.reply(p);
 }
 
-// Dormitories are not kept yet; the form shows the server's mark for "no value".
-void dormitoryText(Ctx& c) {
-    net::NetPacket p;
-    p.status = 1;
-    p.setPayloadText("null");
-    c.reply(p);
-}
-
 void registerEmployees(Dispatch& d) {
     d.on(0x0E, 0x01, addEmployee, Needs::login, Framing::raw);
     d.on(0x0E, 0x03, modifyEmployee, Needs::login, Framing::raw);
@@ -355,7 +347,6 @@ void registerEmployees(Dispatch& d) {
     d.trailer(0x0E, 0x03, sizeof(EmployeeRecord));
     d.on(0x0E, 0x04, fetchEmployee, Needs::login, Framing::raw);
     d.on(0x05, 0x03, proposeJobNumber);
-    d.on(0x05, 0x18, dormitoryText, Needs::login, Framing::raw);
 }
 
 Registrar reg(registerEmployees);

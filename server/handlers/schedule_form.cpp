@@ -1,5 +1,4 @@
 // The schedule view's record (view type 9) in the shared batch write and record fetch.
-#if __has_include("server/handlers/recordforms.h")
 #include "server/handlers/recordforms.h"
 #include "server/handlers/scheduling.h"
 #include "server/session.h"
@@ -19,4 +18,3 @@ Registrar reg(registerScheduleForm);
 
 } // namespace
 } // namespace virud
-#endif

@@ -1,5 +1,5 @@
 // Demo records for every record view: enough rows that each view pages, some already audited.
-// Runs after the staff; with no staff it still builds the dormitory rooms and meter readings.
+// Runs after the staff (dormitories have a seed step of their own).
 // The large seed adds a million and more daily attendance rows for benchmarks.
 #include <chrono>
 #include <cstdio>
@@ -62,30 +62,6 @@ struct Seeder {
             db.run("INSERT INTO record_audits(ViewType, RecId, Step, UserId, UserName, AuditedAt) SELECT ?, " + key +
                        ", ?, 1, 'admin', '2025-06-30 17:00' FROM " + table + " WHERE " + key + " % ? < ?",
                    type, s, every, steps - s + 1);
-    }
-
-    void dormitories() {
-        const char* buildings[] = {"一号宿舍楼", "二号宿舍楼", "三号宿舍楼"};
-        for (int b = 0; b < 3; ++b)
-            db.run("INSERT INTO dorm_buildings(Dob_Name, Dob_Address, Dob_Remark) VALUES(?, ?, ?)", buildings[b],
-                   "生活区" + std::to_string(b + 1) + "号", b == 2 ? "女生宿舍" : "男生宿舍");
-        const char* types[] = {"四人间", "六人间", "双人间"};
-        rows("INSERT INTO dorm_rooms(Dob_Id, Roo_Floor, Roo_No, Roo_Type, Roo_Capacity, Roo_Area, Roo_Aircon, Roo_Fans, "
-             "Roo_Heaters, Roo_ElecPrice, Roo_WaterPrice, Roo_HotPrice, Roo_Fee) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
-             3 * 5 * 8, [&](Statement& st, int i) {
-                 int b = i / 40, floor = i / 8 % 5 + 1, room = i % 8 + 1;
-                 int t = (floor + room) % 3;
-                 st.args(b + 1, floor, std::to_string(floor * 100 + room), types[t], t == 0 ? 4 : t == 1 ? 6 : 2, 20 + t * 5,
-                         1, 2, 1, 0.68, 3.5, 12.0, t == 2 ? 15.0 : 8.0);
-             });
-        rows("INSERT INTO dorm_meters(Roo_Id, Wem_Month, Wem_WaterPrev, Wem_Water, Wem_ElecPrev, Wem_Elec, Wem_HotPrev, "
-             "Wem_Hot) VALUES(?,?,?,?,?,?,?,?)",
-             120 * 3, [&](Statement& st, int i) {
-                 int room = i % 120 + 1, m = i / 120;
-                 double w = 100 + room * 3 + m * 8, e = 1000 + room * 20 + m * 150, h = 50 + room + m * 4;
-                 st.args(room, ym(3 + m), w, w + rnd.range(4, 12), e, e + rnd.range(80, 220), h, h + rnd.range(2, 6));
-             });
-        audit(80, "dorm_meters", "Wem_Id", 3, 1);
     }
 
     void staffRecords() {
@@ -204,18 +180,6 @@ struct Seeder {
                  st.args(emp(), ymd(rnd.range(0, 360)), rnd.range(1, 10) * 100.0, 0.0, 0.0, 50.0, 0.0, 0.0, "年度调薪");
              });
 
-        const int lodgers = std::min(n, 240);
-        rows("INSERT INTO dorm_putin(EmpId, Roo_Id, Dpi_Date, Dpi_Remark) VALUES(?,?,?,?)", lodgers,
-             [&](Statement& st, int i) { st.args(emps[i], i % 120 + 1, ymd(rnd.range(0, 120)), ""); });
-        db.run("INSERT INTO dorm_putout(Dpt_DpiId, Dpt_Date, Dpt_Remark) SELECT Dpi_Id, date(Dpi_Date, '+200 days'), "
-               "'搬出' FROM dorm_putin WHERE Dpi_Id % 4 = 0");
-        db.run("INSERT INTO dorm_costs(EmpId, Roo_Id, Wec_Month, Wec_Water, Wec_Elec, Wec_Hot, Wec_Room, Wec_Total) "
-               "SELECT p.EmpId, p.Roo_Id, m.Wem_Month, (m.Wem_Water-m.Wem_WaterPrev)*3.5/o.Roo_Capacity, "
-               "(m.Wem_Elec-m.Wem_ElecPrev)*0.68/o.Roo_Capacity, (m.Wem_Hot-m.Wem_HotPrev)*12/o.Roo_Capacity, "
-               "o.Roo_Fee*30, 0 FROM dorm_putin p JOIN dorm_meters m ON m.Roo_Id=p.Roo_Id "
-               "JOIN dorm_rooms o ON o.Roo_Id=p.Roo_Id");
-        db.run("UPDATE dorm_costs SET Wec_Total=Wec_Water+Wec_Elec+Wec_Hot+Wec_Room");
-
         const char* changes[] = {"调岗", "晋升", "调部门", "降职"};
         rows("INSERT INTO person_changes(EmpId, Pec_Date, Pec_Type, Pec_DepOld, Pec_DepNew, Pec_PositionOld, "
              "Pec_PositionNew, Pec_Remark) SELECT EmpId, ?, ?, Dep_Id, (SELECT Dep_Id FROM departments ORDER BY "
@@ -253,7 +217,6 @@ void seedViews(Database& db, const SeedOptions& opt) {
     Seeder s(db);
     auto st = db.prepare("SELECT EmpId FROM employees ORDER BY EmpId");
     while (st->step()) s.emps.push_back(st->i64(0));
-    s.dormitories();
     if (s.emps.empty()) return;
     s.staffRecords();
     if (opt.large) {

@@ -187,43 +187,41 @@ TEST_F(Attendance, ComputeThenSupplementaryPunchAndRecompute) {
     ASSERT_EQ(sqlite3_exec(db, del.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 
-    auto compute = [&] {
+    // The computation runs on the server's own thread: a request right after the last one may
+    // find it still winding up ("在忙"), and the row changes only when it is done.
+    auto computeUntil = [&](const std::string& sql, auto done) -> std::string {
         core::AttendanceRequest r;
         r.keyText = emp;
-        r.from = secsOf((day + " 00:00:00").c_str());
-        r.to = r.from;
-        lines.clear();
-        ASSERT_TRUE(core::DailyCompute(ctx, r));
+        r.from = r.to = secsOf((day + " 00:00:00").c_str());
+        bool started = false;
+        for (int i = 0; i < 200 && !started; ++i) {
+            lines.clear();
+            started = core::DailyCompute(ctx, r);
+            if (!started && !hasLine("在忙")) return std::string("refused: ") + (lines.empty() ? "" : lines.back().second);
+            if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!started) return std::string("still busy");
         EXPECT_TRUE(hasLine("计算指令已发出"));
-        // The computation runs on the server's own thread; its row changes when it is done.
-        const std::string before = one("SELECT Att_ComputedAt || Att_Remark FROM attendance WHERE EmpId=" + emp);
-        for (int i = 0; i < 100; ++i) {
-            std::string state = one("SELECT COUNT(*) FROM attendance WHERE EmpId=" + emp + " AND Att_Date='" + day +
-                                    "' AND Att_Absent=270");
-            if (state == "1") break;
+        std::string result;
+        for (int i = 0; i < 400; ++i) {
+            result = one(sql);
+            if (done(result)) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        (void)before;
+        return result;
     };
-    compute();
-    EXPECT_EQ(one("SELECT Att_Absent || ' ' || Att_Remark FROM attendance WHERE EmpId=" + emp + " AND Att_Date='" + day + "'"),
+    const std::string where = " FROM attendance WHERE EmpId=" + emp + " AND Att_Date='" + day + "'";
+    EXPECT_EQ(computeUntil("SELECT Att_Absent || ' ' || Att_Remark" + where,
+                           [](const std::string& t) { return t.rfind("270 ", 0) == 0; }),
               "270 缺卡");
 
     lines.clear();
     ASSERT_TRUE(core::PatchAtTime(ctx, emp, secsOf((day + " 17:30:00").c_str())));
     EXPECT_TRUE(hasLine("计划补卡量:1  成功:1  失败:0"));
 
-    core::AttendanceRequest r;
-    r.keyText = emp;
-    r.from = r.to = secsOf((day + " 00:00:00").c_str());
-    ASSERT_TRUE(core::DailyCompute(ctx, r));
-    std::string result;
-    for (int i = 0; i < 100; ++i) {
-        result = one("SELECT Att_Absent || ' ' || Att_Out FROM attendance WHERE EmpId=" + emp + " AND Att_Date='" + day + "'");
-        if (result.rfind("0 ", 0) == 0) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(result, "0 17:30(补)");
+    EXPECT_EQ(computeUntil("SELECT Att_Absent || ' ' || Att_Out" + where,
+                           [](const std::string& t) { return t.rfind("0 ", 0) == 0; }),
+              "0 17:30(补)");
 
     // The day's punches in the output pane: one line, the supplementary one marked.
     lines.clear();

@@ -144,6 +144,11 @@ struct Setup : testing_support::SharedServer<Setup> {
             ctx.setOutput([this](int l, const std::string& t) { lines.emplace_back(l, t); });
             return testing_support::LoginContext(ctx, server.port, user, passwordOf(user));
         }
+        std::string all() const {
+            std::string out;
+            for (const auto& [l, t] : lines) out += t + "\n";
+            return out;
+        }
         bool said(const std::string& text) const {
             for (const auto& [l, t] : lines)
                 if (t.find(text) != std::string::npos) return true;
@@ -286,6 +291,102 @@ TEST_F(Setup, ShiftsSegmentsAndGroupsAreStoredAsTheFormSendsThem) {
     auto clerk = client("clerk");
     ASSERT_TRUE(clerk);
     EXPECT_LT(core::AddShiftOrGroup(clerk->ctx, 1, "职员班次"), 0);
+}
+
+TEST_F(Setup, MonthSchedulesGoThroughTheBatchWriteAndComeBackAsSent) {
+    auto c = client();
+    ASSERT_TRUE(c);
+    const int shift = core::AddShiftOrGroup(c->ctx, 1, "排班测试班");
+    const int group = core::AddShiftOrGroup(c->ctx, 2, "排班测试组");
+    ASSERT_GT(shift, 0);
+    ASSERT_GT(group, 1000);
+    std::vector<core::PaletteEntry> palette = core::NewPalette();
+    ASSERT_TRUE(core::LoadPalette(c->ctx, palette));
+    auto entry = [&](int id) {
+        for (size_t i = 0; i < palette.size(); ++i)
+            if (palette[i].id == id) return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_GT(entry(shift), 0);
+    ASSERT_GT(entry(group), 0);
+
+    // April 2031 painted as a user would: the shift on working days, the group on Saturdays,
+    // Sundays erased.
+    core::PaibanGrid g;
+    core::BuildPaibanGrid(2031, 4, g);
+    for (int i = 0; i < 42; ++i) {
+        if (!g[i].inMonth) continue;
+        g[i].palette = i % 7 == 0 ? 0 : i % 7 == 6 ? entry(group) : entry(shift);
+    }
+    const net::ScheduleRecord sent = core::BuildScheduleRecord(g, palette, 2031, 4);
+    EXPECT_EQ(sent.days[30], 0); // April has no 31st
+
+    core::RowTable view; // the schedule view's list, with the view's columns
+    std::vector<core::ColumnDef> columns;
+    ASSERT_TRUE(core::FetchViewColumns(c->ctx, 9, columns));
+    for (size_t i = 0; i < columns.size(); ++i) view.InsertColumn(static_cast<int>(i), "c");
+    c->lines.clear();
+    ASSERT_EQ(core::SaveScheduleRecord(c->ctx, 1, "1,2,3", sent, &view), 1) << c->all();
+    EXPECT_TRUE(c->said("预期添加:3 成功:3 失败:0"));
+    ASSERT_EQ(view.rowCount(), 3); // each saved record's row came back for the list
+    const int32_t rec = view.itemData(1);
+    ASSERT_GT(rec, 0);
+    EXPECT_EQ(view.text(1, 4), "2031");
+    EXPECT_EQ(view.text(1, 6), "排班测试班"); // 1 April, a Tuesday: the shift's name, not its id
+
+    net::ScheduleRecord back{};
+    ASSERT_EQ(core::FetchScheduleRecord(c->ctx, rec, back), 1);
+    EXPECT_EQ(std::memcmp(&back, &sent, sizeof sent), 0);
+    core::PaibanGrid shown;
+    core::BuildPaibanGrid(2031, 4, shown);
+    core::ApplyScheduleRecord(shown, palette, back);
+    for (int i = 0; i < 42; ++i) EXPECT_EQ(shown[i].palette, g[i].inMonth && g[i].palette > 0 ? g[i].palette : -1) << i;
+
+    // A second schedule of the same month is refused per employee, the others still go in.
+    c->lines.clear();
+    ASSERT_EQ(core::SaveScheduleRecord(c->ctx, 1, "3,4", sent, nullptr), 1);
+    EXPECT_TRUE(c->said("预期添加:2 成功:1 失败:1"));
+    EXPECT_TRUE(c->said("已有排班"));
+
+    // Modify keeps the record's month and takes the new days.
+    net::ScheduleRecord changed = sent;
+    changed.days[0] = group;
+    c->lines.clear();
+    ASSERT_EQ(core::SaveScheduleRecord(c->ctx, 3, std::to_string(rec), changed, &view), 1);
+    EXPECT_TRUE(c->said("预期修改:1 成功:1 失败:0"));
+    ASSERT_EQ(core::FetchScheduleRecord(c->ctx, rec, back), 1);
+    EXPECT_EQ(std::memcmp(&back, &changed, sizeof changed), 0);
+
+    struct Refused {
+        const char* what;
+        int mode;
+        net::ScheduleRecord record;
+        const char* text;
+    };
+    net::ScheduleRecord otherMonth = changed, day31 = sent, unknown = sent;
+    otherMonth.month = 5;
+    day31.month = 6, day31.days[30] = shift; // June has 30 days
+    unknown.days[0] = 999;
+    unknown.month = 7;
+    const Refused refused[] = {
+        {"month of a record", 3, otherMonth, "月份不能修改"},
+        {"day the month lacks", 1, day31, "6月没有31日"},
+        {"shift that does not exist", 1, unknown, "班次或班组不存在"},
+    };
+    for (const auto& r : refused) {
+        c->lines.clear();
+        ASSERT_EQ(core::SaveScheduleRecord(c->ctx, r.mode, r.mode == 3 ? std::to_string(rec) : "5", r.record, nullptr), 1)
+            << r.what;
+        EXPECT_TRUE(c->said(r.text)) << r.what;
+        EXPECT_TRUE(c->said("成功:0 失败:1")) << r.what;
+    }
+    ASSERT_EQ(core::FetchScheduleRecord(c->ctx, rec, back), 1);
+    EXPECT_EQ(std::memcmp(&back, &changed, sizeof changed), 0);
+    EXPECT_EQ(core::FetchScheduleRecord(c->ctx, 99999999, back), 0);
+
+    // A shift that a schedule names stays; the stream is still in step afterwards.
+    EXPECT_LT(core::DeleteShiftObject(c->ctx, 1, shift, 0), 0);
+    EXPECT_EQ(core::FetchScheduleRecord(c->ctx, rec, back), 1);
 }
 
 TEST_F(Setup, DefaultSchedulesAndRestRulesFollowTheChosenEmployees) {

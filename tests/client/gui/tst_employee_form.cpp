@@ -68,10 +68,17 @@ private slots:
                      qPrintable(QString("first difference at offset %1").arg(i)));
     }
 
-    void noDormitoryShowsAnEmptyBox() {
-        Dlg_Tpl_Emp dlg(nullptr, 2);
-        QVERIFY(dlg.opened());
-        QCOMPARE(dlg.baseinfo()->dormitoryEdit()->text(), QString());
+    void dormitoryShowsWhereTheEmployeeLives() {
+        // The demo houses its first staff in room order and leaves the last ones without a bed.
+        struct Case {
+            int32_t id;
+            QString dormitory;
+        } cases[] = {{2, QStringLiteral("一号宿舍楼-102")}, {320, QString()}};
+        for (const auto& c : cases) {
+            Dlg_Tpl_Emp dlg(nullptr, c.id);
+            QVERIFY(dlg.opened());
+            QCOMPARE(dlg.baseinfo()->dormitoryEdit()->text(), c.dormitory);
+        }
     }
 
     // Whatever goes wrong on "保存" is read in the form itself, and the field at fault takes

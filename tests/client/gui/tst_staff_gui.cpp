@@ -32,13 +32,6 @@ bool lineSeen(const std::string& text) {
     return false;
 }
 
-QStringList texts(const DTreeCtrl* t) {
-    QStringList out;
-    QTreeWidgetItemIterator it(const_cast<DTreeCtrl*>(t));
-    for (; *it; ++it) out << (*it)->text(0);
-    return out;
-}
-
 // Every node as "id:text" under its parent's id, so two trees compare as one list. The staff
 // counts the server adds to its texts are left out: a reloaded tree has fresh ones.
 QStringList shape(const DTreeCtrl* t) {
