@@ -54,6 +54,8 @@ const Row kMatrix[] = {
     {0x05, 0x0F, "LL AA AA AA AA"},
     {0x05, 0x10, "LL RR AA AA AA"},
     {0x05, 0x11, "LL RR AA AA AA"},
+    {0x05, 0x12, "LL RR AA AA AA"},
+    {0x05, 0x13, "LL RR AA AA AA"},
     {0x05, 0x18, "LL AA AA AA AA"}, // a fixed text until dormitories are kept
     {0x05, 0x19, "LL AA AA AA AA"},
     {0x05, 0x1A, "LL AA AA AA AA"},
@@ -209,6 +211,28 @@ const Row kMatrix[] = {
     {0x26, 0x0A, "LL RA AA AA AA"},
 
     {0x27, 0x04, "LL RR AA AA AA"},
+
+    {0x2B, 0x05, "LL RR AA AA AA"},
+    {0x2B, 0x06, "LL RR AA AA AA"},
+    {0x2B, 0x07, "LL RR AA AA AA"},
+    {0x2B, 0x08, "LL RR AA AA AA"},
+    {0x2B, 0x09, "LL RR AA AA AA"},
+    {0x2B, 0x0A, "LL RR AA AA AA"},
+    {0x2B, 0x0B, "LL RR AA AA AA"},
+    {0x2B, 0x0C, "LL RR AA AA AA"},
+    {0x2B, 0x0D, "LL RR AA AA AA"},
+    {0x2B, 0x0E, "LL RR AA AA AA"},
+    {0x2B, 0x0F, "LL RR AA AA AA"},
+
+    {0x2C, 0x05, "LL RR AA AA AA"},
+    {0x2C, 0x06, "LL RR AA AA AA"},
+    {0x2C, 0x07, "LL RR AA AA AA"},
+    {0x2C, 0x0B, "LL RR AA AA AA"},
+    {0x2C, 0x0C, "LL RA AA AA AA"}, // 8 names no operation: refused before the right
+    {0x2C, 0x0D, "LL RR AA AA AA"},
+
+    {0x2D, 0x05, "LL RR AA AA AA"},
+    {0x2D, 0x06, "LL AA AA AA AA"}, // a room that does not exist is refused before the right is looked at
 
     {0x30, 0x01, "LL AA AA AA AA"},
     {0x30, 0x02, "LL AR AA AA AA"},

@@ -143,11 +143,11 @@ std::string fileBytes(const std::string& path) {
 }
 
 struct Ids {
-    int64_t segment, detail, report;
+    int64_t segment, detail, report, room;
 };
 
 std::vector<Carrier> carriersOf(const Ids& ids) {
-    const int64_t segment = ids.segment, detail = ids.detail, report = ids.report;
+    const int64_t segment = ids.segment, detail = ids.detail, report = ids.report, room = ids.room;
     auto pkt = [](uint16_t cls, uint16_t op, int status = 0, uint16_t selector = 0) {
         net::NetPacket p(cls, op);
         p.status = status;
@@ -275,6 +275,15 @@ std::vector<Carrier> carriersOf(const Ids& ids) {
          }},
         {"data source delete", "super", {"report_sources", "report_source_fields"},
          [&](const std::string& h) { return inPayload(pkt(0x24, 0x0E), h, true); }},
+        {"meter readings", "super", {"dorm_meters"}, [&](const std::string& h) {
+             auto p = pkt(0x2D, 0x06);
+             p.setText1(std::to_string(room));
+             p.setText2("2024-01");
+             const std::string wire = net::toGbk(h) + '\0' + "1" + '\0' + "1" + '\0';
+             if (wire.size() > net::kInlinePayload) return std::string();
+             std::memcpy(p.payload, wire.data(), wire.size());
+             return packetBytes(p);
+         }},
         // A whole SQL text: running it is the request's job, changing anything is not.
         {"SQL editor text", "super", {}, [&](const std::string& h) { return withText(pkt(0x23, 0x06), h); }},
         // A path.
@@ -286,7 +295,7 @@ std::vector<Carrier> carriersOf(const Ids& ids) {
 
 std::vector<std::string> carrierNames() {
     std::vector<std::string> out;
-    for (const auto& c : carriersOf({0, 0, 0})) out.push_back(c.name);
+    for (const auto& c : carriersOf({0, 0, 0, 0})) out.push_back(c.name);
     return out;
 }
 
@@ -298,7 +307,8 @@ TEST_P(InjectionCorpus, HostileTextsChangeNothingTheyShouldNotAndNoReplyCarriesS
     auto db = store::openSqlite(world.dbPath);
     const Ids ids{db->scalarInt("SELECT MIN(Seg_Id) FROM shift_segments WHERE Ban_Id=1").value_or(1),
                   db->scalarInt("SELECT MIN(Dit_Id) FROM dict_items").value_or(1),
-                  db->scalarInt("SELECT MIN(Rep_Id) FROM reports").value_or(1)};
+                  db->scalarInt("SELECT MIN(Rep_Id) FROM reports").value_or(1),
+                  db->scalarInt("SELECT MIN(Roo_Id) FROM dorm_rooms").value_or(1)};
     db.reset();
     Carrier c;
     for (auto& k : carriersOf(ids))
