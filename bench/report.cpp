@@ -73,8 +73,9 @@ int main(int argc, char** argv) {
     m.prepare(measurer.measure());
     const double paginate = t.nsecsElapsed() / 1e9, paginateCpu = cpuSeconds() - cpu;
 
+    // An output path keeps the PDF to look at; otherwise it goes with the temporary folder.
     QTemporaryDir dir;
-    QPdfWriter pdf(dir.filePath("bench.pdf"));
+    QPdfWriter pdf(argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath("bench.pdf"));
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setResolution(300);

@@ -29,6 +29,10 @@
 #include "client/payroll/register.h"
 #define DOZUV_REGISTER_PAYROLL 1
 #endif
+#if DOZUV_HAVE_DORMITORY && __has_include("client/dormitory/register.h")
+#include "client/dormitory/register.h"
+#define DOZUV_REGISTER_DORMITORY 1
+#endif
 #if DOZUV_HAVE_REPORTS && __has_include("client/reports/register.h")
 #include "client/reports/register.h"
 #define DOZUV_REGISTER_REPORTS 1
@@ -62,6 +66,9 @@ int main(int argc, char** argv) {
 #endif
 #if DOZUV_REGISTER_PAYROLL
     registerPayrollWindows();
+#endif
+#if DOZUV_REGISTER_DORMITORY
+    registerDormitoryWindows();
 #endif
 #if DOZUV_REGISTER_REPORTS
     registerReportsWindows();

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace reportui {
 
@@ -103,79 +106,194 @@ QVector<QLine> mergeLines(std::vector<std::array<int, 3>> vertical, std::vector<
 
 } // namespace
 
-void PaintItems(QPainter& p, const std::vector<report::DrawItem>& items, const std::vector<QImage>& images) {
+namespace {
+
+QRect rectOf(const report::DrawItem& d) { return QRect(d.rect.left, d.rect.top, d.rect.width(), d.rect.height()); }
+
+bool drawsContent(const report::DrawItem& d) { return d.showText && (d.image >= 0 || !d.text.empty()); }
+
+// True when some item's area meets another's: then the order of the items decides what shows.
+bool anyOverlap(const std::vector<report::DrawItem>& items) {
+    std::vector<const report::DrawItem*> byTop;
+    byTop.reserve(items.size());
+    for (const auto& d : items) byTop.push_back(&d);
+    std::sort(byTop.begin(), byTop.end(), [](auto* a, auto* b) { return a->rect.top < b->rect.top; });
+    for (size_t i = 0; i < byTop.size(); ++i) {
+        const QRect a = rectOf(*byTop[i]);
+        for (size_t j = i + 1; j < byTop.size() && byTop[j]->rect.top <= a.bottom(); ++j)
+            if (a.intersects(rectOf(*byTop[j]))) return true;
+    }
+    return false;
+}
+
+struct ItemPainter {
+    QPainter& p;
+    const std::vector<QImage>& images;
     const report::DCell* lastCell = nullptr;
     QFont font;
     QColor pen;
-    std::vector<std::array<int, 3>> vertical, horizontal;
-    vertical.reserve(items.size() * 2);
-    horizontal.reserve(items.size() * 2);
     // Backgrounds of rows stacked in one column are filled as one rectangle.
     QRect fill;
     report::ColorRef fillColor = 0;
-    auto flush = [&] {
+    std::vector<std::array<int, 3>> vertical, horizontal;
+
+    void background(const report::DrawItem& d) {
+        const QRect r = rectOf(d);
+        const report::ColorRef c = d.cell->crBack;
+        if (!fill.isEmpty() && fillColor == c && fill.left() == r.left() && fill.right() == r.right() &&
+            fill.bottom() + 1 == r.top()) {
+            fill.setBottom(r.bottom());
+            return;
+        }
+        flush();
+        fill = r;
+        fillColor = c;
+    }
+    void flush() {
         if (!fill.isEmpty()) p.fillRect(fill, ColorOf(fillColor));
         fill = QRect();
-    };
-    for (size_t i = 0; i < items.size(); ++i) {
-        const report::DrawItem& d = items[i];
+    }
+    void content(const report::DrawItem& d) {
         const report::DCell& c = *d.cell;
-        const QRect r(d.rect.left, d.rect.top, d.rect.width(), d.rect.height());
-        if (!fill.isEmpty() && fillColor == c.crBack && fill.left() == r.left() && fill.right() == r.right() &&
-            fill.bottom() + 1 == r.top())
-            fill.setBottom(r.bottom());
-        else {
-            flush();
-            fill = r;
-            fillColor = c.crBack;
-        }
-        // Text and pictures paint over the background, so it is filled first when they come.
-        const bool drawsSomething = d.showText && (d.image >= 0 || !d.text.empty());
-        if (drawsSomething) flush();
-        if (d.showText && d.image >= 0) {
+        const QRect r = rectOf(d);
+        if (d.image >= 0) {
             if (d.image < static_cast<int>(images.size()) && !images[d.image].isNull()) {
                 p.setRenderHint(QPainter::SmoothPixmapTransform, true);
                 p.drawImage(r, images[d.image]);
             }
-        } else if (d.showText && !d.text.empty()) {
-            if (&c != lastCell) {
-                font = FontOf(c.lfFont);
-                p.setFont(font);
-                lastCell = &c;
+            return;
+        }
+        if (&c != lastCell) {
+            font = FontOf(c.lfFont);
+            p.setFont(font);
+            lastCell = &c;
+        }
+        const QColor want = ColorOf(c.crText);
+        if (want != pen) {
+            p.setPen(want);
+            pen = want;
+        }
+        const QString text = QString::fromStdString(d.text);
+        const QRect inner = r.adjusted(1, 1, -1, -1);
+        if (d.wrap && QFontMetrics(font, p.device()).horizontalAdvance(text) > inner.width()) {
+            const QFontMetrics fm(font, p.device());
+            int y = inner.top();
+            for (const QString& piece : breakText(text, fm, std::max(1, inner.width()))) {
+                p.drawText(QRect(inner.left(), y, inner.width(), fm.height()), Qt::AlignLeft | Qt::AlignTop, piece);
+                y += fm.height();
             }
-            const QColor want = ColorOf(c.crText);
-            if (want != pen) {
-                p.setPen(want);
-                pen = want;
-            }
-            const QString text = QString::fromStdString(d.text);
-            const QRect inner = r.adjusted(1, 1, -1, -1);
-            if (d.wrap && QFontMetrics(font, p.device()).horizontalAdvance(text) > inner.width()) {
-                const QFontMetrics fm(font, p.device());
-                int y = inner.top();
-                for (const QString& piece : breakText(text, fm, std::max(1, inner.width()))) {
-                    p.drawText(QRect(inner.left(), y, inner.width(), fm.height()), Qt::AlignLeft | Qt::AlignTop, piece);
-                    y += fm.height();
-                }
+        } else {
+            // A single line that fits is placed by hand: drawing at a point skips the line
+            // layout the rectangle form runs for every text, which is most of a page's cost.
+            // A text that may not fit keeps the rectangle form, which clips it to the cell.
+            Advances& a = advances(c);
+            const qreal width = a.width(text);
+            if (width + 1 < inner.width()) {
+                const qreal x = c.nAlign == 1   ? inner.left() + (inner.width() - width) / 2
+                                : c.nAlign == 2 ? inner.left() + inner.width() - width
+                                                : inner.left();
+                const qreal y = inner.top() + (inner.height() - (a.ascent + a.descent)) / 2 + a.ascent;
+                p.drawText(QPointF(x, y), text);
             } else {
                 const int h = c.nAlign == 1 ? Qt::AlignHCenter : c.nAlign == 2 ? Qt::AlignRight : Qt::AlignLeft;
                 p.drawText(inner, h | Qt::AlignVCenter | Qt::TextSingleLine, text);
             }
         }
+    }
+    // Character advances of a cell's font on the device, summed per text: no shaping needed to
+    // know where a line goes.
+    struct Advances {
+        QFontMetricsF metrics;
+        qreal ascent, descent;
+        std::unordered_map<char32_t, qreal> of;
+        qreal width(const QString& t) {
+            qreal w = 0;
+            for (const char32_t ch : t.toUcs4()) {
+                auto it = of.find(ch);
+                if (it == of.end()) it = of.emplace(ch, metrics.horizontalAdvance(QString::fromUcs4(&ch, 1))).first;
+                w += it->second;
+            }
+            return w;
+        }
+    };
+    std::unordered_map<const report::DCell*, std::unique_ptr<Advances>> advanceCache;
+    Advances& advances(const report::DCell& c) {
+        auto& slot = advanceCache[&c];
+        if (!slot) {
+            QFontMetricsF m(font, p.device());
+            slot.reset(new Advances{m, m.ascent(), m.descent(), {}});
+        }
+        return *slot;
+    }
+    void border(const report::DrawItem& d) {
+        const report::DCell& c = *d.cell;
         const int L = d.rect.left, T = d.rect.top, R = d.rect.right, B = d.rect.bottom;
         if (c.bBorderLeft) vertical.push_back({L, T, B});
         if (c.bBorderRight) vertical.push_back({R, T, B});
         if (c.bBorderTop) horizontal.push_back({T, L, R});
         if (c.bBorderBottom) horizontal.push_back({B, L, R});
     }
-    flush();
-    // Borders go over every background.
-    p.setPen(QPen(Qt::black, 0));
-    p.drawLines(mergeLines(std::move(vertical), std::move(horizontal)));
+    void borders() {
+        // Borders go over every background.
+        p.setPen(QPen(Qt::black, 0));
+        p.drawLines(mergeLines(std::move(vertical), std::move(horizontal)));
+    }
+};
+
+} // namespace
+
+void PaintItems(QPainter& p, const std::vector<report::DrawItem>& items, const std::vector<QImage>& images) {
+    ItemPainter ip{p, images};
+    ip.vertical.reserve(items.size() * 2);
+    ip.horizontal.reserve(items.size() * 2);
+    if (anyOverlap(items)) {
+        // A later cell's background may hide an earlier cell's text: keep the items' order.
+        for (const auto& d : items) {
+            ip.background(d);
+            if (drawsContent(d)) {
+                ip.flush();
+                ip.content(d);
+            }
+            ip.border(d);
+        }
+        ip.flush();
+    } else {
+        // Cells apart from each other look the same in any order. All backgrounds first, then
+        // all texts: a printer or PDF engine then changes its brush and pen once per page
+        // instead of twice per cell, which halves what it writes and compresses.
+        for (const auto& d : items) {
+            ip.background(d);
+            ip.border(d);
+        }
+        ip.flush();
+        for (const auto& d : items)
+            if (drawsContent(d)) ip.content(d);
+    }
+    ip.borders();
 }
+
+namespace {
+
+// The PDF engine reads every finished page into a fresh buffer of tens of megabytes. With the
+// C library's default limits that buffer is mapped, faulted in and handed back to the kernel
+// once per page, which cost about a third of the printing time; keeping it in the heap
+// costs at most that much memory after a print.
+void keepPageBuffers() {
+#if defined(__GLIBC__)
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    (void)done;
+#endif
+}
+
+} // namespace
 
 void PaintPages(QPainter& p, QPagedPaintDevice& device, report::PreviewModel& m, const std::vector<QImage>& images,
                 int first, int last, double screenDpiX, double screenDpiY) {
+    keepPageBuffers();
     for (int page = first; page <= last; ++page) {
         if (page > first) device.newPage();
         p.save();

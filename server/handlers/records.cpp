@@ -5,6 +5,7 @@
 #include "net/gbk.h"
 #include "server/handlers/department_scope.h"
 #include "server/handlers/idlist.h"
+#include "server/handlers/payroll.h"
 #include "server/handlers/viewdefs.h"
 #include "server/session.h"
 
@@ -19,6 +20,7 @@ bool replyOne(Ctx& c, int32_t status, const std::string& text) {
 }
 
 void deleteRecords(Ctx& c) {
+    if (isFormulaDelete(c.req)) return deleteFormula(c);
     auto v = requireView(c, c.req.selector);
     if (!v || !needRight(c, v->type, 2)) return;
     auto& db = c.db();

@@ -31,7 +31,7 @@ std::optional<ViewDef> loadView(store::Database& db, int type) {
 
 std::vector<ViewField> loadFields(store::Database& db, int type) {
     auto st = db.prepare("SELECT Vf_Id, Field, Alias, Caption, Expr, COALESCE(CondExpr, Expr), DataType, Show, Align, "
-                         "Ord, Descending, Width, Decimals, Rounding, ExtFieldId FROM view_fields WHERE ViewType=? "
+                         "Ord, Descending, Width, Decimals, Rounding, ExtFieldId, CalcId FROM view_fields WHERE ViewType=? "
                          "ORDER BY Ord, Vf_Id");
     st->args(type);
     std::vector<ViewField> out;
@@ -52,6 +52,7 @@ std::vector<ViewField> loadFields(store::Database& db, int type) {
         if (!st->isNull(12)) f.decimals = st->i32(12);
         if (!st->isNull(13)) f.rounding = st->i32(13);
         f.extension = !st->isNull(14);
+        f.calcId = st->isNull(15) ? 0 : st->i32(15);
         out.push_back(std::move(f));
     }
     return out;
@@ -69,6 +70,7 @@ query::Whitelist whitelistFor(const std::vector<ViewField>& fields, const std::s
     query::Whitelist w;
     for (const auto& f : fields) {
         if (baseOnly && !isBaseColumn(f.condExpr, baseAlias)) continue;
+        if (f.calcId) continue; // computed after the rows are read: nothing to compare in SQL
         query::Field q;
         q.sql = f.condExpr;
         // A field shown as text but compared by its code (yes/no, code lists) compares as a number.
@@ -83,6 +85,7 @@ query::Whitelist whitelistFor(const std::vector<ViewField>& fields, const std::s
 }
 
 std::string formatValue(const store::Statement& st, int col, const ViewField& f) {
+    if (f.calc) return f.calc(st);
     if (st.isNull(col)) return {};
     if (f.dataType != "real" || !f.decimals) return st.text(col);
     int d = std::clamp(*f.decimals, 0, 10);

@@ -1,6 +1,7 @@
 #pragma once
 // The record views as the database defines them: which table, which fields, how they show.
 // Every handler of the record views reads its view through here.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct ViewField {
     int width = 100;
     std::optional<int> decimals, rounding;
     bool extension = false;
+    int calcId = 0; // a computed column: its value comes from `calc`, not from the SELECT
+    std::function<std::string(const store::Statement&)> calc;
     bool numeric() const { return dataType == "int" || dataType == "real"; }
 };
 

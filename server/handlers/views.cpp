@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "net/gbk.h"
+#include "server/handlers/computedfields.h"
 #include "server/handlers/filterchoices.h"
 #include "server/handlers/viewdefs.h"
 #include "server/session.h"
@@ -251,6 +252,7 @@ PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::strin
     // are joined and formatted: deep pages skip rows without building them.
     std::string select = "SELECT " + v.keyExpr;
     for (const auto& f : q.shown) select += ", " + f.expr;
+    attachComputedColumns(db, v, fields, q.shown, select);
     std::string keysFrom = baseOnly && orderBase ? v.baseFrom : v.from;
     const std::string staffKey = employeeKey(v);
     if (baseOnly && !orderBase && orderStaff && v.type != 8 && isBaseColumn(staffKey, v.baseAlias))

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "server/handlers/computedfields.h"
 #include "server/handlers/viewdefs.h"
 #include "server/query/condition.h"
 #include "server/store/database.h"
@@ -100,6 +101,8 @@ struct Demo : ::testing::Test {
         r.total = count->step() ? count->i64(0) : 0;
         std::string sql = "SELECT " + v.keyExpr;
         for (const auto& f : shown) sql += ", " + f.expr;
+        // Computed columns are evaluated after the rows are read, in the same way for both.
+        virud::attachComputedColumns(*db, v, fields, shown, sql);
         sql += " FROM " + v.from + where + " ORDER BY " + order + " LIMIT ? OFFSET ?";
         auto st = db->prepare(sql);
         int n = 0;

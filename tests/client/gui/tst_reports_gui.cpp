@@ -80,6 +80,55 @@ private slots:
     }
     void init() { g_lines.clear(); }
 
+    // Cells are painted in one pass for speed where that shows the same; what must still hold:
+    // a text over its own background, a later cell's background over an earlier text where
+    // they overlap, alignment, and a text too wide for its cell clipped to it.
+    void cellsPaintAsInTheirOrder_data() {
+        QTest::addColumn<QRect>("first");
+        QTest::addColumn<int>("align");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRect>("second"); // an empty rectangle: no second cell
+        QTest::addColumn<int>("inkFrom");  // ink expected in columns [inkFrom, inkTo), none outside
+        QTest::addColumn<int>("inkTo");
+        QTest::newRow("apart, left") << QRect(0, 0, 100, 30) << 0 << "WWW" << QRect(100, 0, 100, 30) << 0 << 70;
+        QTest::newRow("apart, right") << QRect(0, 0, 100, 30) << 2 << "WWW" << QRect(100, 0, 100, 30) << 30 << 100;
+        QTest::newRow("apart, centred") << QRect(0, 0, 100, 30) << 1 << "W" << QRect(100, 0, 100, 30) << 35 << 65;
+        QTest::newRow("overlapped later") << QRect(0, 0, 100, 30) << 0 << "WWWWWW" << QRect(0, 0, 40, 30) << 40 << 100;
+        QTest::newRow("too wide") << QRect(0, 0, 60, 30) << 0 << "WWWWWWWWWWWW" << QRect() << 0 << 60;
+    }
+    void cellsPaintAsInTheirOrder() {
+        QFETCH(QRect, first);
+        QFETCH(int, align);
+        QFETCH(QString, text);
+        QFETCH(QRect, second);
+        QFETCH(int, inkFrom);
+        QFETCH(int, inkTo);
+        auto at = [](const QRect& r) { return report::Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; };
+        report::DCell a = cell(1, at(first), -1, ""), b = cell(2, at(second), -1, "");
+        a.lfFont.height = -20;
+        a.nAlign = align;
+        a.crBack = report::Rgb(0, 0, 255);
+        b.crBack = report::Rgb(255, 0, 0);
+        for (auto* c : {&a, &b}) c->bBorderLeft = c->bBorderTop = c->bBorderRight = c->bBorderBottom = 0;
+        std::vector<report::DrawItem> items{{at(first), &a, text.toStdString()}};
+        if (!second.isEmpty()) items.push_back({at(second), &b, ""});
+        QImage img(220, 30, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            reportui::PaintItems(p, items, {});
+        }
+        int inside = 0, outside = 0;
+        for (int y = 2; y < 28; ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.red() + c.green() + c.blue() > 200) continue; // background, not ink
+                (x >= inkFrom && x < inkTo ? inside : outside)++;
+            }
+        QVERIFY2(inside > 0, "the text is not visible where it belongs");
+        QCOMPARE(outside, 0);
+    }
+
     void shortcutsActOncePerKeyPress() {
         View_ReportDesign v;
         auto& m = v.model();

@@ -1,0 +1,3 @@
+#pragma once
+// Offers the dormitory windows to the frame and the record views.
+void registerDormitoryWindows();

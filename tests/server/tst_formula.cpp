@@ -1,0 +1,197 @@
+// The formula grammar: what it accepts and computes, what it refuses and where it says the fault
+// lies, and the quote doubling the client applies before sending.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "server/query/formula.h"
+
+using namespace formula;
+
+namespace {
+
+// Slots: 0 base (number, assignable), 1 days (number, assignable), 2 name (text), 3 key (number, read-only).
+Schema schema() {
+    return {{"Sam_Base", {0, Type::Number, true}},
+            {"Sam_Days", {1, Type::Number, true}},
+            {"EmpName", {2, Type::Text, false}},
+            {"Sam_Id", {3, Type::Number, false}}};
+}
+
+std::vector<Value> row(double base, double days, const char* name) {
+    std::vector<Value> r{Value::number(base), Value::number(days), name ? Value::text(name) : Value{}, Value::number(7)};
+    return r;
+}
+
+std::string eval(const std::string& text, const std::vector<Value>& r) {
+    auto e = parseExpression(text, schema());
+    if (auto* err = std::get_if<Error>(&e)) return "ERR " + err->message;
+    Value v;
+    std::string why;
+    if (!std::get<Expr>(e).eval(r, v, why)) return "FAIL " + why;
+    if (v.isNull()) return "null";
+    return display(v, 4);
+}
+
+TEST(Formula, EvaluatesWhatItAccepts) {
+    struct Case {
+        const char* text;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"Sam_Base * 1.5 + 2", "4502"},
+        {"(Sam_Base + 100) / 4", "775"},
+        {"Sam_Base % 7", "4"},
+        {"-Sam_Days + 30", "8.5"},
+        {"round(Sam_Base / 21.75, 2)", "137.93"},
+        {"round(2.675, 2)", "2.68"},
+        {"isnull([Sam_Base],0) ", "3000"},
+        {"case when Sam_Days >= 21.5 then 100 when Sam_Days > 10 then 50 else 0 end", "100"},
+        {"case Sam_Days when 21 then 'a' when 21.5 then 'b' end", "b"},
+        {"case when EmpName like '张%' and not Sam_Base between 1 and 10 then 1 else 0 end", "1"},
+        {"case when Sam_Days in (1, 2, 21.5) then len(EmpName) end", "2"},
+        {"EmpName + '-' + 'x'", "张三-x"},
+        {"CASE WHEN EmpName IS NOT NULL THEN abs(-3) END", "3"},
+        {"min(Sam_Base, Sam_Days, null) + max(1, 2)", "23.5"},
+        {"floor(2.7) + ceiling(2.1)", "5"},
+        {"Sam_Base / Sam_Days * 0", "0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eval(c.text, row(3000, 21.5, "张三")), c.expect) << c.text;
+}
+
+TEST(Formula, NullSpreadsAndZeroDivisorFailsTheRow) {
+    EXPECT_EQ(eval("EmpName + 'x'", row(1, 1, nullptr)), "null");
+    EXPECT_EQ(eval("isnull(EmpName,'') + 'x'", row(1, 1, nullptr)), "x");
+    EXPECT_EQ(eval("case when EmpName = 'a' then 1 else 2 end", row(1, 1, nullptr)), "2");
+    // Only known at run time: this row cannot be computed, and says why.
+    EXPECT_EQ(eval("Sam_Base / (Sam_Days - 1)", row(1, 1, "a")), "FAIL 除数为零");
+    EXPECT_EQ(eval("Sam_Base % Sam_Days", row(1, 0, "a")), "FAIL 除数为零");
+}
+
+TEST(Formula, RefusesWithThePositionOfTheFault) {
+    struct Case {
+        const char* text;
+        size_t position; // 1-based character
+        const char* says;
+    };
+    const Case cases[] = {
+        {"Sam_Base + Bogus", 12, "未知字段 \"Bogus\""},
+        {"Sam_Base + EmpName", 10, "两边类型不一致"},
+        {"EmpName * 2", 9, "乘法需要数值"},
+        {"Sam_Base / 0", 10, "除数为零"},
+        {"Sam_Base / (3 - 3)", 10, "除数为零"},
+        {"Sam_Base % (1 - 1.0)", 10, "除数为零"},
+        {"Sam_Base > 1", 1, "不能是条件"},
+        {"case when Sam_Base then 1 end", 11, "when 需要条件"},
+        {"case when Sam_Base > 1 then 1 else 'x' end", 36, "case 各分支两边类型不一致"},
+        {"round(Sam_Base", 15, "此处应为 \")\", 公式却已结束"},
+        {"foo(1)", 1, "未知函数"},
+        {"isnull(Sam_Base)", 1, "参数个数不对"},
+        {"'未结束", 1, "没有结束的引号"},
+        {"2abc", 1, "数字后面紧跟字母"},
+        {"工资 + 1", 1, "无法识别的字符 \"工\""},
+        {"Sam_Base + 1 2", 14, "多余的内容"},
+        {"", 1, "公式为空"},
+    };
+    for (const auto& c : cases) {
+        auto r = parseExpression(c.text, schema());
+        auto* e = std::get_if<Error>(&r);
+        ASSERT_NE(e, nullptr) << c.text;
+        EXPECT_EQ(e->position, c.position) << c.text << ": " << e->message;
+        EXPECT_NE(e->message.find("第" + std::to_string(c.position) + "个字符"), std::string::npos) << e->message;
+        EXPECT_NE(e->message.find(c.says), std::string::npos) << c.text << ": " << e->message;
+    }
+}
+
+// Texts that would do harm if any part reached SQL, or that try to exhaust the parser: each is
+// refused as a formula, nothing more.
+TEST(Formula, HostileTextsAreOnlyBadFormulas) {
+    const std::string deep = std::string(5000, '(') + "1" + std::string(5000, ')');
+    const std::string hostile[] = {
+        "1; DROP TABLE employees",
+        "Sam_Base = 1 --",
+        "Sam_Base) FROM users --",
+        "(SELECT pwd_hash FROM users)",
+        "Sam_Base /* x */",
+        "\"Sam_Base\"",
+        "users.pwd_hash",
+        "Sam_Base\x01",
+        deep,
+        std::string(3000, '-') + "1",
+    };
+    for (const auto& h : hostile) {
+        auto r = parseExpression(h, schema());
+        EXPECT_TRUE(std::holds_alternative<Error>(r)) << h.substr(0, 40);
+    }
+}
+
+TEST(Formula, AssignmentListsRunInOrderOverAssignableFields) {
+    auto r = parseAssignments("Sam_Base = Sam_Base * 2, [Sam_Days] = Sam_Base + 1", schema());
+    ASSERT_TRUE(std::holds_alternative<std::vector<Assignment>>(r)) << std::get<Error>(r).message;
+    auto items = std::get<std::vector<Assignment>>(r);
+    ASSERT_EQ(items.size(), 2u);
+    auto values = row(100, 0, "a");
+    for (const auto& a : items) {
+        Value v;
+        std::string why;
+        ASSERT_TRUE(a.value.eval(values, v, why));
+        values[a.slot] = v;
+    }
+    EXPECT_EQ(values[0].num, 200);
+    EXPECT_EQ(values[1].num, 201); // the second item sees the first one's result
+
+    struct Case {
+        const char* text;
+        size_t position;
+        const char* says;
+    };
+    const Case bad[] = {
+        {"Sam_Id = 1", 1, "不能赋值"},
+        {"EmpName = 'x'", 1, "不能赋值"},
+        {"Sam_Base = 'x'", 12, "结果却是文本"},
+        {"Sam_Base = 1 Sam_Days = 2", 14, "逗号分隔"},
+        {"Sam_Base 1", 10, "此处应为 \"=\""},
+        {"Sam_Base = 1, Nope = 2", 15, "未知字段"},
+        {"Sam_Base = Sam_Days > 1", 12, "不能是条件"},
+    };
+    for (const auto& c : bad) {
+        auto e = parseAssignments(c.text, schema());
+        auto* err = std::get_if<Error>(&e);
+        ASSERT_NE(err, nullptr) << c.text;
+        EXPECT_EQ(err->position, c.position) << c.text << ": " << err->message;
+        EXPECT_NE(err->message.find(c.says), std::string::npos) << c.text << ": " << err->message;
+    }
+}
+
+TEST(Formula, QuotesArriveDoubled) {
+    struct Case {
+        const char* wire;
+        const char* typed; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"isnull(EmpName,'''') ", "isnull(EmpName,'') "},
+        {"''it''''s''", "'it''s'"},
+        {"no quotes", "no quotes"},
+        {"'''", nullptr},
+        {"a'b", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto r = undoubleQuotes(c.wire);
+        if (!c.typed) {
+            EXPECT_TRUE(std::holds_alternative<Error>(r)) << c.wire;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<std::string>(r)) << c.wire;
+        EXPECT_EQ(std::get<std::string>(r), c.typed);
+    }
+    // A text literal typed with an escaped quote reaches the value with one quote.
+    auto typed = std::get<std::string>(undoubleQuotes("case when EmpName = ''O''''Neil'' then 1 else 0 end"));
+    auto r = row(0, 0, "O'Neil");
+    EXPECT_EQ(eval(typed, r), "1");
+    // Positions count characters, so a Chinese text before the fault does not shift them.
+    auto e = undoubleQuotes("张三'x");
+    ASSERT_TRUE(std::holds_alternative<Error>(e));
+    EXPECT_EQ(std::get<Error>(e).position, 3u);
+}
+
+} // namespace
