@@ -99,6 +99,14 @@ SEEDS = {
         "weekly_rest": b"xs_z1=0,xs_z2=0,xs_z3=0,xs_z4=0,xs_z5=0,xs_z6=1,xs_z0=1,xs_DivBigorSmall=0,LestDayCalot=1",
         "rest_days": b"05,12,20",
     },
+    "formula": {
+        # First byte: which row of values the formula is evaluated over.
+        "expression": b"\0isnull(Sam_Base,0) * 1.5 + round(Sam_Bonus / 3, 2)",
+        "assignments": b"\1Sam_Bonus = case when Sam_Base > 1000 then 200 else 0 end, Sam_Total = Sam_Base + Sam_Bonus",
+        "texts": b"\2Sam_Remark = EmpName + ''-'' + len(EmpName)",
+        "tests": b"\3coalesce(Sam_Base, 0) between 1 and 9 and EmpName like ''%x%'' or Sam_Base in (1, 2) or Sam_Total is not null",
+        "division": b"\4Sam_Total = Sam_Base / 0 % 3, Sam_Bonus = -(-Sam_Total)",
+    },
     "request_texts": {
         "ids": b"12,15,,0099, 7 ,x",
         "month": b"202402",

@@ -56,6 +56,9 @@ const Row kMatrix[] = {
     {0x05, 0x11, "LL RR AA AA AA"},
     {0x05, 0x12, "LL RR AA AA AA"},
     {0x05, 0x13, "LL RR AA AA AA"},
+    {0x05, 0x14, "LL AR AA AA AA"},
+    {0x05, 0x15, "LL RR RR AA AA"},
+    {0x05, 0x17, "LL RR RR AA AA"},
     {0x05, 0x18, "LL AA AA AA AA"}, // a fixed text until dormitories are kept
     {0x05, 0x19, "LL AA AA AA AA"},
     {0x05, 0x1A, "LL AA AA AA AA"},
@@ -180,6 +183,15 @@ const Row kMatrix[] = {
     {0x21, 0x05, "LL AR AA AA AA"},
     {0x21, 0x06, "LL AR AA AA AA"},
 
+    {0x22, 0x01, "LL RR RR AA AA"},
+    {0x22, 0x02, "LL RR RR AA AA"},
+    {0x22, 0x06, "LL AR AA AA AA"},
+    {0x22, 0x07, "LL AR AA AA AA"},
+    {0x22, 0x08, "LL AR AA AA AA"},
+    {0x22, 0x09, "LL RR RR AA AA"},
+    {0x22, 0x0A, "LL RR RR AA AA"},
+    {0x22, 0x0B, "LL RR RR AA AA"},
+
     {0x23, 0x04, "LL RR RR RR AA"},
     {0x23, 0x06, "LL RR RR RR AA"},
     {0x23, 0x07, "LL RR RR RR AA"},
@@ -212,6 +224,9 @@ const Row kMatrix[] = {
 
     {0x27, 0x04, "LL RR AA AA AA"},
 
+    {0x28, 0x05, "LL AR AA AA AA"},
+    {0x28, 0x06, "LL AR AA AA AA"},
+
     {0x2B, 0x05, "LL RR AA AA AA"},
     {0x2B, 0x06, "LL RR AA AA AA"},
     {0x2B, 0x07, "LL RR AA AA AA"},
@@ -239,6 +254,9 @@ const Row kMatrix[] = {
     {0x30, 0x03, "LL AA AA AA AA"},
 
     {0x31, 0x00, "LL AA AA AA AA"},
+
+    {0x32, 0x01, "LL AA AA AA AA"}, // only the salary view computes: refused before the right
+    {0x32, 0x03, "LL AA AA AA AA"}, // as 0x32/0x01
 
     {0x33, 0x01, "LL RR RR AA AA"},
     {0x33, 0x02, "LL RR RR AA AA"},

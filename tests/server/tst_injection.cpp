@@ -143,11 +143,13 @@ std::string fileBytes(const std::string& path) {
 }
 
 struct Ids {
-    int64_t segment, detail, report, room;
+    int64_t segment, detail, report, room, computed, computedView;
 };
 
 std::vector<Carrier> carriersOf(const Ids& ids) {
     const int64_t segment = ids.segment, detail = ids.detail, report = ids.report, room = ids.room;
+    const int computed = static_cast<int>(ids.computed);
+    const auto computedView = static_cast<uint16_t>(ids.computedView);
     auto pkt = [](uint16_t cls, uint16_t op, int status = 0, uint16_t selector = 0) {
         net::NetPacket p(cls, op);
         p.status = status;
@@ -284,6 +286,16 @@ std::vector<Carrier> carriersOf(const Ids& ids) {
              std::memcpy(p.payload, wire.data(), wire.size());
              return packetBytes(p);
          }},
+        // Formulas.
+        {"computed field formula", "admin", {"calc_fields", "view_fields"}, [&](const std::string& h) {
+             return withText(pkt(0x22, 0x0B, computed, computedView), h);
+         }},
+        {"computed field name", "admin", {"calc_fields", "view_fields"}, [&](const std::string& h) {
+             if (!fits20(h)) return std::string();
+             auto p = pkt(0x22, 0x09, computed, computedView);
+             p.setText1(h);
+             return packetBytes(p);
+         }},
         // A whole SQL text: running it is the request's job, changing anything is not.
         {"SQL editor text", "super", {}, [&](const std::string& h) { return withText(pkt(0x23, 0x06), h); }},
         // A path.
@@ -295,7 +307,7 @@ std::vector<Carrier> carriersOf(const Ids& ids) {
 
 std::vector<std::string> carrierNames() {
     std::vector<std::string> out;
-    for (const auto& c : carriersOf({0, 0, 0, 0})) out.push_back(c.name);
+    for (const auto& c : carriersOf({0, 0, 0, 0, 0, 0})) out.push_back(c.name);
     return out;
 }
 
@@ -308,7 +320,9 @@ TEST_P(InjectionCorpus, HostileTextsChangeNothingTheyShouldNotAndNoReplyCarriesS
     const Ids ids{db->scalarInt("SELECT MIN(Seg_Id) FROM shift_segments WHERE Ban_Id=1").value_or(1),
                   db->scalarInt("SELECT MIN(Dit_Id) FROM dict_items").value_or(1),
                   db->scalarInt("SELECT MIN(Rep_Id) FROM reports").value_or(1),
-                  db->scalarInt("SELECT MIN(Roo_Id) FROM dorm_rooms").value_or(1)};
+                  db->scalarInt("SELECT MIN(Roo_Id) FROM dorm_rooms").value_or(1),
+                  db->scalarInt("SELECT MIN(Cf_Id) FROM calc_fields").value_or(1),
+                  db->scalarInt("SELECT ViewType FROM calc_fields ORDER BY Cf_Id LIMIT 1").value_or(8)};
     db.reset();
     Carrier c;
     for (auto& k : carriersOf(ids))
