@@ -35,6 +35,10 @@ Page_Extend_cal_column::Page_Extend_cal_column(uint16_t type, QWidget* parent) :
     m_chinese = new QPlainTextEdit(this);
     m_chinese->setReadOnly(true);
 
+    m_base->setMinimumHeight(240);
+    m_extended->setMinimumHeight(240);
+    m_formula->setMaximumHeight(110);
+    m_chinese->setMaximumHeight(90);
     auto* g = new QGridLayout(this);
     g->addWidget(new QLabel(QStringLiteral("基本字段(可用计算)"), this), 0, 0);
     g->addWidget(new QLabel(QStringLiteral("已扩展计算字段"), this), 0, 3);
@@ -70,6 +74,7 @@ Page_Extend_cal_column::Page_Extend_cal_column(uint16_t type, QWidget* parent) :
     g->addWidget(new QLabel(QStringLiteral("中文公式:"), this), 13, 0);
     g->addWidget(m_chinese, 14, 0, 2, 6);
     g->addWidget(new QLabel(QStringLiteral("注意：计算字段非物理存在,值结果由系统自动维护,不允许TSQL手动更新"), this), 16, 0, 1, 6);
+    for (int r = 1; r <= 6; ++r) g->setRowStretch(r, 1);
     shell::markField(m_name, QStringLiteral("英文名"));
     shell::markField(m_caption, QStringLiteral("中文名"));
     shell::markField(m_formula, QStringLiteral("公式"));

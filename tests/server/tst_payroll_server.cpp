@@ -155,8 +155,6 @@ TEST_F(Payroll, ComputedColumnShowsInTheViewAndItsLimitsHold) {
     char expect[32];
     std::snprintf(expect, sizeof expect, "%.2f", st->f64(0));
     std::string want = expect;
-    while (want.back() == '0') want.pop_back();
-    if (want.back() == '.') want.pop_back();
     EXPECT_NE(std::find(cells.begin(), cells.end(), want), cells.end()) << "no cell " << want;
 
     // Renaming onto a taken name is a conflict; a plain user may not define columns at all.
