@@ -11,6 +11,7 @@
 #include "client/controls/dlistbase.h"
 #include "client/core/context.h"
 #include "client/core/dormitory.h"
+#include "client/dormitory/dormlists.h"
 #include "client/shell/formmessage.h"
 #include "net/message.h"
 
@@ -67,29 +68,9 @@ Dlg_DorEdit::Dlg_DorEdit(DListBase* viewList, int mode, const QString& ids, uint
     shell::markField(m_date, QStringLiteral("入住日期"));
 }
 
-void Dlg_DorEdit::fill(QComboBox* box, uint16_t op, int32_t argument) {
-    QSignalBlocker b(box);
-    box->clear();
-    if (op != 0x05 && argument <= 0) return;
-    core::RowTable t;
-    t.InsertColumn(0, "");
-    core::LoadMoveInChoices(ctx(), op, argument, t);
-    for (int i = 0; i < t.rowCount(); ++i) box->addItem(QString::fromStdString(t.text(i, 0)), t.itemData(i));
-    box->setCurrentIndex(-1);
-}
+void Dlg_DorEdit::fill(QComboBox* box, uint16_t op, int32_t argument) { fillRoomChoice(box, op, argument); }
 
-bool Dlg_DorEdit::choose(QComboBox* box, int32_t id) {
-    const int i = box->findData(id);
-    if (i < 0) return false;
-    box->setCurrentIndex(i); // the next level fills itself
-    return true;
-}
-
-bool Dlg_DorEdit::presetRoom(int32_t roomId) {
-    const int64_t floor = net::dorm::floorOfRoom(roomId);
-    return choose(m_building, static_cast<int32_t>(net::dorm::buildingOfFloor(floor))) &&
-           choose(m_floor, static_cast<int32_t>(floor)) && choose(m_room, roomId);
-}
+bool Dlg_DorEdit::presetRoom(int32_t roomId) { return chooseRoom(m_building, m_floor, m_room, roomId); }
 
 int32_t Dlg_DorEdit::chosenRoom() const { return m_room->currentIndex() >= 0 ? m_room->currentData().toInt() : 0; }
 
@@ -113,7 +94,7 @@ core::BatchResult Dlg_DorEdit::save() {
     // The room's drop-down shows how full it is now.
     const int32_t room = chosenRoom();
     fill(m_room, 0x07, m_floor->currentData().toInt());
-    choose(m_room, room);
+    if (const int i = m_room->findData(room); i >= 0) m_room->setCurrentIndex(i);
     finishBatch(res);
     return res;
 }

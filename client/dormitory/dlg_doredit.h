@@ -25,7 +25,6 @@ public:
 
 private:
     void fill(QComboBox* box, uint16_t op, int32_t argument);
-    static bool choose(QComboBox* box, int32_t id);
     uint16_t m_selector;
     QComboBox *m_building, *m_floor, *m_room;
     QDateEdit* m_date;

@@ -12,20 +12,13 @@
 #include "client/controls/dlistctrl.h"
 #include "client/core/context.h"
 #include "client/core/dormitory.h"
+#include "client/dormitory/dormlists.h"
 #include "client/shell/formmessage.h"
 #include "net/message.h"
 
 namespace {
 
 core::ClientContext& ctx() { return core::clientContext(); }
-
-void setUpList(DListCtrl* list, const char* name, bool checks) {
-    list->setObjectName(QString::fromUtf8(name));
-    list->SetCheckBoxes(checks);
-    list->SetRowHeight(22);
-    list->SetGridLines(true);
-    list->SetFullRowSelect(true);
-}
 
 } // namespace
 
@@ -34,8 +27,8 @@ Dlg_DorOut::Dlg_DorOut(DListBase* viewList, int mode, const QString& ids, int32_
       m_room(new QComboBox(this)), m_residents(new DListCtrl(this)), m_leaving(new DListCtrl(this)),
       m_date(new QDateEdit(QDate::currentDate(), this)) {
     setWindowTitle(QStringLiteral("添加\\修改宿舍搬离记录"));
-    setUpList(m_residents, "residents", true);
-    setUpList(m_leaving, "leaving", false);
+    setUpDormList(m_residents, "residents", 22, true);
+    setUpDormList(m_leaving, "leaving", 22);
     m_residents->InsertColumn(0, QStringLiteral("在住员工"), core::AlignLeft, 120);
     m_residents->InsertColumn(1, QStringLiteral("入住时间"), core::AlignCenter, 100);
     m_leaving->InsertColumn(0, QStringLiteral("搬离员工"), core::AlignLeft, 120);
@@ -119,14 +112,7 @@ Dlg_DorOut::Dlg_DorOut(DListBase* viewList, int mode, const QString& ids, int32_
     }
     fill(m_building, 0x05, 0);
     if (roomId) {
-        const int64_t floor = net::dorm::floorOfRoom(roomId);
-        auto choose = [](QComboBox* box, int32_t id) {
-            const int i = box->findData(id);
-            if (i >= 0) box->setCurrentIndex(i);
-            return i >= 0;
-        };
-        choose(m_building, static_cast<int32_t>(net::dorm::buildingOfFloor(floor))) &&
-            choose(m_floor, static_cast<int32_t>(floor)) && choose(m_room, roomId);
+        chooseRoom(m_building, m_floor, m_room, roomId);
         if (!modifying()) showRoom(roomId);
     }
     m_leaving->refresh();
@@ -135,16 +121,7 @@ Dlg_DorOut::Dlg_DorOut(DListBase* viewList, int mode, const QString& ids, int32_
     shell::markField(m_leaving, QStringLiteral("搬离列表"));
 }
 
-void Dlg_DorOut::fill(QComboBox* box, uint16_t op, int32_t argument) {
-    QSignalBlocker b(box);
-    box->clear();
-    if (op != 0x05 && argument <= 0) return;
-    core::RowTable t;
-    t.InsertColumn(0, "");
-    core::LoadMoveInChoices(ctx(), op, argument, t);
-    for (int i = 0; i < t.rowCount(); ++i) box->addItem(QString::fromStdString(t.text(i, 0)), t.itemData(i));
-    box->setCurrentIndex(-1);
-}
+void Dlg_DorOut::fill(QComboBox* box, uint16_t op, int32_t argument) { fillRoomChoice(box, op, argument); }
 
 void Dlg_DorOut::showRoom(int32_t roomId) {
     if (modifying()) return;

@@ -13,20 +13,13 @@
 #include "client/controls/dlistctrl.h"
 #include "client/core/context.h"
 #include "client/core/dormitory.h"
+#include "client/dormitory/dormlists.h"
 #include "client/shell/formmessage.h"
 #include "net/message.h"
 
 namespace {
 
 core::ClientContext& ctx() { return core::clientContext(); }
-
-void setUpList(DListCtrl* list, const char* name) {
-    list->setObjectName(QString::fromUtf8(name));
-    list->SetCheckBoxes(false);
-    list->SetRowHeight(20);
-    list->SetGridLines(true);
-    list->SetFullRowSelect(true);
-}
 
 QLineEdit* reading(QWidget* parent, const char* name) {
     auto* e = new QLineEdit(parent);
@@ -46,14 +39,10 @@ Dlg_Wem::Dlg_Wem(QWidget* parent)
       m_year(new QComboBox(this)), m_month(new QComboBox(this)), m_water(reading(this, "水表读数")),
       m_elec(reading(this, "电表读数")), m_hot(reading(this, "热水表读数")) {
     setWindowTitle(QStringLiteral("添加\\修改宿舍月水电表读数记录"));
-    setUpList(m_buildings, "buildings");
-    setUpList(m_floors, "floors");
-    setUpList(m_rooms, "rooms");
-    m_buildings->InsertColumn(0, QStringLiteral("宿舍楼"), core::AlignLeft, 120);
-    m_buildings->InsertColumn(1, QStringLiteral("地址"), core::AlignLeft, 120);
-    m_buildings->InsertColumn(2, QStringLiteral("描述"), core::AlignLeft, 120);
-    m_floors->InsertColumn(0, QStringLiteral("宿舍楼"), core::AlignCenter, 120);
-    m_floors->InsertColumn(1, QStringLiteral("楼层"), core::AlignCenter, 70);
+    setUpDormList(m_buildings, "buildings");
+    setUpDormList(m_floors, "floors");
+    setUpDormList(m_rooms, "rooms");
+    insertBuildingColumns(m_buildings, m_floors);
     for (int i = 0; i < 12; ++i)
         m_rooms->InsertColumn(i, QString::fromUtf8(kRoomColumns[i]), i < 2 ? core::AlignLeft : core::AlignRight,
                               i == 0 ? 80 : 66);

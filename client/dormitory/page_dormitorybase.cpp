@@ -15,6 +15,7 @@
 #include "client/core/context.h"
 #include "client/dormitory/dlg_doredit.h"
 #include "client/dormitory/dlg_dorout.h"
+#include "client/dormitory/dormlists.h"
 #include "client/shell/formmessage.h"
 #include "net/message.h"
 
@@ -43,14 +44,6 @@ QPushButton* button(QWidget* parent, const char* caption) {
     return b;
 }
 
-void setUpList(DListCtrl* list, const char* name) {
-    list->setObjectName(QString::fromUtf8(name));
-    list->SetCheckBoxes(false);
-    list->SetRowHeight(20);
-    list->SetGridLines(true);
-    list->SetFullRowSelect(true);
-}
-
 struct Column {
     const char* title;
     int width;
@@ -65,14 +58,10 @@ std::string text(const QLineEdit* e) { return e->text().toStdString(); }
 
 Page_DormitoryBase::Page_DormitoryBase(QWidget* parent)
     : QWidget(parent), m_buildings(new DListCtrl(this)), m_floors(new DListCtrl(this)), m_rooms(new DListCtrl(this)) {
-    setUpList(m_buildings, "buildings");
-    setUpList(m_floors, "floors");
-    setUpList(m_rooms, "rooms");
-    m_buildings->InsertColumn(0, QStringLiteral("宿舍楼"), core::AlignLeft, 120);
-    m_buildings->InsertColumn(1, QStringLiteral("地址"), core::AlignLeft, 120);
-    m_buildings->InsertColumn(2, QStringLiteral("描述"), core::AlignLeft, 120);
-    m_floors->InsertColumn(0, QStringLiteral("宿舍楼"), core::AlignCenter, 120);
-    m_floors->InsertColumn(1, QStringLiteral("楼层"), core::AlignCenter, 70);
+    setUpDormList(m_buildings, "buildings");
+    setUpDormList(m_floors, "floors");
+    setUpDormList(m_rooms, "rooms");
+    insertBuildingColumns(m_buildings, m_floors);
     for (int i = 0; i < 12; ++i)
         m_rooms->InsertColumn(i, QString::fromUtf8(kRoomColumns[i].title), core::AlignLeft, kRoomColumns[i].width);
 

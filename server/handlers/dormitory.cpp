@@ -628,6 +628,17 @@ void saveReadings(Ctx& c) {
         if ((*v)[i] < prev[i]) {
             return void(c.error(std::string(names[i]) + "表读数 " + number((*v)[i]) + " 小于上次读数 " + number(prev[i])));
         }
+    // A month filled in late must not run past the readings that follow it.
+    {
+        auto st = db.prepare("SELECT Wem_Month, Wem_Water, Wem_Elec, Wem_Hot FROM dorm_meters WHERE Roo_Id=? AND "
+                             "Wem_Month>? ORDER BY Wem_Month LIMIT 1");
+        st->args(*room, *month);
+        if (st->step())
+            for (int i = 0; i < 3; ++i)
+                if ((*v)[i] > st->f64(i + 1))
+                    return void(c.error(std::string(names[i]) + "表读数 " + number((*v)[i]) + " 大于 " + st->text(0) +
+                                        " 的读数 " + number(st->f64(i + 1))));
+    }
     int64_t id;
     if (existing) {
         db.run("UPDATE dorm_meters SET Wem_WaterPrev=?, Wem_Water=?, Wem_ElecPrev=?, Wem_Elec=?, Wem_HotPrev=?, "

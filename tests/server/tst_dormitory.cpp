@@ -341,6 +341,8 @@ TEST_F(Dormitory, ReadingsRefuseAuditedMonthsAndFeesFeedPayroll) {
     EXPECT_EQ(save("2025-7", num(w - 1).c_str(), num(e).c_str(), num(h).c_str()).status, -1);
     Reply ok = save("2025-7", num(w + 10).c_str(), num(e + 100).c_str(), num(h + 2).c_str());
     EXPECT_GE(ok.status, 0) << ok.text;
+    // June, read again, cannot pass July.
+    EXPECT_EQ(save("2025-06", num(w + 11).c_str(), num(e).c_str(), num(h).c_str()).status, -1);
 
     net::NetPacket lr(0x2D, 0x05);
     lr.status = static_cast<int32_t>(net::dorm::floorOfRoom(room));
