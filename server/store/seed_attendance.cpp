@@ -78,7 +78,10 @@ void seedAttendance(Database& db, const SeedOptions& opt) {
                 // Late and early stay inside the punch windows, where the shift still takes them.
                 if (firstSeg && luck < 9) in = s.start + rnd.range(6, std::max(7, std::min(45, s.startAfter)));
                 if (lastSeg && luck >= 9 && luck < 14) out = s.end - rnd.range(6, std::max(7, std::min(60, s.endBefore)));
-                if (lastSeg && luck >= 14 && luck < 26) out = s.end + rnd.range(70, 180); // stays for overtime
+                // Staying on is overtime only where the segment pays late leaving; elsewhere a
+                // punch hours after the end would fall outside its window and read as forgotten.
+                if (lastSeg && luck >= 14 && luck < 26)
+                    out = s.lateOvertime > 0 ? s.end + rnd.range(70, 180) : s.end + rnd.range(1, std::max(2, s.endAfter));
                 const bool forgetIn = luck >= 26 && luck < 29 && firstSeg;
                 const bool forgetOut = luck >= 29 && luck < 31 && lastSeg;
                 if (!forgetIn) add(e, day, in);

@@ -241,6 +241,16 @@ TEST_F(Attendance, ComputeThenSupplementaryPunchAndRecompute) {
     EXPECT_TRUE(hasLine("参与人数:1  删除量:1"));
 }
 
+TEST_F(Attendance, DemoDaysWithEveryPunchAreNotAbsent) {
+    // The office shift pays no late leaving: a demo employee who stays on must still have
+    // punched inside the end window, or a full day of punches would read as a forgotten one.
+    EXPECT_EQ(one("SELECT COUNT(*) FROM attendance a WHERE a.Att_Shift='行政班' AND a.Att_Absent>0 AND "
+                  "a.Att_Leave=0 AND a.Att_TripHours=0 AND (SELECT COUNT(*) FROM card_data c WHERE "
+                  "c.EmpId=a.EmpId AND substr(c.Card_Time, 1, 10)=a.Att_Date) >= 4"),
+              "0");
+    EXPECT_NE(one("SELECT COUNT(*) FROM attendance WHERE Att_Overtime>0"), "0");
+}
+
 TEST_F(Attendance, MonthlyStatisticsAggregateTheDays) {
     auto m = query("SELECT substr(MIN(Att_Date), 1, 7) FROM attendance");
     ASSERT_FALSE(m.empty());
