@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <sys/stat.h>
 #include <cerrno>
 
@@ -12,6 +14,8 @@
 #include "server/login_guard.h"
 #include "server/server.h"
 #include "server/handlers/personnel.h"
+#include "server/ops/backup.h"
+#include "server/ops/config_file.h"
 #include "server/store/migrate.h"
 #include "server/store/seed.h"
 
@@ -47,6 +51,11 @@ void usage() {
         "                            its replies, is disconnected (default 30)\n"
         "  --max-hashes N            password hashes computed at once (default 2)\n"
         "  --db-connections N        database connections shared by all sessions (default 8)\n"
+        "  --config FILE             read settings from FILE first (name = value, the names of\n"
+        "                            the options above); options on the command line win\n"
+        "maintenance (the program does this and ends):\n"
+        "  --backup FILE             copy the database to FILE while a server keeps serving it\n"
+        "  --restore FILE            replace the database with the copy in FILE (server stopped)\n"
         "environment: VIRUD_ADMIN_PASSWORD, VIRUD_MANAGER_PASSWORD, VIRUD_CLERK_PASSWORD set the\n"
         "  passwords of the accounts a new database gets; missing ones are generated and printed once.");
 }
@@ -70,20 +79,32 @@ void createPrivateDirs(const std::filesystem::path& dir) {
         throw std::runtime_error("cannot create " + dir.string() + ": " + std::strerror(errno));
 }
 
+// What a configuration file may set: the options that describe a running server.
+constexpr std::string_view kSettings[] = {"db", "postgres", "listen", "seed", "max-connections",
+                                          "max-unauthenticated", "login-timeout", "idle-timeout",
+                                          "io-timeout", "max-hashes", "db-connections"};
+
 } // namespace
 
 int main(int argc, char** argv) {
     virud::ServerConfig cfg;
     cfg.dbPath = defaultDbPath();
     std::string seed = "demo";
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
+    std::string backupTo, restoreFrom;
+    std::string configError;
+    const std::vector<std::string> args = virud::ops::withConfigFile(argc, argv, kSettings, configError);
+    if (!configError.empty()) {
+        std::fprintf(stderr, "virud: %s\n", configError.c_str());
+        return 2;
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
+            if (i + 1 >= args.size()) {
                 std::fprintf(stderr, "virud: %s needs a value\n", a.c_str());
                 std::exit(2);
             }
-            return argv[++i];
+            return args[++i];
         };
         if (a == "--db") {
             cfg.dbPath = value();
@@ -116,6 +137,10 @@ int main(int argc, char** argv) {
             cfg.dbConnections = positive(a, value());
         } else if (a == "--max-hashes") {
             cfg.maxConcurrentHashes = positive(a, value());
+        } else if (a == "--backup") {
+            backupTo = value();
+        } else if (a == "--restore") {
+            restoreFrom = value();
         } else if (a == "-h" || a == "--help") {
             usage();
             return 0;
@@ -129,6 +154,17 @@ int main(int argc, char** argv) {
     // SQLite gives the -wal and -shm files the database file's mode; photos and logs follow the
     // umask.
     ::umask(077);
+    if (!backupTo.empty() || !restoreFrom.empty()) {
+        const std::string err = !backupTo.empty() ? virud::ops::backupSqlite(cfg.dbPath, backupTo)
+                                                  : virud::ops::restoreSqlite(restoreFrom, cfg.dbPath);
+        if (!err.empty()) {
+            std::fprintf(stderr, "virud: %s failed: %s\n", backupTo.empty() ? "restore" : "backup", err.c_str());
+            return 1;
+        }
+        std::printf("virud: %s\n", backupTo.empty() ? ("database " + cfg.dbPath + " restored from " + restoreFrom).c_str()
+                                                    : ("database " + cfg.dbPath + " copied to " + backupTo).c_str());
+        return 0;
+    }
     // Conversions must work later even when descriptors run out (the greeting's refusal text
     // is converted then): this opens the shared fallback while there are descriptors.
     net::warmUpGbk();

@@ -76,7 +76,7 @@ public:
     virtual std::optional<int64_t> cachedCount(const std::string&) { return std::nullopt; }
     virtual void rememberCount(const std::string&, int64_t) {}
 
-    void begin() { exec("BEGIN"); }
+    virtual void begin() { exec("BEGIN"); }
     void commit() { exec("COMMIT"); }
     void rollback() { exec("ROLLBACK"); }
 

@@ -170,6 +170,11 @@ public:
             throw DbError(msg);
         }
     }
+    // Every transaction here writes. A deferred one that reads first and then writes cannot wait
+    // for the write lock (another connection may have changed what it read), so it would fail
+    // with "database is locked" whenever two sessions write at once; taking the lock at the
+    // start lets it wait its turn under the busy timeout instead.
+    void begin() override { exec("BEGIN IMMEDIATE"); }
     int64_t lastInsertId() override { return sqlite3_last_insert_rowid(db_); }
     int changes() override { return sqlite3_changes(db_); }
     std::string backend() const override { return "sqlite"; }

@@ -29,18 +29,46 @@ struct ServerProcess {
     std::string dbOverride;
     // Set before start() to pass more options (small limits, short timeouts).
     std::vector<std::string> extraArgs;
+    std::string seed = "demo";
 
     // Returns false when the server did not come up; the reason is on stderr.
-    bool start(const std::string& seed = "demo") {
-        const char* bin = std::getenv("VIRUD_SERVER");
-#ifdef VIRUD_SERVER_PATH
-        if (!bin) bin = VIRUD_SERVER_PATH;
-#endif
-        if (!bin) return false;
+    bool start(const std::string& seedMode = "demo") {
         char tmpl[] = "/tmp/virud-test-XXXXXX";
         if (!mkdtemp(tmpl)) return false;
         dir = tmpl;
         dbPath = dbOverride.empty() ? dir + "/test.db" : dbOverride;
+        seed = seedMode;
+        port = 0;
+        return launch();
+    }
+
+    // Kills the server the hard way, as a power cut would, and keeps its database.
+    void crash() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        pid = -1;
+    }
+    // The same database on the same port again, as an administrator restarts a server.
+    bool restart() {
+        crash();
+        return launch();
+    }
+
+    const char* binary() const {
+        const char* bin = std::getenv("VIRUD_SERVER");
+#ifdef VIRUD_SERVER_PATH
+        if (!bin) bin = VIRUD_SERVER_PATH;
+#endif
+        return bin;
+    }
+
+private:
+    bool launch() {
+        const char* bin = binary();
+        if (!bin) return false;
+        const std::string listen = "127.0.0.1:" + std::to_string(port);
         int out[2];
         if (pipe(out) != 0) return false;
         pid = fork();
@@ -50,7 +78,7 @@ struct ServerProcess {
             setenv("VIRUD_ADMIN_PASSWORD", adminPassword.c_str(), 1);
             setenv("VIRUD_MANAGER_PASSWORD", managerPassword.c_str(), 1);
             setenv("VIRUD_CLERK_PASSWORD", clerkPassword.c_str(), 1);
-            std::vector<const char*> argv{bin, "--db", dbPath.c_str(), "--listen", "127.0.0.1:0", "--seed", seed.c_str()};
+            std::vector<const char*> argv{bin, "--db", dbPath.c_str(), "--listen", listen.c_str(), "--seed", seed.c_str()};
             for (const auto& a : extraArgs) argv.push_back(a.c_str());
             argv.push_back(nullptr);
             execv(bin, const_cast<char* const*>(argv.data()));
@@ -58,6 +86,7 @@ struct ServerProcess {
         }
         ::close(out[1]);
         // The server prints "listening on HOST:PORT" once it accepts connections.
+        port = 0;
         FILE* f = fdopen(out[0], "r");
         char line[512];
         while (f && fgets(line, sizeof line, f)) {
@@ -78,6 +107,7 @@ struct ServerProcess {
         return port > 0;
     }
 
+public:
     void stop() {
         if (pid > 0) {
             kill(pid, SIGTERM);

@@ -1,0 +1,76 @@
+// A server that vanishes under a logged-in client: the client says so on the next request,
+// keeps saying so without hanging, and the ribbon's reconnect logs in again once the server is
+// back on the same address.
+#include <QTest>
+
+#include "client/core/rights.h"
+#include "e2e_fixture.h"
+#include "client/views/qxbastview.h"
+
+using namespace e2e;
+
+namespace {
+enum Ribbon { kReconnect = 40081, kEmployees = 40019 };
+const QString kLost = QStringLiteral("-->错误: 网络错误:与服务器失联...");
+} // namespace
+
+class TestE2eReconnect : public QObject {
+    Q_OBJECT
+    e2e::Session s;
+
+    QXBastView* employeeView() {
+        s.clickRibbon(kEmployees);
+        auto* v = qobject_cast<QXBastView*>(s.frame->currentView());
+        return v && QTest::qWaitFor([v] { return v->GetItemCount() > 0; }, 5000) ? v : nullptr;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(s.start(), "virud-server did not start");
+        QVERIFY(s.openFrame("manager", s.server.managerPassword));
+    }
+
+    void reconnectAfterTheServerCameBack() {
+        auto& ctx = core::clientContext();
+        const int port = s.server.port;
+        s.server.crash();
+        s.clearLines();
+
+        // Two requests after the loss: each reports it, neither blocks.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QCOMPARE(core::FetchAppRights(ctx.conn, ctx.userId, ctx.rights), 0);
+            QCOMPARE(s.lines().last(), kLost);
+            QCOMPARE(ctx.conn.handle(), 0);
+        }
+
+        QVERIFY2(s.server.restart(), "virud-server did not start again");
+        QCOMPARE(s.server.port, port);
+        bool asked = false;
+        const std::string pw = s.server.adminPassword;
+        QString shownPort;
+        whenModal<Dlg_UserLogin>([&asked, &shownPort, pw](Dlg_UserLogin* d) {
+            asked = true;
+            shownPort = d->findChild<QLineEdit*>("tcpPort")->text();
+            d->findChild<QLineEdit*>("userName")->setText("admin");
+            d->findChild<QLineEdit*>("password")->setText(QString::fromStdString(pw));
+            QTest::mouseClick(d->findChild<QPushButton*>("loginButton"), Qt::LeftButton);
+        });
+        s.clickRibbon(kReconnect);
+        QVERIFY(asked);
+        // The dialog offered the address saved at the first login; nothing was typed there.
+        QCOMPARE(shownPort, QString::number(port));
+        QVERIFY(ctx.conn.isOpen());
+        QCOMPARE(ctx.userName, std::string("admin"));
+        QCOMPARE(s.lines().last(), QStringLiteral("-->成功: 重连服务器 "));
+
+        // The new session serves requests: rights, and a view's rows.
+        QCOMPARE(core::FetchAppRights(ctx.conn, ctx.userId, ctx.rights), 1);
+        QVERIFY(employeeView());
+        QVERIFY(!s.said(QStringLiteral("网络错误")));
+    }
+
+    void cleanupTestCase() { s.frame.reset(); }
+};
+
+QTEST_MAIN(TestE2eReconnect)
+#include "tst_e2e_reconnect.moc"
