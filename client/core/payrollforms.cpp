@@ -51,6 +51,14 @@ int sendText(ClientContext& ctx, net::NetPacket& p, const std::string& text, con
     return p.status;
 }
 
+// The computed-field commands that name the field by type and id.
+net::NetPacket fieldPacket(uint16_t op, uint16_t type, int32_t id) {
+    net::NetPacket p(0x22, op);
+    p.selector = type;
+    p.status = id;
+    return p;
+}
+
 } // namespace
 
 std::string DoubleQuotes(const std::string& text) {
@@ -174,9 +182,7 @@ bool LoadComputedFields(ClientContext& ctx, uint16_t type, std::vector<ComputedR
 }
 
 bool FetchComputedFormula(ClientContext& ctx, uint16_t type, int32_t id, std::string& formula) {
-    net::NetPacket p(0x22, 0x08);
-    p.selector = type;
-    p.status = id;
+    auto p = fieldPacket(0x08, type, id);
     formula.clear();
     if (!net::SendPacket(ctx.conn, p)) return false;
     // One packet: inline, or a block for a long formula.
@@ -195,32 +201,24 @@ int AddComputedField(ClientContext& ctx, uint16_t type, const std::string& name,
 }
 
 int DeleteComputedField(ClientContext& ctx, uint16_t type, int32_t id) {
-    net::NetPacket p(0x22, 0x02);
-    p.selector = type;
-    p.status = id;
+    auto p = fieldPacket(0x02, type, id);
     return net::SendCommand(ctx.conn, p, "删除已扩展字段", true);
 }
 
 int RenameComputedField(ClientContext& ctx, uint16_t type, int32_t id, const std::string& name) {
-    net::NetPacket p(0x22, 0x09);
-    p.selector = type;
-    p.status = id;
+    auto p = fieldPacket(0x09, type, id);
     p.setText1(name);
     return net::SendCommand(ctx.conn, p, "修改字段英文名", true);
 }
 
 int RecaptionComputedField(ClientContext& ctx, uint16_t type, int32_t id, const std::string& caption) {
-    net::NetPacket p(0x22, 0x0A);
-    p.selector = type;
-    p.status = id;
+    auto p = fieldPacket(0x0A, type, id);
     p.setText1(caption);
     return net::SendCommand(ctx.conn, p, "修改字段中文名", true);
 }
 
 int ReformulateComputedField(ClientContext& ctx, uint16_t type, int32_t id, const std::string& wireFormula) {
-    net::NetPacket p(0x22, 0x0B);
-    p.selector = type;
-    p.status = id;
+    auto p = fieldPacket(0x0B, type, id);
     return sendText(ctx, p, wireFormula, "修改计算公式", true);
 }
 

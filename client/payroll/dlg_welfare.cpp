@@ -11,6 +11,7 @@
 #include "client/controls/dlistbase.h"
 #include "client/core/context.h"
 #include "client/core/payrollforms.h"
+#include "client/payroll/monthcombos.h"
 #include "client/shell/formmessage.h"
 
 namespace {
@@ -25,11 +26,7 @@ Dlg_Welfare::Dlg_Welfare(DListBase* viewList, uint16_t viewType, int mode, const
     m_amount->setValidator(new QIntValidator(m_amount));
     m_year = new QComboBox(this);
     m_month = new QComboBox(this);
-    const QDate today = QDate::currentDate();
-    for (const auto& y : core::YearChoices(today.year())) m_year->addItem(QString::fromStdString(y));
-    for (const auto& m : core::MonthChoices()) m_month->addItem(QString::fromStdString(m));
-    m_year->setCurrentIndex(2);
-    m_month->setCurrentIndex(today.month() - 1);
+    fillYearMonth(m_year, m_month);
     m_type = new QComboBox(this);
     m_type->setEditable(true);
     m_type->setObjectName(QStringLiteral("福利类型*"));

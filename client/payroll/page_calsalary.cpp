@@ -12,6 +12,7 @@
 #include "client/core/context.h"
 #include "client/core/dormitory.h"
 #include "client/core/exfun.h"
+#include "client/payroll/monthcombos.h"
 #include "client/shell/formmessage.h"
 
 Page_CalSalary::Page_CalSalary(uint16_t type, const QString& ids, QWidget* parent)
@@ -22,11 +23,7 @@ Page_CalSalary::Page_CalSalary(uint16_t type, const QString& ids, QWidget* paren
     m_all = new QCheckBox(QStringLiteral("所有员工"), this);
     m_year = new QComboBox(this);
     m_month = new QComboBox(this);
-    const QDate today = QDate::currentDate();
-    for (const auto& y : core::YearChoices(today.year())) m_year->addItem(QString::fromStdString(y));
-    for (const auto& m : core::MonthChoices()) m_month->addItem(QString::fromStdString(m));
-    m_year->setCurrentIndex(2);
-    m_month->setCurrentIndex(today.month() - 1);
+    fillYearMonth(m_year, m_month);
     auto* dorm = new QPushButton(QStringLiteral("计算宿舍费用"), this);
     auto* salary = new QPushButton(QStringLiteral("计算薪资"), this);
 
