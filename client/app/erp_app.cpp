@@ -1,6 +1,7 @@
 #include "client/app/erp_app.h"
 
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QLockFile>
 #include <QScreen>
 
@@ -15,6 +16,11 @@ CErpApp::CErpApp(int& argc, char** argv) : QApplication(argc, argv) {
     setOrganizationName(QStringLiteral("DOZUV"));
     setApplicationName(QStringLiteral("Client"));
     setApplicationDisplayName(QStringLiteral("DOZUV"));
+    // The installed package's menu entry and icon: the desktop groups the windows under the
+    // entry, and every window (the login dialog first) shows the icon. Uninstalled builds
+    // find no icon and keep the default.
+    setDesktopFileName(QStringLiteral("dozuv-client"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("dozuv-client")));
     installQtChineseTranslations(this);
 }
 

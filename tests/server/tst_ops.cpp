@@ -248,4 +248,24 @@ TEST(Backup, CopyWhileWritesGoOnThenRestore) {
     EXPECT_FALSE(fs::exists(dir.path / "b.db"));
 }
 
+// A few clients writing, auditing and deleting at once through the load generator: every
+// acknowledged change must be in the database and nothing else may change. Concurrent writers
+// once failed each other with "database is locked".
+TEST(Load, ConcurrentClientsLoseNoAcknowledgedWrite) {
+    const std::string tool = std::string(VIRUD_SERVER_PATH).substr(0, std::string(VIRUD_SERVER_PATH).rfind('/')) +
+                             "/virud-load";
+    if (!fs::exists(tool)) GTEST_SKIP() << "virud-load is not built (DOZUV_BUILD_BENCH=OFF)";
+    ServerProcess server;
+    ASSERT_TRUE(server.start());
+    const std::string cmd = tool + " --host 127.0.0.1 --port " + std::to_string(server.port) +
+                            " --user admin --password " + server.adminPassword + " --clients 6 --requests 40 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    std::string out, last;
+    char buf[1024];
+    while (fgets(buf, sizeof buf, p)) out += buf, last = buf;
+    EXPECT_EQ(WEXITSTATUS(pclose(p)), 0) << out;
+    EXPECT_NE(last.find("errors: 0"), std::string::npos) << out;
+}
+
 } // namespace
