@@ -75,10 +75,8 @@ std::string sqlIn(const std::string& reply, const std::string& hostile) {
 
 std::string packetBytes(const net::NetPacket& p) { return std::string(reinterpret_cast<const char*>(&p), sizeof p); }
 
-// The "send with text" form: inline up to 200 bytes with its NUL, else a follow-up block.
-std::string withText(net::NetPacket p, const std::string& utf8) {
-    std::string wire = net::toGbk(utf8);
-    wire.push_back('\0');
+// Bytes as the generic rule carries them: inline up to 200, else a follow-up block.
+std::string withBytes(net::NetPacket p, const std::string& wire) {
     p.length = static_cast<uint32_t>(wire.size());
     std::memset(p.payload, 0, sizeof p.payload);
     if (wire.size() <= net::kInlinePayload) {
@@ -87,6 +85,9 @@ std::string withText(net::NetPacket p, const std::string& utf8) {
     }
     return packetBytes(p) + wire;
 }
+
+// The "send with text" form: the GBK text and its NUL.
+std::string withText(const net::NetPacket& p, const std::string& utf8) { return withBytes(p, net::toGbk(utf8) + '\0'); }
 
 // The payload field alone (length left as given); empty when the text does not fit.
 std::string inPayload(net::NetPacket p, const std::string& utf8, bool setLength) {
@@ -194,24 +195,11 @@ std::vector<Carrier> carriersOf(const Ids& ids) {
          }},
         // Value and assignment lists.
         {"import insert, field names", "super", {"employees"}, [&](const std::string& h) {
-             std::string wire = net::toGbk(h) + '\0' + "'x'" + '\0';
-             auto p = pkt(0x00, 0x00, 0, 8);
-             p.length = static_cast<uint32_t>(wire.size());
-             if (wire.size() <= net::kInlinePayload) {
-                 std::memcpy(p.payload, wire.data(), wire.size());
-                 return packetBytes(p);
-             }
-             return packetBytes(p) + wire;
+             return withBytes(pkt(0x00, 0x00, 0, 8), net::toGbk(h) + '\0' + "'x'" + '\0');
          }},
         {"import insert, values", "super", {"employees"}, [&](const std::string& h) {
-             std::string wire = std::string("EmpName,Jobnum") + '\0' + net::toGbk(h) + ",'J9999'" + '\0';
-             auto p = pkt(0x00, 0x00, 0, 8);
-             p.length = static_cast<uint32_t>(wire.size());
-             if (wire.size() <= net::kInlinePayload) {
-                 std::memcpy(p.payload, wire.data(), wire.size());
-                 return packetBytes(p);
-             }
-             return packetBytes(p) + wire;
+             return withBytes(pkt(0x00, 0x00, 0, 8),
+                              std::string("EmpName,Jobnum") + '\0' + net::toGbk(h) + ",'J9999'" + '\0');
          }},
         {"segment values", "super", {"shift_segments"}, [&](const std::string& h) {
              return inPayload(pkt(0x0C, 0x0C, 1), h, false);
