@@ -4,6 +4,10 @@
 //   virud-load --host H --port P --user U --password PW --clients N --requests M
 //              [--seed S] [--server-pid PID]
 //
+// Several servers sharing one database (behind a load balancer): --port P1,P2 (and --host
+// H1,H2, or one host for all); the clients are dealt out over them in turn and the check runs
+// through the first.
+//
 // Each client logs in and makes M requests of the mix an HR office makes: paged queries with
 // and without filters, the employee chooser, record fetches, batch writes of overtime records,
 // audits and deletes of the records it wrote itself. Afterwards one more session compares the
@@ -43,10 +47,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Options {
-    std::string host = "127.0.0.1", port = "7531", user = "admin", password;
+    std::vector<std::string> hosts{"127.0.0.1"}, ports{"7531"};
+    std::string user = "admin", password;
     int clients = 10, requests = 100;
     unsigned seed = 1;
-    long serverPid = 0;
+    std::vector<std::string> serverPids;
 };
 
 // The view every write goes to: overtime applications. Its records have two audit steps and no
@@ -71,8 +76,12 @@ struct Session {
     net::Connection conn{[this](int, const std::string& t) { lastMessage = t; }};
     int userId = -1;
 
-    bool open(const Options& o) {
-        if (!net::ConnectServer(conn, o.host, o.port)) return false;
+    // server: which of the servers given, for the clients dealt out over several.
+    bool open(const Options& o, size_t server = 0) {
+        const size_t n = std::max(o.hosts.size(), o.ports.size());
+        const std::string& host = o.hosts[std::min(server % n, o.hosts.size() - 1)];
+        const std::string& port = o.ports[std::min(server % n, o.ports.size() - 1)];
+        if (!net::ConnectServer(conn, host, port)) return false;
         // A server that stops answering ends the run with an error, not a hang.
         timeval limit{60, 0};
         setsockopt(conn.fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -429,9 +438,20 @@ long peakMemoryKb(long pid) {
 void usage() {
     std::puts("usage: virud-load --host H --port P --user U --password PW --clients N --requests M\n"
               "                  [--seed S] [--server-pid PID]\n"
+              "  --host, --port  comma lists for several servers on one database; clients go to\n"
+              "                  each in turn\n"
               "  --seed S        varies the request mix (default 1)\n"
-              "  --server-pid    the server's process, to report its peak memory (same machine)\n"
+              "  --server-pid    the servers' processes (comma list), to report their peak memory\n"
               "  The password may also come from VIRUD_LOAD_PASSWORD.");
+}
+
+std::vector<std::string> splitList(const std::string& v) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    for (size_t comma; (comma = v.find(',', from)) != std::string::npos; from = comma + 1)
+        out.push_back(v.substr(from, comma - from));
+    out.push_back(v.substr(from));
+    return out;
 }
 
 bool parse(int argc, char** argv, Options& o) {
@@ -453,18 +473,22 @@ bool parse(int argc, char** argv, Options& o) {
             }
             return static_cast<int>(n);
         };
-        if (a == "--host") o.host = v;
-        else if (a == "--port") o.port = v;
+        if (a == "--host") o.hosts = splitList(v);
+        else if (a == "--port") o.ports = splitList(v);
         else if (a == "--user") o.user = v;
         else if (a == "--password") o.password = v;
         else if (a == "--clients") o.clients = number(1);
         else if (a == "--requests") o.requests = number(1);
         else if (a == "--seed") o.seed = static_cast<unsigned>(number(0));
-        else if (a == "--server-pid") o.serverPid = number(1);
+        else if (a == "--server-pid") o.serverPids = splitList(v);
         else {
             std::fprintf(stderr, "virud-load: unknown option %s\n", a.c_str());
             return false;
         }
+    }
+    if (o.hosts.size() > 1 && o.ports.size() > 1 && o.hosts.size() != o.ports.size()) {
+        std::fprintf(stderr, "virud-load: as many hosts as ports, or one of either\n");
+        return false;
     }
     if (o.password.empty()) {
         std::fprintf(stderr, "virud-load: --password is needed\n");
@@ -485,7 +509,7 @@ int main(int argc, char** argv) {
     // which overtime kind exists, how many columns each view has.
     Session admin;
     if (!admin.open(o)) {
-        say("virud-load: cannot log in to %s:%s: %s", o.host.c_str(), o.port.c_str(), admin.lastMessage.c_str());
+        say("virud-load: cannot log in to %s:%s: %s", o.hosts[0].c_str(), o.ports[0].c_str(), admin.lastMessage.c_str());
         return 1;
     }
     std::map<int, ViewRows> before;
@@ -535,7 +559,7 @@ int main(int argc, char** argv) {
         threads.emplace_back([&, i] {
             Client& c = clients[i];
             logins.enter();
-            const bool in = c.s.open(o);
+            const bool in = c.s.open(o, static_cast<size_t>(i));
             logins.leave();
             if (!in) {
                 ++broken;
@@ -575,7 +599,11 @@ int main(int argc, char** argv) {
     std::printf("%d clients x %d requests in %.1f s (logins %.1f s); %ld records written, %ld audited, %ld deleted; "
                 "%ld lost or unexpected writes\n",
                 o.clients, o.requests, secs, loginSecs, writes, audits, deletes, faults);
-    if (o.serverPid > 0) std::printf("server peak memory (VmHWM): %ld MB\n", peakMemoryKb(o.serverPid) / 1024);
+    if (!o.serverPids.empty()) {
+        std::printf("server peak memory (VmHWM):");
+        for (const auto& pid : o.serverPids) std::printf(" %ld MB", peakMemoryKb(std::atol(pid.c_str())) / 1024);
+        std::printf("\n");
+    }
     std::printf("%.0f requests/s, p50 %.1f ms, p99 %.1f ms, errors: %ld\n", all.size() / secs, pct(0.50), pct(0.99),
                 errors);
     return errors == 0 ? 0 : 1;

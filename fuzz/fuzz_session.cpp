@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz/far_end.h"
+#include "server/db_pool.h"
 #include "server/dispatch.h"
 #include "server/server.h"
 #include "server/session.h"
@@ -99,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     virud::ServerConfig cfg;
     cfg.dbPath = w.db.string();
     cfg.openDb = [path = cfg.dbPath] { return store::openSqlite(path); };
+    // Sessions take their connections from a pool; one per input, so none outlives its copy.
+    cfg.pool = std::make_shared<virud::DbPool>(cfg.openDb, 1);
 
     fuzzing::FarEnd client(data + 1, size - 1);
     {

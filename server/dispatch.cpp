@@ -25,6 +25,13 @@ const Route* Dispatch::find(uint16_t cls, uint16_t op) const {
     return it == routes_.end() ? nullptr : &it->second;
 }
 
+std::vector<std::pair<uint16_t, uint16_t>> Dispatch::keys() const {
+    std::vector<std::pair<uint16_t, uint16_t>> out;
+    out.reserve(routes_.size());
+    for (const auto& [key, route] : routes_) out.emplace_back(uint16_t(key >> 16), uint16_t(key & 0xFFFF));
+    return out;
+}
+
 Dispatch& Dispatch::global() {
     static Dispatch d;
     return d;

@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "net/packet.h"
 
@@ -47,6 +49,8 @@ public:
     void trailer(uint16_t cls, uint16_t op, std::function<size_t(const net::NetPacket&)> bytesOf);
     const Route* find(uint16_t cls, uint16_t op) const;
     size_t size() const { return routes_.size(); }
+    // Every registered (class, op), ordered by class then op.
+    std::vector<std::pair<uint16_t, uint16_t>> keys() const;
 
     // Every handler registered through Registrar.
     static Dispatch& global();

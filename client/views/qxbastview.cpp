@@ -174,8 +174,13 @@ void QXBastView::Calculate() {}
 void QXBastView::Reinstate() {}
 
 void QXBastView::ExtendFields() {
-    Page_BaseColumn dlg(viewType_, this);
-    dlg.exec();
+    // The payroll module, when built, shows computed fields and formulas beside the extensions.
+    if (!shell::runCommand(CMD_EXTEND, this)) {
+        Page_BaseColumn dlg(viewType_, this);
+        dlg.exec();
+    }
+    // Fields added or removed there are columns of this view.
+    if (LoadColumns()) QueryPage(current_ > 0 ? current_ : 1);
 }
 
 void QXBastView::PatchCard() {

@@ -297,7 +297,11 @@ void punchBySegments(Ctx& c) {
     for (auto [e, d] : pairs) first = std::min(first, d), last = std::max(last, d);
     Planner planner(db, first, last);
     store::Transaction tx(db);
-    for (auto [emp, day] : pairs) {
+    for (const auto& pair : pairs) {
+        // Plain variables rather than structured bindings: the lambdas below capture them, which
+        // clang (the fuzzing build) does not allow for bindings before C++20 support is complete.
+        const auto emp = pair.first;
+        const auto day = pair.second;
         if (!inService(db, emp, dateText(day))) continue;
         DayPlan plan = planner.plan(emp, day);
         if (plan.type != DayType::Work || !plan.shift) continue;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "net/gbk.h"
 #include "server/session.h"
@@ -90,7 +91,11 @@ void attachComputedColumns(store::Database& db, const ViewDef& v, const std::vec
             std::string why;
             // A row the formula cannot compute (a zero divisor) shows an empty cell.
             if (!expr.eval(values, out, why)) return std::string();
-            return formula::display(out, decimals);
+            // Numbers show with the column's decimals, as stored columns do.
+            if (out.kind != formula::Value::Num) return formula::display(out, decimals);
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 10), out.num + (out.num >= 0 ? 1e-9 : -1e-9));
+            return std::string(buf);
         };
     }
 }

@@ -11,6 +11,7 @@
 
 #include "net/gbk.h"
 #include "net/rowstream.h"
+#include "server/handlers/computedfields.h"
 #include "server/handlers/department_scope.h"
 #include "server/handlers/viewdefs.h"
 #include "server/handlers/dates.h"
@@ -209,6 +210,8 @@ void templateRows(Ctx& c) {
     if (q.rowsSql.compare(0, shown.size(), shown) != 0) throw std::logic_error("unexpected page query");
     std::string select = "SELECT " + v->keyExpr;
     for (const auto& f : cols) select += ", " + f.expr;
+    // Computed columns of the template read their base columns right after its own.
+    attachComputedColumns(c.db(), *v, loadFields(c.db(), v->type), cols, select);
     auto st = c.db().prepare(select + q.rowsSql.substr(shown.size()));
     int n = 0;
     for (const auto& p : q.params) st->bind(++n, p);

@@ -403,28 +403,20 @@ struct Builder {
 
     NodeP expr() {
         Guard g(*this, tok.pos);
-        auto l = conj();
-        while (isKw("or")) {
-            size_t at = tok.pos;
-            advance();
-            auto r = conj();
-            need(l, Type::Bool, at, "or ");
-            need(r, Type::Bool, at, "or ");
-            auto n = node(Op::Or, Type::Bool);
-            n->kids = {l, r};
-            l = n;
-        }
-        return l;
+        return logical("or", Op::Or, &Builder::conj);
     }
-    NodeP conj() {
-        auto l = negation();
-        while (isKw("and")) {
+    NodeP conj() { return logical("and", Op::And, &Builder::negation); }
+    // A left-leaning chain of one boolean operator over operands of the next level down.
+    NodeP logical(const char* kw, Op op, NodeP (Builder::*operand)()) {
+        auto l = (this->*operand)();
+        const std::string what = std::string(kw) + " ";
+        while (isKw(kw)) {
             size_t at = tok.pos;
             advance();
-            auto r = negation();
-            need(l, Type::Bool, at, "and ");
-            need(r, Type::Bool, at, "and ");
-            auto n = node(Op::And, Type::Bool);
+            auto r = (this->*operand)();
+            need(l, Type::Bool, at, what.c_str());
+            need(r, Type::Bool, at, what.c_str());
+            auto n = node(op, Type::Bool);
             n->kids = {l, r};
             l = n;
         }

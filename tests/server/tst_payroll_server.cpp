@@ -156,9 +156,31 @@ TEST_F(Payroll, ComputedColumnShowsInTheViewAndItsLimitsHold) {
     char expect[32];
     std::snprintf(expect, sizeof expect, "%.2f", st->f64(0));
     std::string want = expect;
-    while (want.back() == '0') want.pop_back();
-    if (want.back() == '.') want.pop_back();
     EXPECT_NE(std::find(cells.begin(), cells.end(), want), cells.end()) << "no cell " << want;
+
+    // A spreadsheet template holding the computed column exports its values too.
+    auto vf = db->scalarInt("SELECT Vf_Id FROM view_fields WHERE ViewType=72 AND CalcId=?", added.status);
+    auto jf = db->scalarInt("SELECT Vf_Id FROM view_fields WHERE ViewType=72 AND Field='Jobnum'");
+    ASSERT_TRUE(vf && jf);
+    net::NetPacket tpl(0x20, 0x01);
+    tpl.selector = 72;
+    tpl.setPayloadText("净额表");
+    std::string fieldIds = std::to_string(*jf) + "," + std::to_string(*vf);
+    fieldIds.push_back('\0');
+    tpl.length = static_cast<uint32_t>(fieldIds.size());
+    ASSERT_TRUE(net::SendPacket(s->conn, tpl) && net::SendAll(s->conn, fieldIds.data(), long(fieldIds.size())));
+    ASSERT_TRUE(net::RecvPacket(s->conn, tpl));
+    ASSERT_GT(tpl.status, 0) << tpl.payloadStr();
+    net::NetPacket rowsReq(0x20, 0x0B);
+    rowsReq.selector = 72;
+    rowsReq.status = tpl.status;
+    ASSERT_TRUE(net::SendWithText(rowsReq, s->conn, cond));
+    std::vector<std::string> sheetRow;
+    net::ReceiveChain("t", s->conn, rowsReq, [&](std::span<const char> b) {
+        if (sheetRow.empty()) sheetRow = net::SplitStrings(b);
+    });
+    ASSERT_EQ(sheetRow.size(), 2u);
+    EXPECT_EQ(sheetRow[1], want);
 
     // Renaming onto a taken name is a conflict; a plain user may not define columns at all.
     net::NetPacket rename(0x22, 0x09);

@@ -1,0 +1,35 @@
+#pragma once
+// "薪资调整": the pay items in force from an effective date, written for each chosen employee.
+#include "client/personnel/personnelformbase.h"
+
+class QLineEdit;
+class QPushButton;
+
+class Dlg_SbaEdit : public PersonnelFormBase {
+    Q_OBJECT
+public:
+    Dlg_SbaEdit(DListBase* viewList, uint16_t viewType, int mode, const QString& ids, QWidget* parent = nullptr);
+
+    // The amount edit of record position i (0..15, the record's order).
+    QLineEdit* amountEdit(int i) const { return m_amounts[i]; }
+    // The label button of reserved item 1..10.
+    QPushButton* reservedLabel(int item) const { return m_reserved[item]; }
+    QLineEdit* descriptionEdit() const { return m_description; }
+    QDateEdit* dateEditor() const { return m_date; }
+    QLineEdit* remarkEdit() const { return m_remark; }
+    int selectedItem() const { return m_item; }
+    void selectItem(int item);
+    // "修改描述"
+    void describe();
+    core::BatchResult save();
+
+private:
+    QLineEdit* m_amounts[16] = {};
+    QPushButton* m_reserved[11] = {};
+    QLineEdit* m_description;
+    QDateEdit* m_date;
+    QLineEdit* m_remark;
+    int m_item = 0;
+};
+
+void OpenSbaEditor(QWidget* view, int mode, const QString& ids);

@@ -1,0 +1,93 @@
+#include "client/payroll/page_calsalary.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "client/admin/chool_peopel.h"
+#include "client/core/context.h"
+#include "client/core/dormitory.h"
+#include "client/core/exfun.h"
+#include "client/payroll/monthcombos.h"
+#include "client/shell/formmessage.h"
+
+Page_CalSalary::Page_CalSalary(uint16_t type, const QString& ids, QWidget* parent)
+    : QWidget(parent), m_type(type), m_records(!ids.isEmpty()), m_ids(ids) {
+    m_choose = new QPushButton(QStringLiteral("选择员工"), this);
+    m_names = new QLineEdit(this);
+    m_names->setReadOnly(true);
+    m_all = new QCheckBox(QStringLiteral("所有员工"), this);
+    m_year = new QComboBox(this);
+    m_month = new QComboBox(this);
+    fillYearMonth(m_year, m_month);
+    auto* dorm = new QPushButton(QStringLiteral("计算宿舍费用"), this);
+    auto* salary = new QPushButton(QStringLiteral("计算薪资"), this);
+
+    auto* g = new QGridLayout(this);
+    g->addWidget(m_choose, 0, 0);
+    g->addWidget(m_names, 0, 1, 1, 3);
+    g->addWidget(m_all, 1, 0);
+    g->addWidget(m_year, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("年"), this), 1, 2);
+    g->addWidget(m_month, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("月"), this), 1, 4);
+    g->addWidget(dorm, 2, 2);
+    g->addWidget(salary, 2, 3);
+    g->setRowStretch(3, 1);
+    shell::markField(m_choose, QStringLiteral("计算员工"));
+    shell::markField(m_year, QStringLiteral("年份"));
+    shell::markField(m_month, QStringLiteral("月份"));
+
+    if (m_records) {
+        // The records decide who and which month: only the computation is left to start.
+        std::string names;
+        if (core::GetEmpNameList(core::clientContext(), names, ids.toStdString(), type))
+            m_names->setText(QString::fromStdString(names));
+        for (QWidget* w : {static_cast<QWidget*>(m_choose), static_cast<QWidget*>(m_year), static_cast<QWidget*>(m_month),
+                           static_cast<QWidget*>(m_all)})
+            w->setEnabled(false);
+    }
+    connect(m_all, &QCheckBox::toggled, this, [this](bool on) { m_choose->setEnabled(!on && !m_records); });
+    connect(m_choose, &QPushButton::clicked, this, [this] {
+        Chool_Peopel dlg(this);
+        if (dlg.exec() == QDialog::Accepted && !dlg.chosenIds().isEmpty()) setEmployees(dlg.chosenIds(), dlg.chosenNames());
+    });
+    connect(salary, &QPushButton::clicked, this, [this] { computeSalary(); });
+    connect(dorm, &QPushButton::clicked, this, [this] { computeDormitory(); });
+}
+
+void Page_CalSalary::setEmployees(const QString& ids, const QString& names) {
+    m_ids = ids;
+    m_names->setText(names);
+}
+
+core::SalaryRequest Page_CalSalary::request() const {
+    core::SalaryRequest r;
+    r.year = m_year->currentText().toStdString();
+    r.month = m_month->currentText().toStdString();
+    r.combosEnabled = m_year->isEnabled();
+    r.allEmployees = m_all->isChecked();
+    r.idText = m_ids.toStdString();
+    r.records = m_records;
+    return r;
+}
+
+int Page_CalSalary::computeSalary() {
+    auto& ctx = core::clientContext();
+    const auto r = request();
+    if (auto issue = core::CheckSalaryRequest(r)) {
+        ctx.OutputMessage(issue.level, issue.text);
+        return 0;
+    }
+    return core::ComputeSalary(ctx, m_type, r);
+}
+
+int Page_CalSalary::computeDormitory() {
+    // The dormitory module's request: the fees of the month the combos show.
+    return core::ComputeDormitoryFees(core::clientContext(),
+                                      (m_year->currentText() + "-" + m_month->currentText()).toStdString(), "计算宿舍费用 ");
+}

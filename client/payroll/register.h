@@ -1,0 +1,3 @@
+#pragma once
+// Registers the payroll forms as the editors of their record views.
+void registerPayrollWindows();
