@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <unistd.h>
 
@@ -110,6 +111,13 @@ void ApplyHeader(const ReportHeaderRecord& h, ReportSettings& s) {
     s.reportName = trimmed(GetText(h.name, sizeof h.name));
 }
 
+// Cell coordinates come from files and peers: one at the edge of the range, moved by the canvas
+// origin, stays at the edge instead of wrapping to the other side.
+static int32_t shifted(int64_t v, int64_t by) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v + by, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
 CellRecord MakeCellRecord(const DCell& c, int ox, int oy) {
     CellRecord r;
     r.mergeSame = c.bMergeSame;
@@ -125,10 +133,10 @@ CellRecord MakeCellRecord(const DCell& c, int ox, int oy) {
     r.dataSource = c.nDataSourceId;
     r.crText = c.crText;
     r.crBack = c.crBack;
-    r.left = c.rcCell.left - ox;
-    r.top = c.rcCell.top - oy;
-    r.right = c.rcCell.right - ox;
-    r.bottom = c.rcCell.bottom - oy;
+    r.left = shifted(c.rcCell.left, -int64_t{ox});
+    r.top = shifted(c.rcCell.top, -int64_t{oy});
+    r.right = shifted(c.rcCell.right, -int64_t{ox});
+    r.bottom = shifted(c.rcCell.bottom, -int64_t{oy});
     r.font = c.lfFont;
     PutText(r.text, sizeof r.text, c.strText);
     PutText(r.field, sizeof r.field, c.strField);
@@ -151,7 +159,7 @@ DCell CellFromRecord(const CellRecord& r, int ox, int oy) {
     c.nDataSourceId = r.dataSource;
     c.crText = r.crText;
     c.crBack = r.crBack;
-    c.rcCell = {r.left + ox, r.top + oy, r.right + ox, r.bottom + oy};
+    c.rcCell = {shifted(r.left, ox), shifted(r.top, oy), shifted(r.right, ox), shifted(r.bottom, oy)};
     c.lfFont = r.font;
     // A face without its NUL would be read past: end it inside the block.
     c.lfFont.faceName[sizeof c.lfFont.faceName - 1] = 0;
@@ -220,7 +228,8 @@ bool CellFromRow(const std::vector<std::string>& t, int ox, int oy, DCell& c) {
     c.nAlign = toInt(t[8]);
     c.crText = toUint(t[9]);
     c.crBack = toUint(t[10]);
-    c.rcCell = {toInt(t[11]) + ox, toInt(t[12]) + oy, toInt(t[13]) + ox, toInt(t[14]) + oy};
+    c.rcCell = {shifted(toInt(t[11]), ox), shifted(toInt(t[12]), oy), shifted(toInt(t[13]), ox),
+                shifted(toInt(t[14]), oy)};
     c.strText = trimmed(t[15]);
     c.nDataSourceId = toInt(t[16]);
     c.strField = trimmed(t[17]);

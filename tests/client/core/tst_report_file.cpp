@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "client/core/report_model.h"
 #include "net/gbk.h"
@@ -213,4 +214,32 @@ TEST(RepRecords, ParametersAndSortRules) {
     EXPECT_EQ(ob.descending, 1);
     EXPECT_EQ(ob.fieldId, 12);
     EXPECT_EQ(ob.description, "姓名");
+}
+
+// A file or a peer may hold coordinates at the ends of the range; moved by the canvas origin
+// they stay at that end instead of wrapping round to the other side of the canvas.
+TEST(RepRecords, CoordinatesAtTheEdgeOfTheRangeStayThere) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+    struct Case {
+        int32_t stored;
+        int origin;
+        int32_t shown;
+        int32_t writtenBack; // the shown cell written with the origin the other way round
+    };
+    for (const Case& k : {Case{kMax, 100, kMax, kMax}, Case{kMax - 5, 10, kMax, kMax}, Case{kMin, -100, kMin, kMin},
+                          Case{5, 100, 105, 205}}) {
+        SCOPED_TRACE(k.stored);
+        CellRecord r = MakeCellRecord(DCell{}, 0, 0);
+        r.left = r.top = r.right = r.bottom = k.stored;
+        const DCell c = CellFromRecord(r, k.origin, k.origin);
+        EXPECT_EQ(c.rcCell.left, k.shown);
+        EXPECT_EQ(c.rcCell.bottom, k.shown);
+        std::vector<std::string> row(33, "0");
+        row[11] = row[12] = row[13] = row[14] = std::to_string(k.stored);
+        DCell fromRow;
+        ASSERT_TRUE(CellFromRow(row, k.origin, k.origin, fromRow));
+        EXPECT_EQ(fromRow.rcCell.top, k.shown);
+        // Written back from the far edge, the record does not wrap either.
+        EXPECT_EQ(MakeCellRecord(c, -k.origin, -k.origin).right, k.writtenBack);
+    }
 }
