@@ -10,8 +10,6 @@ namespace {
 
 using Span = std::pair<int, int>; // [first, second)
 
-int overlap(int a, int b, int c, int d) { return std::max(0, std::min(b, d) - std::max(a, c)); }
-
 // Total length of a set of spans, each minute counted once.
 int unionLength(std::vector<Span> s) {
     std::sort(s.begin(), s.end());

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "server/query/quoted.h"
+
 namespace query {
 
 bool CaseLess::operator()(const std::string& a, const std::string& b) const {
@@ -82,23 +84,9 @@ public:
             return t;
         }
         if (c == '\'') {
-            size_t b = i_++;
-            std::string v;
-            for (;;) {
-                if (i_ >= s_.size()) throw Failure{b, "字符串缺少结束的单引号"};
-                if (s_[i_] == '\'') {
-                    if (i_ + 1 < s_.size() && s_[i_ + 1] == '\'') {
-                        v += '\'';
-                        i_ += 2;
-                        continue;
-                    }
-                    ++i_;
-                    break;
-                }
-                v += s_[i_++];
-            }
+            const size_t b = i_;
+            if (!readQuoted(s_, i_, t.text)) throw Failure{b, "字符串缺少结束的单引号"};
             t.kind = Tok::String;
-            t.text = std::move(v);
             return t;
         }
         ++i_;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "server/query/quoted.h"
+
 namespace formula {
 
 enum class Op {
@@ -277,23 +279,9 @@ public:
             return t;
         }
         if (c == '\'') {
-            size_t b = i_++;
-            std::string v;
-            for (;;) {
-                if (i_ >= s_.size()) throw Failure{b, "文本没有结束的引号"};
-                if (s_[i_] == '\'') {
-                    if (i_ + 1 < s_.size() && s_[i_ + 1] == '\'') {
-                        v += '\'';
-                        i_ += 2;
-                        continue;
-                    }
-                    ++i_;
-                    break;
-                }
-                v += s_[i_++];
-            }
+            const size_t b = i_;
+            if (!query::readQuoted(s_, i_, t.text)) throw Failure{b, "文本没有结束的引号"};
             t.kind = Tok::String;
-            t.text = std::move(v);
             return t;
         }
         static const char* const two[] = {"<>", "!=", "<=", ">="};
