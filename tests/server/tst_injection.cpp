@@ -335,8 +335,9 @@ TEST_P(InjectionCorpus, HostileTextsChangeNothingTheyShouldNotAndNoReplyCarriesS
             EXPECT_EQ(after.schema, before.schema) << what;
             for (const auto& [table, hash] : before.tables) {
                 auto it = after.tables.find(table);
-                if (it != after.tables.end() && it->second != hash)
+                if (it != after.tables.end() && it->second != hash) {
                     EXPECT_TRUE(c.mayChange.count(table)) << what << ": table " << table << " changed";
+                }
             }
             world.fresh();
         }
