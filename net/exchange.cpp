@@ -86,4 +86,8 @@ bool ReadQuerySummary(Connection& c, QuerySummary& out, std::string_view errorPr
     return true;
 }
 
+int ExchangeRows(std::string_view opName, Connection& c, NetPacket& p, RowSink& rows) {
+    return ExchangeRequest(opName, c, p, [&](std::span<const char> payload) { AppendRows(payload, rows, true); });
+}
+
 } // namespace net

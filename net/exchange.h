@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "net/connection.h"
+#include "net/rowstream.h"
 
 namespace net {
 
@@ -29,6 +30,8 @@ int ReceiveChain(std::string_view opName, Connection& c, NetPacket& p, const Pay
                  ChainMode mode = ChainMode::Normal);
 int ExchangeRequest(std::string_view opName, Connection& c, NetPacket& p, const PayloadHandler& h,
                     ChainMode mode = ChainMode::Normal);
+// ExchangeRequest whose replies are id-led rows for a list.
+int ExchangeRows(std::string_view opName, Connection& c, NetPacket& p, RowSink& rows);
 
 // The standard report of a single-packet reply.
 void ReportReplyStatus(Connection& c, const NetPacket& reply, std::string_view opName, bool reportSuccess);

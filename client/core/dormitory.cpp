@@ -46,9 +46,7 @@ std::optional<double> decimal(const std::string& text) {
 }
 
 int loadList(ClientContext& ctx, net::NetPacket& p, RowTable& table, std::string_view opName) {
-    return net::ExchangeRequest(opName, ctx.conn, p, [&](std::span<const char> payload) {
-        net::AppendRows(payload, table, true);
-    });
+    return net::ExchangeRows(opName, ctx.conn, p, table);
 }
 
 bool putText(char* field, size_t size, const std::string& text) { return net::putField(field, size, net::toGbk(text)); }

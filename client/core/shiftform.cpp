@@ -139,9 +139,7 @@ std::string GroupIdText(int32_t id) {
 namespace {
 
 int loadList(ClientContext& ctx, net::NetPacket& p, RowTable& table, std::string_view opName) {
-    return net::ExchangeRequest(opName, ctx.conn, p, [&](std::span<const char> payload) {
-        net::AppendRows(payload, table, true);
-    });
+    return net::ExchangeRows(opName, ctx.conn, p, table);
 }
 
 // Sends and reads one reply; the status, or -1 when the connection went.
