@@ -1,6 +1,8 @@
 #pragma once
 // The far end of a socket pair for the fuzz targets: a thread writes the input, half-closes,
-// and drains whatever our side answers, so neither end can stall on a full socket buffer.
+// and drains whatever our side answers, so neither end can stall on a full socket buffer. The
+// thread is started once and serves every input: starting one per input (a stack mapped and
+// registered with the sanitizer each time) cost more than most inputs do.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,7 +10,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -22,11 +26,11 @@ public:
         near_ = sv[0];
         far_ = sv[1];
         ::fcntl(far_, F_SETFL, O_NONBLOCK);
-        thread_ = std::thread([this] { pump(); });
+        Worker::get().post(this);
     }
     ~FarEnd() {
         // The near end must be closed by now (its owner went first), or the pump never sees EOF.
-        thread_.join();
+        Worker::get().wait(this);
         ::close(far_);
     }
     FarEnd(const FarEnd&) = delete;
@@ -36,6 +40,47 @@ public:
     int near() const { return near_; }
 
 private:
+    class Worker {
+    public:
+        static Worker& get() {
+            // Never destroyed: the thread outlives every input and ends with the process.
+            static Worker* w = new Worker;
+            return *w;
+        }
+        void post(FarEnd* job) {
+            std::lock_guard lk(mu_);
+            job_ = job;
+            done_ = false;
+            cv_.notify_all();
+        }
+        void wait(FarEnd* job) {
+            std::unique_lock lk(mu_);
+            cv_.wait(lk, [&] { return job_ != job || done_; });
+            job_ = nullptr;
+        }
+
+    private:
+        Worker() { std::thread([this] { loop(); }).detach(); }
+        void loop() {
+            for (;;) {
+                FarEnd* job;
+                {
+                    std::unique_lock lk(mu_);
+                    cv_.wait(lk, [&] { return job_ && !done_; });
+                    job = job_;
+                }
+                job->pump();
+                std::lock_guard lk(mu_);
+                done_ = true;
+                cv_.notify_all();
+            }
+        }
+        std::mutex mu_;
+        std::condition_variable cv_;
+        FarEnd* job_ = nullptr;
+        bool done_ = true;
+    };
+
     void pump() {
         size_t off = 0;
         bool writing = true;
@@ -69,7 +114,6 @@ private:
     std::string input_;
     int near_ = -1;
     int far_ = -1;
-    std::thread thread_;
 };
 
 } // namespace fuzzing

@@ -1,7 +1,9 @@
-// The server's request decoder: one session per input on a fresh copy of a database that holds
-// only the first super administrator, fed the input as its packet stream. Bit 0 of the first
-// byte starts the session logged in as that administrator, so the handlers behind login are
-// reached without a login packet.
+// The server's request decoder: one session per input on a database that holds only the first
+// super administrator, restored before every input, fed the input as its packet stream. Bit 0 of
+// the first byte starts the session logged in as that administrator, so the handlers behind login
+// are reached without a login packet.
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "fuzz/far_end.h"
 #include "server/db_pool.h"
 #include "server/dispatch.h"
+#include "server/login_guard.h"
 #include "server/server.h"
 #include "server/session.h"
 #include "server/store/migrate.h"
@@ -21,31 +24,51 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Both databases live in SQLite's shared in-memory file system: a copy of a file and a new
+// connection per input (its schema parsed again each time) left the fuzzer doing little else.
+// The sessions' connection stays open across inputs; restoring the template under it is what a
+// second server writing the file would look like to it, which SQLite handles.
+const char kTemplate[] = "file:/virud-fuzz-template?vfs=memdb";
+const char kLive[] = "file:/virud-fuzz-live?vfs=memdb";
+
+sqlite3* openRaw(const char* uri) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(uri, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
+        std::abort();
+    return db;
+}
+
 struct Workspace {
-    fs::path dir, templ, db;
+    // The raw connections keep both in-memory files alive and are the two ends of the restore.
+    sqlite3* templ = nullptr;
+    sqlite3* live = nullptr;
+    std::unique_ptr<store::Database> seeded;
+    std::shared_ptr<virud::DbPool> pool;
 
     Workspace() {
-        char tmpl[] = "/tmp/virud-fuzz-XXXXXX";
-        if (!mkdtemp(tmpl)) std::abort();
-        dir = tmpl;
-        templ = dir / "template.db";
-        db = dir / "session.db";
+        // Lets the store's own opener take the in-memory names; it must precede every open.
+        if (sqlite3_config(SQLITE_CONFIG_URI, 1) != SQLITE_OK) std::abort();
         setenv("VIRUD_ADMIN_PASSWORD", "fuzz", 1);
-        auto d = store::openSqlite(templ.string());
-        store::migrate(*d);
-        store::seedDatabase(*d, "none");
+        templ = openRaw(kTemplate);
+        live = openRaw(kLive);
+        seeded = store::openSqlite(kTemplate);
+        store::migrate(*seeded);
+        store::seedDatabase(*seeded, "none");
+        pool = std::make_shared<virud::DbPool>([] { return store::openSqlite(kLive); }, 1);
     }
     ~Workspace() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        pool.reset();
+        seeded.reset();
+        sqlite3_close(live);
+        sqlite3_close(templ);
     }
 
-    // Every input starts from the same data, so a crash reproduces from its input alone.
+    // Every input starts from the same data and no remembered login failures, so a crash
+    // reproduces from its input alone.
     void fresh() {
-        std::error_code ec;
-        fs::remove(db.string() + "-wal", ec);
-        fs::remove(db.string() + "-shm", ec);
-        fs::copy_file(templ, db, fs::copy_options::overwrite_existing);
+        sqlite3_backup* b = sqlite3_backup_init(live, "main", templ, "main");
+        if (!b || sqlite3_backup_step(b, -1) != SQLITE_DONE || sqlite3_backup_finish(b) != SQLITE_OK) std::abort();
+        virud::LoginGuard::instance().reset();
     }
 };
 
@@ -98,10 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Workspace& w = *g_workspace;
     w.fresh();
     virud::ServerConfig cfg;
-    cfg.dbPath = w.db.string();
-    cfg.openDb = [path = cfg.dbPath] { return store::openSqlite(path); };
-    // Sessions take their connections from a pool; one per input, so none outlives its copy.
-    cfg.pool = std::make_shared<virud::DbPool>(cfg.openDb, 1);
+    cfg.dbPath = kLive;
+    cfg.openDb = [] { return store::openSqlite(kLive); };
+    cfg.pool = w.pool;
 
     fuzzing::FarEnd client(data + 1, size - 1);
     {
