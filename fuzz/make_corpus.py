@@ -114,6 +114,11 @@ SEEDS = {
         "period": b"11 08:30 17:00",
         "date": b"2024-02-29",
     },
+    "config": {
+        "plain": b"# virud.conf\ndb = /var/lib/virud/virud.db\nlisten = 0.0.0.0:5000\nmax-connections = 500\n",
+        "quoted_crlf": b'postgres = "host=/run/postgresql dbname=virud "\r\nio-timeout=30\r\n',
+        "no_equals": b"db\n",
+    },
 }
 
 for target, seeds in SEEDS.items():

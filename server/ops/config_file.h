@@ -4,6 +4,7 @@
 // lines and lines starting with "#" are skipped.
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace virud::ops {
@@ -12,6 +13,10 @@ namespace virud::ops {
 // and lines without "=" are errors, named by line in error; the result is then empty.
 std::vector<std::string> readConfigFile(const std::string& path, std::span<const std::string_view> allowed,
                                         std::string& error);
+
+// The same for the file's text; name stands for the file in errors.
+std::vector<std::string> readConfigText(std::string_view text, const std::string& name,
+                                        std::span<const std::string_view> allowed, std::string& error);
 
 // The command line with the file named by "--config FILE" read first: an option given on the
 // command line comes later and so wins. Without --config the arguments come back unchanged.
