@@ -282,9 +282,14 @@ TEST(Hardening, PeerThatDoesNotReadIsCutOffAndHoldsNoSnapshot) {
         sqlite3_close(raw);
     }
     // The send timeout ends the session: once it has passed, reading on reaches the end of the
-    // stream instead of the rest of the replies.
+    // stream instead of the rest of the replies. What the kernels still hold (megabytes through
+    // the small window) can take seconds to read on a loaded machine, so the window opens again
+    // and the wait is long; a session that was not cut off never ends the stream, so a long wait
+    // cannot pass it.
     std::this_thread::sleep_for(std::chrono::seconds(6));
-    EXPECT_TRUE(closedWithin(fd, 5));
+    int large = 4 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &large, sizeof large);
+    EXPECT_TRUE(closedWithin(fd, 60));
     EXPECT_TRUE(loginAs(server, "clerk", server.clerkPassword));
 }
 
