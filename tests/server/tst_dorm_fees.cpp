@@ -9,6 +9,7 @@
 
 #include "server/engine/dormfees.h"
 #include "server/store/migrate.h"
+#include "support/scratch_db.h"
 
 namespace {
 
@@ -36,13 +37,11 @@ TEST(DormFees, SplitCentsChargesTheWholeAmountByDays) {
 }
 
 struct Fixture : ::testing::Test {
-    std::string path;
+    testing_support::ScratchDb scratch{"dormfees"};
     std::unique_ptr<store::Database> db;
     void SetUp() override {
-        char tmpl[] = "/tmp/dormfees-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        path = tmpl;
-        db = store::openSqlite(path + "/t.db");
+        ASSERT_TRUE(scratch.ok());
+        db = scratch.open();
         store::migrate(*db);
         db->exec("INSERT INTO departments(Dep_Id, Dep_Name) VALUES(1, '总部');"
                  "INSERT INTO employees(EmpId, Jobnum, EmpName, Dep_Id) VALUES(1, 'A1', '甲', 1), (2, 'A2', '乙', 1), "
@@ -62,10 +61,7 @@ struct Fixture : ::testing::Test {
                  "(2, 2, 101001, '2025-04-21'), (3, 3, 101001, '2025-01-01');"
                  "INSERT INTO dorm_putout(Dpt_DpiId, Dpt_Date) VALUES(3, '2025-03-31');");
     }
-    void TearDown() override {
-        db.reset();
-        std::filesystem::remove_all(path);
-    }
+    void TearDown() override { db.reset(); }
     static std::pair<int64_t, int64_t> in101(int64_t emp) { return {emp, 101001}; }
     struct Fee {
         double water, elec, hot, room, total;
@@ -154,11 +150,10 @@ namespace {
 
 // Rooms written before the id rule are renumbered by it, and what points at them follows.
 TEST(DormIds, OldRoomsTakeIdsByTheRuleAndKeepTheirRecords) {
-    char tmpl[] = "/tmp/dormids-XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    const std::string dir = tmpl;
+    testing_support::ScratchDb scratch("dormids");
+    ASSERT_TRUE(scratch.ok());
     {
-        auto db = store::openSqlite(dir + "/t.db");
+        auto db = scratch.open();
         std::vector<store::Migration> before;
         for (const auto& m : store::migrations())
             if (m.number < 110) before.push_back(m);
@@ -184,7 +179,6 @@ TEST(DormIds, OldRoomsTakeIdsByTheRuleAndKeepTheirRecords) {
                                 "SELECT Roo_Id FROM dorm_costs"})
             EXPECT_EQ(db->scalarInt(sql), 203002) << sql;
     }
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -89,6 +89,8 @@ TEST(ConfigFile, CommandLineComesAfterTheFile) {
 // The server itself: a setting from the file takes effect, an option on the command line
 // overrides the file, and a bad file stops the start with the reason.
 TEST(ConfigFile, ServerReadsItAndTheCommandLineWins) {
+    // What it checks is which SQLite file the server opened.
+    if (testing_support::testPostgres()) GTEST_SKIP() << "a SQLite case";
     TempDir dir;
     const std::string unused = (dir.path / "from-file.db").string();
     ServerProcess server;
@@ -163,6 +165,8 @@ int32_t addOvertime(ClientSession& s, int64_t emp, int type, int n) {
 }
 
 TEST(Backup, CopyWhileWritesGoOnThenRestore) {
+    // --backup is SQLite's online backup; PostgreSQL installations use pg_dump.
+    if (testing_support::testPostgres()) GTEST_SKIP() << "a SQLite case";
     ServerProcess server;
     ASSERT_TRUE(server.start());
     int64_t emp = 0;

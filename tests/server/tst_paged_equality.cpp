@@ -12,6 +12,7 @@
 #include "server/store/database.h"
 #include "server/store/migrate.h"
 #include "server/store/seed.h"
+#include "support/scratch_db.h"
 
 namespace {
 
@@ -26,21 +27,20 @@ struct Result {
 };
 
 struct Demo : ::testing::Test {
-    static inline std::string dir;
+    static inline std::unique_ptr<testing_support::ScratchDb> scratch;
     static inline std::unique_ptr<store::Database> db;
 
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/virud-paging-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dir = tmpl;
-        db = store::openSqlite(dir + "/demo.db");
+        scratch = std::make_unique<testing_support::ScratchDb>("paging");
+        ASSERT_TRUE(scratch->ok());
+        db = scratch->open();
         store::migrate(*db);
         store::seedDatabase(*db, "demo");
         db->exec("ANALYZE;");
     }
     static void TearDownTestSuite() {
         db.reset();
-        std::filesystem::remove_all(dir);
+        scratch.reset();
     }
 
     static std::vector<std::string> fetch(store::Statement& st, const std::vector<ViewField>& shown) {
@@ -168,7 +168,7 @@ TEST_F(Demo, EveryViewGivesThePlainQuerysRowsAndTotals) {
                 break;
             }
         for (int sortBy : descending) {
-            db->run("UPDATE view_fields SET Descending=(Vf_Id=?) WHERE ViewType=?", sortBy, type);
+            db->run("UPDATE view_fields SET Descending=CASE WHEN Vf_Id=? THEN 1 ELSE 0 END WHERE ViewType=?", sortBy, type);
             // Small pages so the demo's tables span several.
             db->run("UPDATE view_types SET PageSize=10 WHERE ViewType=?", type);
             v = virud::loadView(*db, type);
@@ -190,7 +190,7 @@ TEST_F(Demo, RememberedTotalsFollowChangesFromAnyConnection) {
     ASSERT_EQ(before, plain(*v, cond, 1).total);
     ASSERT_GT(before, 2);
     // Another connection (another session, another process) deletes one of the matching rows.
-    auto other = store::openSqlite(dir + "/demo.db");
+    auto other = scratch->open();
     const std::string oneOfThem = "DELETE FROM overtime WHERE Ove_Id=(SELECT MIN(r.Ove_Id) FROM overtime r JOIN "
                                   "employees e ON e.EmpId=r.EmpId WHERE e.Dep_Id BETWEEN 2 AND 9)";
     other->run(oneOfThem);

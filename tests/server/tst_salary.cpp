@@ -8,18 +8,17 @@
 
 #include "server/engine/salary.h"
 #include "server/store/migrate.h"
+#include "support/scratch_db.h"
 
 namespace {
 
 struct Salary : ::testing::Test {
-    std::string dir;
+    testing_support::ScratchDb scratch{"salary"};
     std::unique_ptr<store::Database> db;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/salaryXXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dir = tmpl;
-        db = store::openSqlite(dir + "/t.db");
+        ASSERT_TRUE(scratch.ok());
+        db = scratch.open();
         store::migrate(*db);
         auto& d = *db;
         d.run("INSERT INTO departments(Dep_Id, Dep_Name) VALUES(1, '生产部')");
@@ -46,10 +45,7 @@ struct Salary : ::testing::Test {
         addFormula(3, "Sam_Deduct = 1000000", 2); // switched off
         addFormula(4, "Sam_Total = 0", 0);        // never enabled
     }
-    void TearDown() override {
-        db.reset();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { db.reset(); }
     void addFormula(int order, const char* text, int state) {
         db->run("INSERT INTO calc_formulas(ViewType, Fm_Order, Fm_Desc, Fm_Text, Fm_State) VALUES(72, ?, ?, ?, ?)", order,
                 "公式" + std::to_string(order), text, state);
