@@ -19,7 +19,9 @@ namespace {
 // rather than truncated.
 constexpr size_t kMaxParams = 30000;
 // Recursion guard: nesting this deep is never a real filter, only an attempt to exhaust the stack.
-constexpr int kMaxDepth = 64;
+// It also keeps the SQL within SQLite's parser stack (100 entries): a chain of 46 "not" already
+// overflows it, and such a condition, accepted here, could only fail when the query ran.
+constexpr int kMaxDepth = 32;
 
 enum class Tok { End, Ident, Number, String, LParen, RParen, Comma, Op };
 

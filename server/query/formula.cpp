@@ -38,7 +38,11 @@ size_t characters(std::string_view s) {
 
 namespace {
 
-constexpr int kMaxDepth = 64; // deeper nesting is never a real formula, only a way to exhaust the stack
+// Deeper is never a real formula, only a way to exhaust the stack: nesting (each level a few
+// frames of the parser), and the depth of the tree, where each operator of a chain counts too
+// (a + b + c is ((a + b) + c), and evaluating a tree recurses as deep as it is).
+constexpr int kMaxNesting = 64;
+constexpr int kMaxDepth = 256;
 
 Value boolValue(bool b) { return Value::number(b ? 1 : 0); }
 // SQL's three truth values: null is unknown.
@@ -325,7 +329,7 @@ struct Builder {
     const Schema& schema;
     Lexer lex;
     Token tok;
-    int depth = 0;
+    int depth = 0, nesting = 0;
     std::vector<int> inputs;
 
     Builder(std::string_view s, const Schema& sc) : src(s), schema(sc), lex(s) { tok = lex.next(); }
@@ -358,9 +362,23 @@ struct Builder {
     struct Guard {
         Builder& b;
         Guard(Builder& bb, size_t pos) : b(bb) {
-            if (++b.depth > kMaxDepth) throw Failure{pos, "嵌套过深"};
+            ++b.depth;
+            if (++b.nesting > kMaxNesting || b.depth > kMaxDepth) {
+                --b.depth, --b.nesting;
+                throw Failure{pos, "嵌套过深"};
+            }
         }
-        ~Guard() { --b.depth; }
+        ~Guard() { --b.depth, --b.nesting; }
+    };
+    // One level per operator of a chain, all given back when the chain ends.
+    struct Chain {
+        Builder& b;
+        int outer;
+        explicit Chain(Builder& bb) : b(bb), outer(bb.depth) {}
+        void step(size_t pos) {
+            if (++b.depth > kMaxDepth) throw Failure{pos, "公式太长"};
+        }
+        ~Chain() { b.depth = outer; }
     };
 
     static std::shared_ptr<Node> node(Op op, Type t) {
@@ -398,8 +416,10 @@ struct Builder {
     NodeP logical(const char* kw, Op op, NodeP (Builder::*operand)()) {
         auto l = (this->*operand)();
         const std::string what = std::string(kw) + " ";
+        Chain chain(*this);
         while (isKw(kw)) {
             size_t at = tok.pos;
+            chain.step(at);
             advance();
             auto r = (this->*operand)();
             need(l, Type::Bool, at, what.c_str());
@@ -501,8 +521,10 @@ struct Builder {
     }
     NodeP sum() {
         auto l = product();
+        Chain chain(*this);
         while (isSym("+") || isSym("-")) {
             size_t at = tok.pos;
+            chain.step(at);
             bool plus = tok.text == "+";
             advance();
             auto r = product();
@@ -517,8 +539,10 @@ struct Builder {
     }
     NodeP product() {
         auto l = unary();
+        Chain chain(*this);
         while (isSym("*") || isSym("/") || isSym("%")) {
             size_t at = tok.pos;
+            chain.step(at);
             Op op = tok.text == "*" ? Op::Mul : tok.text == "/" ? Op::Div : Op::Mod;
             const char* name = op == Op::Mul ? "乘法" : op == Op::Div ? "除法" : "取余";
             advance();

@@ -2,6 +2,8 @@
 // rows the client meant, and a hostile text must never reach SQLite as SQL.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "server/query/condition.h"
 
 namespace {
@@ -183,6 +185,33 @@ TEST_F(ConditionDb, DeepNestingIsRefusedNotCrashed) {
     EXPECT_TRUE(std::holds_alternative<query::ParseError>(query::compileCondition(nots + "Age>1", fields)));
     // Ordinary depth still works.
     EXPECT_EQ(select("((((Age>40))))"), "4");
+}
+
+// Whatever the grammar accepts must also pass SQLite's parser, whose stack is small: chains of
+// "not" or of signs near the depth limit were accepted and then failed when the query ran.
+TEST_F(ConditionDb, DeepChainsEitherRunOrAreRefused) {
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    // Each shape, and the length up to which it must still run (a "not (" level counts twice).
+    const std::vector<std::pair<std::function<std::string(int)>, int>> shapes = {
+        {[&](int n) { return repeat("not ", n) + "Age>1"; }, 20},
+        {[&](int n) { return repeat("- ", n) + "Age<0"; }, 20},
+        {[&](int n) { return repeat("not (", n) + "Age>1" + repeat(")", n); }, 10},
+        {[&](int n) { return repeat("not ", n) + "Age - 1 - 1 - 1 + 1 >= 8"; }, 20},
+        {[&](int n) { return "Age" + repeat(" - 1", n) + " < 0"; }, 20},
+    };
+    for (size_t k = 0; k < shapes.size(); ++k)
+        for (int n : {2, 10, 20, 31, 32, 33, 40, 46, 56, 64, 70}) {
+            const std::string cond = shapes[k].first(n);
+            std::string got;
+            EXPECT_NO_THROW(got = select(cond)) << "shape " << k << ", " << n;
+            if (n <= shapes[k].second) {
+                EXPECT_EQ(got.rfind("error", 0), std::string::npos) << cond << ": " << got;
+            }
+        }
 }
 
 TEST_F(ConditionDb, LongIdListsBindEveryId) {

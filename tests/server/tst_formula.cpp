@@ -125,6 +125,38 @@ TEST(Formula, HostileTextsAreOnlyBadFormulas) {
     }
 }
 
+// A long chain of operators is a tree as deep as the chain: evaluating one of thousands of terms
+// overflowed the stack. Long chains are refused; ones a payroll formula could need still work.
+TEST(Formula, LongChainsAreRefusedAndShorterOnesEvaluate) {
+    struct Case {
+        std::string text;
+        bool accepted;
+        double value;
+    };
+    auto chain = [](const char* op, int n) {
+        std::string s = "1";
+        for (int i = 0; i < n; ++i) s += op;
+        return s;
+    };
+    const Case cases[] = {
+        {chain(" - -1", 200), true, 201},
+        {chain(" * 1", 200), true, 1},
+        {chain(" - 1", 5000), false, 0},
+        {chain("--9", 3000), false, 0},
+        {chain(" * 1", 5000), false, 0},
+        {"1 > 0" + chain(" and 1 > 0", 5000).substr(1), false, 0},
+    };
+    for (const auto& c : cases) {
+        auto r = parseExpression(c.text, schema());
+        ASSERT_EQ(std::holds_alternative<Error>(r), !c.accepted) << c.text.substr(0, 40);
+        if (!c.accepted) continue;
+        Value v;
+        std::string why;
+        ASSERT_TRUE(std::get<Expr>(r).eval(row(0, 0, ""), v, why)) << why;
+        EXPECT_EQ(v.num, c.value) << c.text.substr(0, 40);
+    }
+}
+
 TEST(Formula, AssignmentListsRunInOrderOverAssignableFields) {
     auto r = parseAssignments("Sam_Base = Sam_Base * 2, [Sam_Days] = Sam_Base + 1", schema());
     ASSERT_TRUE(std::holds_alternative<std::vector<Assignment>>(r)) << std::get<Error>(r).message;
