@@ -19,9 +19,10 @@ namespace {
 // rather than truncated.
 constexpr size_t kMaxParams = 30000;
 // Recursion guard: nesting this deep is never a real filter, only an attempt to exhaust the stack.
-// It also keeps the SQL within SQLite's parser stack (100 entries): a chain of 46 "not" already
-// overflows it, and such a condition, accepted here, could only fail when the query ran.
-constexpr int kMaxDepth = 32;
+// It also keeps the SQL within SQLite's parser stack (100 entries), where a "not" or a sign takes
+// about twice the room of a parenthesis or an operator: a chain of 46 "not" already overflows it,
+// and such a condition, accepted here, could only fail when the query ran. So those count twice.
+constexpr int kMaxDepth = 64;
 
 enum class Tok { End, Ident, Number, String, LParen, RParen, Comma, Op };
 
@@ -184,11 +185,12 @@ private:
     }
 
     struct Depth {
-        explicit Depth(Parser& p) : p_(p) {
-            if (++p_.depth_ > kMaxDepth) p_.fail(p_.cur_.pos, "括号嵌套太深");
+        explicit Depth(Parser& p, int weight = 1) : p_(p), weight_(weight) {
+            if ((p_.depth_ += weight_) > kMaxDepth) p_.fail(p_.cur_.pos, "括号嵌套太深");
         }
-        ~Depth() { --p_.depth_; }
+        ~Depth() { p_.depth_ -= weight_; }
         Parser& p_;
+        int weight_;
     };
 
     template <class T> int addParam(T v) {
@@ -281,7 +283,7 @@ private:
 
     Node notExpr() {
         if (keyword(cur_, "not")) {
-            Depth d(*this);
+            Depth d(*this, 2);
             advance();
             size_t pos = cur_.pos;
             Node n = requireBool(notExpr(), pos);
@@ -405,7 +407,7 @@ private:
 
     Node unary() {
         if (isOp("-")) {
-            Depth d(*this);
+            Depth d(*this, 2);
             advance();
             size_t pos = cur_.pos;
             if (cur_.kind == Tok::Number) {

@@ -201,7 +201,9 @@ TEST_F(ConditionDb, DeepChainsEitherRunOrAreRefused) {
         {[&](int n) { return repeat("- ", n) + "Age<0"; }, 20},
         {[&](int n) { return repeat("not (", n) + "Age>1" + repeat(")", n); }, 10},
         {[&](int n) { return repeat("not ", n) + "Age - 1 - 1 - 1 + 1 >= 8"; }, 20},
-        {[&](int n) { return "Age" + repeat(" - 1", n) + " < 0"; }, 20},
+        {[&](int n) { return "Age" + repeat(" - 1", n) + " < 0"; }, 40},
+        {[&](int n) { return repeat("not ", n / 2) + "Age" + repeat(" - 1", n) + " < 0"; }, 20},
+        {[&](int n) { return repeat("not ", n / 2) + repeat("- ", n / 2) + "Age < 0"; }, 10},
     };
     for (size_t k = 0; k < shapes.size(); ++k)
         for (int n : {2, 10, 20, 31, 32, 33, 40, 46, 56, 64, 70}) {
