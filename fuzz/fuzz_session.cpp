@@ -64,11 +64,31 @@ struct Workspace {
     }
 
     // Every input starts from the same data and no remembered login failures, so a crash
-    // reproduces from its input alone.
+    // reproduces from its input alone. Most inputs write nothing, and a restore makes every
+    // connection parse the schema again, so the copy is made only after a write: the raw
+    // connection's data_version moves exactly when another connection has committed.
     void fresh() {
-        sqlite3_backup* b = sqlite3_backup_init(live, "main", templ, "main");
-        if (!b || sqlite3_backup_step(b, -1) != SQLITE_DONE || sqlite3_backup_finish(b) != SQLITE_OK) std::abort();
+        const int64_t version = dataVersion();
+        if (!restored || version != restoredVersion) {
+            sqlite3_backup* b = sqlite3_backup_init(live, "main", templ, "main");
+            if (!b || sqlite3_backup_step(b, -1) != SQLITE_DONE || sqlite3_backup_finish(b) != SQLITE_OK) std::abort();
+            restored = true;
+            restoredVersion = dataVersion();
+        }
         virud::LoginGuard::instance().reset();
+    }
+
+  private:
+    bool restored = false;
+    int64_t restoredVersion = 0;
+
+    int64_t dataVersion() {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(live, "PRAGMA data_version", -1, &st, nullptr) != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW)
+            std::abort();
+        const int64_t v = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return v;
     }
 };
 
@@ -77,10 +97,22 @@ Workspace* g_workspace = nullptr;
 } // namespace
 
 // Verifying a real hash costs tens of milliseconds, which would leave the fuzzer hashing instead
-// of decoding. This stand-in takes the place of libsodium's verifier in this program only: the
-// password "fuzz" is right for every user, anything else is wrong.
+// of decoding. These stand-ins take the place of libsodium's in this program only: the password
+// "fuzz" is right for every user, anything else is wrong.
 extern "C" int crypto_pwhash_str_verify(const char*, const char* passwd, unsigned long long len) {
     return len == 4 && std::memcmp(passwd, "fuzz", 4) == 0 ? 0 : -1;
+}
+
+// Setting a password (adding a user, changing one) hashes it with 19 MiB of memory, which took most
+// of the fuzzer's time; the stand-in stores a fixed string the verifier above never reads.
+extern "C" int crypto_pwhash_str_alg(char out[128], const char*, unsigned long long, unsigned long long,
+                                     size_t, int) {
+    std::snprintf(out, 128, "$argon2id$v=19$m=19456,t=2,p=1$fuzz$fuzz");
+    return 0;
+}
+
+extern "C" int crypto_pwhash_str_needs_rehash(const char*, unsigned long long, size_t) {
+    return 0;
 }
 
 // One input per registered request, logged in as the administrator, so each run starts at every

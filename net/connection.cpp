@@ -11,7 +11,7 @@
 
 namespace net {
 
-Connection::Connection(MessageSink sink) : sink_(std::move(sink)), block_(kMaxBlock) {}
+Connection::Connection(MessageSink sink) : sink_(std::move(sink)) {}
 
 Connection::~Connection() {
     if (fd_ >= 0) ::close(fd_);

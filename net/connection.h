@@ -31,8 +31,12 @@ public:
     void setSink(MessageSink sink) { sink_ = std::move(sink); }
     const MessageSink& sink() const { return sink_; }
 
-    // The 102400-byte buffer follow-up blocks are read into; one per connection, reused.
-    char* blockBuffer() { return block_.data(); }
+    // The 102400-byte buffer follow-up blocks are read into; one per connection, reused. Made on
+    // first use: the server's sessions never read into it, and each held 100 KB for nothing.
+    char* blockBuffer() {
+        if (block_.empty()) block_.resize(kMaxBlock);
+        return block_.data();
+    }
 
     int fd() const { return fd_; }
 
