@@ -41,11 +41,14 @@ bool add(zip_t* z, const char* name, std::string_view bytes) {
     // The archive is written at zip_close, while the input is still alive.
     zip_source_t* src = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
     if (!src) return false;
-    if (zip_file_add(z, name, src, ZIP_FL_OVERWRITE) < 0) {
+    const zip_int64_t i = zip_file_add(z, name, src, ZIP_FL_OVERWRITE);
+    if (i < 0) {
         zip_source_free(src);
         return false;
     }
-    return true;
+    // Stored, not deflated: a deflater's quarter-megabyte of state per part was most of what an
+    // input cost. The seeds and the raw-file inputs still bring deflated parts to the reader.
+    return zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0) == 0;
 }
 
 } // namespace

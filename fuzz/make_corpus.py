@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Writes the seed inputs of the fuzz targets into fuzz/corpus/<target>/."""
+import io
 import os
 import struct
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -26,6 +28,20 @@ def rows(*parts):
 def chain_mode(always_block=False, ids=False, summary=False, columns=1):
     return bytes([int(always_block) | int(ids) << 1 | int(summary) << 2 | (columns - 1) << 3])
 
+
+def workbook(parts):
+    """A whole workbook with its parts deflated, as a spreadsheet program writes it; the target
+    stores the parts it packs itself, so this seed is what brings compressed parts to the reader."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, text in parts.items():
+            z.writestr(zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0)), text,
+                       compress_type=zipfile.ZIP_DEFLATED)
+    return out.getvalue()
+
+
+XLSX_MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+XLSX_RELS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 
 long_rows = rows(*[x for i in range(40) for x in (str(i), "员工%d" % i)])
 
@@ -85,6 +101,18 @@ SEEDS = {
         "far_reference": b"\0" + b'<worksheet><sheetData><row r="70000"><c r="XFD70000"><v>1</v></c></row>'
         b'<row><c r="ZZZZ1"><v>1</v></c></row></sheetData></worksheet>',
         "not_a_zip": b"\1" + b"PK\3\4" + b"\0" * 40,
+        "deflated_workbook": b"\1" + workbook({
+            "xl/workbook.xml": '<?xml version="1.0"?><workbook xmlns="%s" xmlns:r="%s"><sheets>'
+            '<sheet name="人员" sheetId="1" r:id="rId1"/></sheets></workbook>' % (XLSX_MAIN, XLSX_RELS),
+            "xl/_rels/workbook.xml.rels": '<?xml version="1.0"?><Relationships xmlns="http://schemas.'
+            'openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="%s/worksheet" '
+            'Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="%s/sharedStrings" '
+            'Target="sharedStrings.xml"/></Relationships>' % (XLSX_RELS, XLSX_RELS),
+            "xl/worksheets/sheet1.xml": '<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c>'
+            '<c r="B1"><v>12.5</v></c></row><row r="2"><c r="A2" t="s"><v>1</v></c></row>'
+            '</sheetData></worksheet>',
+            "xl/sharedStrings.xml": '<sst><si><t>张三</t></si><si><t>李四</t></si></sst>',
+        }),
     },
     "condition": {
         "mixed": b"isnull(EmpName,'') like '%\xd5\xc5%' and Dep_Id in(3,4) or not EmpId between 1 and 9",
