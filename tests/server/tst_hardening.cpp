@@ -445,10 +445,24 @@ TEST(Hardening, GreetingStaysGbkWhenDescriptorsRunOut) {
     // the socket itself cannot be taken, and the peer must still hear why instead of waiting.
     for (const Case& c : {Case{1, "数据库连接失败"}, Case{0, "服务器连接数已满"}}) {
         SCOPED_TRACE(c.room);
-        // The limit bounds descriptor numbers, and a new one takes the lowest free number.
-        std::set<int> taken;
-        for (auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(server.pid) + "/fd"))
-            taken.insert(std::stoi(e.path().filename().string()));
+        // The limit bounds descriptor numbers, and a new one takes the lowest free number. The
+        // count is taken once the server has settled: a descriptor any of its threads opened or
+        // closed between the count and the limit would move the limit by one and let the other
+        // refusal through, and work still going on would count against the idle bound below.
+        auto descriptors = [&] {
+            std::set<int> fds;
+            for (auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(server.pid) + "/fd"))
+                fds.insert(std::stoi(e.path().filename().string()));
+            return fds;
+        };
+        std::set<int> taken = descriptors();
+        for (int i = 0; i < 50; ++i) {
+            const double cpu = cpuSeconds(server.pid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::set<int> now = descriptors();
+            if (now == taken && cpuSeconds(server.pid) - cpu < 0.02) break;
+            taken = std::move(now);
+        }
         int lowestFree = 0;
         while (taken.count(lowestFree)) ++lowestFree;
         rlimit was{};
