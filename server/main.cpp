@@ -183,7 +183,13 @@ int main(int argc, char** argv) {
     if (postgres.empty()) open = [path = cfg.dbPath] { return store::openSqlite(path); };
     else open = [postgres] { return store::openPostgres(postgres); };
     try {
-        if (postgres.empty()) createPrivateDirs(std::filesystem::path(cfg.dbPath).parent_path());
+        if (postgres.empty()) {
+            createPrivateDirs(std::filesystem::path(cfg.dbPath).parent_path());
+            if (const std::string busy = virud::ops::holdSqliteDatabase(cfg.dbPath); !busy.empty()) {
+                std::fprintf(stderr, "virud: %s\n", busy.c_str());
+                return 1;
+            }
+        }
         auto db = open();
         db->holdSchemaLock(true);
         store::migrate(*db);

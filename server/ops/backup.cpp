@@ -1,8 +1,12 @@
 #include "server/ops/backup.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <filesystem>
@@ -75,9 +79,24 @@ std::string backupSqlite(const std::string& dbPath, const std::string& file) {
     return err;
 }
 
+std::string holdSqliteDatabase(const std::string& dbPath) {
+    // An in-memory or URI-named database has no folder of its own to put a lock in.
+    if (dbPath.empty() || dbPath == ":memory:" || dbPath.rfind("file:", 0) == 0) return {};
+    const std::string lockPath = dbPath + ".lock";
+    // Kept open, and so locked, until the process ends, however it ends.
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return {};
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return "another virud-server is using " + dbPath;
+    return {};
+}
+
 std::string restoreSqlite(const std::string& file, const std::string& dbPath) {
     Db src, dst;
     if (!std::filesystem::exists(file)) return "no backup at " + file;
+    if (auto e = holdSqliteDatabase(dbPath); !e.empty()) return e + "; stop it first";
     if (auto e = openDb(file, SQLITE_OPEN_READONLY, src); !e.empty()) return e;
     if (auto e = integrity(src.get()); !e.empty()) return file + ": " + e;
     const mode_t old = ::umask(077);

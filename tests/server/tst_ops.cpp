@@ -116,9 +116,10 @@ TEST(ConfigFile, ServerReadsItAndTheCommandLineWins) {
     EXPECT_NE(out.find("bad.conf:2: unknown setting \"port\""), std::string::npos) << out;
 }
 
-// Runs the server binary for one maintenance command; its exit status.
+// Runs the server binary for one maintenance command; its exit status. A server that goes on
+// serving instead of exiting is stopped after a minute and reports 124.
 int runServer(const std::vector<std::string>& args) {
-    std::string cmd = ServerProcess().binary();
+    std::string cmd = std::string("timeout 60 ") + ServerProcess().binary();
     for (const auto& a : args) cmd += " '" + a + "'";
     cmd += " >/dev/null 2>&1";
     return WEXITSTATUS(std::system(cmd.c_str()));
@@ -223,6 +224,12 @@ TEST(Backup, CopyWhileWritesGoOnThenRestore) {
     for (int32_t id : before) EXPECT_TRUE(inCopy.count(id)) << "record " << id << " acknowledged before the copy";
     const std::vector<int32_t> all = ackedNow();
     ASSERT_LT(inCopy.count(all.back()), 1u) << "the last write came after the copy";
+
+    // While the server runs, neither a restore nor a second server may have its database.
+    const std::set<int64_t> live = Copy(server.dbPath).ids("SELECT Ove_Id FROM overtime");
+    EXPECT_EQ(runServer({"--db", server.dbPath, "--restore", file}), 1);
+    EXPECT_EQ(Copy(server.dbPath).ids("SELECT Ove_Id FROM overtime"), live);
+    EXPECT_EQ(runServer({"--db", server.dbPath, "--listen", "127.0.0.1:0"}), 1);
 
     // Restore: the server stops, the copy goes back, the server serves exactly the copy.
     const std::string folder = server.dir;
