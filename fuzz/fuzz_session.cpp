@@ -49,6 +49,9 @@ struct Workspace {
         // Lets the store's own opener take the in-memory names; it must precede every open.
         if (sqlite3_config(SQLITE_CONFIG_URI, 1) != SQLITE_OK) std::abort();
         setenv("VIRUD_ADMIN_PASSWORD", "fuzz", 1);
+        // An input with a few wrong passwords would otherwise sleep seconds between its logins,
+        // and the fuzzer keeps such inputs, as the waiting is a path of its own.
+        virud::LoginGuard::instance().setMaxDelay(std::chrono::milliseconds(0));
         templ = openRaw(kTemplate);
         live = openRaw(kLive);
         seeded = store::openSqlite(kTemplate);

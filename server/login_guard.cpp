@@ -24,6 +24,8 @@ constexpr int kAttemptsPerAddress = 4;
 constexpr size_t kMaxTracked = 10000;
 } // namespace
 
+LoginGuard::LoginGuard() : maxDelayMs_(kMaxDelay.count()) {}
+
 LoginGuard& LoginGuard::instance() {
     static LoginGuard g;
     return g;
@@ -50,10 +52,14 @@ std::chrono::milliseconds LoginGuard::delayFor(const std::string& name, const st
     return delayAfter(std::max(countOf(byName_, name, now), countOf(byAddress_, address, now)));
 }
 
-std::chrono::milliseconds LoginGuard::delayAfter(int n) {
+std::chrono::milliseconds LoginGuard::delayAfter(int n) const {
     if (n < kFreeFailures) return std::chrono::milliseconds(0);
     int shift = std::min(n - kFreeFailures, 10);
-    return std::min(kFirstDelay * (1 << shift), kMaxDelay);
+    return std::min(kFirstDelay * (1 << shift), std::chrono::milliseconds(maxDelayMs_.load()));
+}
+
+void LoginGuard::setMaxDelay(std::chrono::milliseconds ceiling) {
+    maxDelayMs_ = std::max<int64_t>(0, ceiling.count());
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // computed at once (each takes memory and a core), and a delay before attempts on a name or
 // from an address that failed repeatedly. The delay grows with the failures and is forgotten
 // after a quiet while; nothing is ever locked, so nobody can lock a real user out.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <condition_variable>
@@ -18,6 +19,7 @@ namespace virud {
 
 class LoginGuard {
 public:
+    LoginGuard();
     static LoginGuard& instance();
     void setMaxHashes(int n);
 
@@ -61,19 +63,23 @@ public:
 
     // For tests: forget every failure.
     void reset();
+    // For a program that runs many sessions one after another (the fuzzer): a ceiling on the
+    // wait owed, zero for none. Failures are counted as before.
+    void setMaxDelay(std::chrono::milliseconds ceiling);
 
 private:
     struct Failures {
         int count = 0;
         std::chrono::steady_clock::time_point last;
     };
-    static std::chrono::milliseconds delayAfter(int failures);
+    std::chrono::milliseconds delayAfter(int failures) const;
     int countOf(std::map<std::string, Failures>& m, const std::string& key, std::chrono::steady_clock::time_point now);
     void forgetOld(std::chrono::steady_clock::time_point now);
 
     std::mutex mu_;
     std::condition_variable freed_;
     int maxHashes_ = 2;
+    std::atomic<int64_t> maxDelayMs_;
     int hashing_ = 0;
     uint64_t nextTicket_ = 0, serving_ = 0;
     std::map<std::string, Failures> byName_, byAddress_;
