@@ -47,9 +47,13 @@ std::vector<std::string> split(const std::string& s, char sep) {
 bool parseRef(const char* ref, uint32_t& row, uint32_t& col) {
     row = col = 0;
     const char* p = ref;
-    while (*p >= 'A' && *p <= 'Z') col = col * 26 + (*p++ - 'A' + 1);
-    while (*p >= '0' && *p <= '9') row = row * 10 + (*p++ - '0');
-    return *p == 0 && row > 0 && col > 0 && row <= 0xFFFF && col <= 0xFFFF;
+    // Stopping at the first step past the limit keeps a long reference from wrapping round to a
+    // small, valid-looking cell.
+    while (*p >= 'A' && *p <= 'Z')
+        if ((col = col * 26 + (*p++ - 'A' + 1)) > 0xFFFF) return false;
+    while (*p >= '0' && *p <= '9')
+        if ((row = row * 10 + (*p++ - '0')) > 0xFFFF) return false;
+    return *p == 0 && row > 0 && col > 0;
 }
 
 std::string formatNumber(double v) {
@@ -62,6 +66,9 @@ std::string formatNumber(double v) {
 // A spreadsheet serial day as %Y-%m-%d, with the time when it has one. Serials count from
 // 1899-12-30, which is right from March 1900 on (the program's leap-year quirk before that).
 std::string formatSerial(double serial) {
+    // No date before the epoch or after 9999-12-31 can be shown; such a number stays a number,
+    // rather than the arithmetic below overflowing into a made-up date.
+    if (!(serial >= 0 && serial < 2958466)) return formatNumber(serial);
     long days = static_cast<long>(std::floor(serial));
     long secs = std::lround((serial - days) * 86400.0);
     if (secs >= 86400) ++days, secs -= 86400;
@@ -505,10 +512,11 @@ bool Excel::readXlsx(const std::string& path) {
     if (sheetPart.empty() || !parse(sheetPart, sheet)) return fail("不是有效的xlsx文件"), false;
     auto ws = sheet.child("worksheet");
     for (auto col : ws.child("cols").children("col")) {
-        int lo = col.attribute("min").as_int(), hi = col.attribute("max").as_int();
+        // Wider than int: a bound read as INT_MAX plus the cut below would overflow.
+        const int64_t lo = col.attribute("min").as_int(), hi = col.attribute("max").as_int();
         double w = col.attribute("width").as_double();
         // A range over every column would only describe the empty rest of the sheet.
-        for (int c = std::max(lo, 1); c <= std::min(hi, lo + 1024) && c <= 0xFFFF; ++c)
+        for (int64_t c = std::max<int64_t>(lo, 1); c <= std::min(hi, lo + 1024) && c <= 0xFFFF; ++c)
             if (w > 0) widths_[uint16_t(c)] = w;
     }
     uint32_t rowNo = 0;

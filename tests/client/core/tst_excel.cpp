@@ -195,6 +195,86 @@ for r in ws.iter_rows():
               "工号,姓名,部门\nDZ0001,张三,财务部\n123,李四,(Error:No)不存在的部门\n");
 }
 
+// A workbook of one sheet whose worksheet part is given as it stands (columns, rows and what
+// follows them), for the shapes no spreadsheet program writes but a damaged or hostile file may
+// hold. Style 1 is a built-in date format.
+std::string writeRawBook(const fs::path& dir, const std::string& cols, const std::string& rows,
+                         const std::string& tail) {
+    static int n = 0;
+    const std::string name = "raw" + std::to_string(++n) + ".xlsx";
+    std::ofstream(dir / "sheet.xml") << "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                     << cols << "<sheetData>" << rows << "</sheetData>" << tail << "</worksheet>";
+    EXPECT_EQ(python(dir, "name = '" + name + R"('
+import zipfile
+d = sys.argv[0].replace('script.py', '')
+ns = 'http://schemas.openxmlformats.org/'
+z = zipfile.ZipFile(d + name, 'w')
+z.writestr('xl/workbook.xml', '<workbook xmlns="' + ns + 'spreadsheetml/2006/main" xmlns:r="' + ns +
+           'officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>')
+rel = '<Relationship Id="%s" Type="' + ns + 'officeDocument/2006/relationships/%s" Target="%s"/>'
+z.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="' + ns + 'package/2006/relationships">' +
+           rel % ('rId1', 'worksheet', 'worksheets/sheet1.xml') + rel % ('rId2', 'styles', 'styles.xml') + '</Relationships>')
+z.writestr('xl/styles.xml', '<styleSheet xmlns="' + ns + 'spreadsheetml/2006/main"><cellXfs count="2">'
+           '<xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>')
+z.write(d + 'sheet.xml', 'xl/worksheets/sheet1.xml')
+z.close()
+print('ok')
+)"),
+              "ok\n");
+    return (dir / name).string();
+}
+
+TEST(Excel, HostileCellsAndRangesReadSafely) {
+    TempDir t;
+    struct Case {
+        const char* what;
+        std::string cols, rows, tail;
+        bool opens;
+        std::string a1 = "", b1 = "";       // the texts of cells A1 and B1 when it opens
+        double widthA = 0, widthLast = 0;   // the widths of column A and of column 1 025
+    };
+    const Case cases[] = {
+        {"plain", "", R"(<row r="1"><c r="A1" t="inlineStr"><is><t>x</t></is></c><c r="B1"><v>2</v></c></row>)", "",
+         true, "x", "2"},
+        // 4 294 967 298 in column letters and 4 294 967 297 in digits: both once wrapped round
+        // to a small cell (column B, row 1) and were taken as it.
+        {"column letters past the limit", "", R"(<row r="1"><c r="MWLQKWX1"><v>1</v></c></row>)", "", false},
+        {"row digits past the limit", "", R"(<row r="1"><c r="B4294967297"><v>1</v></c></row>)", "", false},
+        {"merge reference past the limit", "", R"(<row r="1"><c r="A1"><v>1</v></c></row>)",
+         R"(<mergeCells><mergeCell ref="A1:MWLQKWX1"/></mergeCells>)", true, "1", ""},
+        // Dates exist from the epoch to the year 9999; other numbers in a date style stay numbers.
+        {"dates in and out of range", "",
+         R"(<row r="1"><c r="A1" s="1"><v>45658.5</v></c><c r="B1" s="1"><v>1e300</v></c></row>)", "", true,
+         "2025-01-01 12:00:00", "1e+300"},
+        {"negative date and the last one", "",
+         R"(<row r="1"><c r="A1" s="1"><v>-1</v></c><c r="B1" s="1"><v>2958465</v></c></row>)", "", true, "-1",
+         "9999-12-31"},
+        // A range is cut at 1 025 columns; a bound at the integer limit once overflowed the cut.
+        {"range over every column", R"(<cols><col min="1" max="2147483647" width="9"/></cols>)",
+         R"(<row r="1"><c r="A1"><v>1</v></c></row>)", "", true, "1", "", 9, 9},
+        {"range starting at the integer limit",
+         R"(<cols><col min="2147483647" max="2147483647" width="9"/><col min="99999999999" width="7"/></cols>)",
+         R"(<row r="1"><c r="A1"><v>1</v></c></row>)", "", true, "1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Excel x;
+        x.SetFilePath(writeRawBook(t.path, c.cols, c.rows, c.tail));
+        x.SetSheetName("");
+        ASSERT_EQ(x.InitExce(), c.opens) << x.errorText();
+        if (!c.opens) {
+            EXPECT_EQ(x.errorText(), "单元格位置无效");
+            continue;
+        }
+        EXPECT_EQ(cell(x, 1, 1), c.a1);
+        EXPECT_EQ(cell(x, 1, 2), c.b1);
+        EXPECT_TRUE(x.merges().empty());
+        EXPECT_DOUBLE_EQ(x.columnWidth(1), c.widthA);
+        EXPECT_DOUBLE_EQ(x.columnWidth(1025), c.widthLast);
+        EXPECT_DOUBLE_EQ(x.columnWidth(1026), 0);
+    }
+}
+
 TEST(Excel, RefusesWhatItCannotRead) {
     TempDir t;
     std::ofstream(t.path / "fake.xlsx") << "not a zip";
