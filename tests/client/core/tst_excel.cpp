@@ -261,7 +261,10 @@ TEST(Excel, HostileCellsAndRangesReadSafely) {
         Excel x;
         x.SetFilePath(writeRawBook(t.path, c.cols, c.rows, c.tail));
         x.SetSheetName("");
-        ASSERT_EQ(x.InitExce(), c.opens) << x.errorText();
+        // One case going wrong should not hide how the others went.
+        const bool opened = x.InitExce();
+        EXPECT_EQ(opened, c.opens) << x.errorText();
+        if (opened != c.opens) continue;
         if (!c.opens) {
             EXPECT_EQ(x.errorText(), "单元格位置无效");
             continue;
