@@ -47,4 +47,17 @@ void DbPool::release(std::unique_ptr<store::Database> db) {
     freed_.notify_one();
 }
 
+std::optional<std::string> DbPool::recall(const std::string& key, int64_t stamp) {
+    std::lock_guard lk(keptMu_);
+    auto it = kept_.find(key);
+    if (it == kept_.end() || it->second.stamp != stamp) return std::nullopt;
+    return it->second.value;
+}
+
+void DbPool::keep(const std::string& key, int64_t stamp, std::string value) {
+    std::lock_guard lk(keptMu_);
+    if (kept_.size() >= 8192) kept_.clear();
+    kept_[key] = {stamp, std::move(value)};
+}
+
 } // namespace virud

@@ -6,6 +6,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/store/database.h"
@@ -21,6 +24,12 @@ public:
     std::unique_ptr<store::Database> acquire();
     void release(std::unique_ptr<store::Database> db);
 
+    // What the server keeps about its users between requests (their row, their rights), each
+    // entry tagged with the change stamp of the tables it was read from: a stamp that moved
+    // makes it a miss, so a change acts on the very next request.
+    std::optional<std::string> recall(const std::string& key, int64_t stamp);
+    void keep(const std::string& key, int64_t stamp, std::string value);
+
 private:
     Opener open_;
     int size_;
@@ -28,6 +37,12 @@ private:
     std::mutex mu_;
     std::condition_variable freed_;
     std::vector<std::unique_ptr<store::Database>> idle_;
+    struct Kept {
+        int64_t stamp;
+        std::string value;
+    };
+    std::mutex keptMu_;
+    std::unordered_map<std::string, Kept> kept_;
 };
 
 } // namespace virud

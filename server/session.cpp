@@ -52,11 +52,21 @@ bool Ctx::sendRaw(const void* data, size_t n) { return net::SendAll(s_.conn(), d
 bool Ctx::readRaw(void* data, size_t n) { return net::RecvAll(s_.conn(), data, static_cast<long>(n)); }
 bool Ctx::readPacket(net::NetPacket& p) { return net::RecvPacket(s_.conn(), p); }
 
+namespace {
+// Every table a user's standing is read from: a write to any of them moves the stamp.
+constexpr std::string_view kAccessTables = "SELECT 1 FROM users, user_rights, app_functions";
+} // namespace
+
 bool Ctx::hasRight(int group, int function) {
     if (level() == 2) return true;
     if (userId() <= 0) return false;
     auto key = std::make_pair(group, function);
     if (auto it = rights_.find(key); it != rights_.end()) return it->second;
+    const auto stamp = db().changeStamp(kAccessTables);
+    const std::string keptKey =
+        "right " + std::to_string(userId()) + " " + std::to_string(group) + " " + std::to_string(function);
+    if (stamp)
+        if (auto kept = s_.config().pool->recall(keptKey, *stamp)) return rights_[key] = *kept == "1";
     bool allowed;
     auto v = db().scalarInt("SELECT value FROM user_rights WHERE user_id=? AND grp=? AND fn=?", userId(), group,
                             function);
@@ -67,16 +77,23 @@ bool Ctx::hasRight(int group, int function) {
         allowed = !db().scalarInt("SELECT 1 FROM app_functions WHERE grp=? AND fn=?", group, function);
     }
     rights_[key] = allowed;
+    if (stamp) s_.config().pool->keep(keptKey, *stamp, allowed ? "1" : "0");
     return allowed;
 }
 
 bool Ctx::hasAnyQueryRight() {
     if (level() == 2) return true;
     if (userId() <= 0) return false;
+    const auto stamp = db().changeStamp(kAccessTables);
+    const std::string keptKey = "any query " + std::to_string(userId());
+    if (stamp)
+        if (auto kept = s_.config().pool->recall(keptKey, *stamp)) return *kept == "1";
     // Function 4 is the query right of every group.
-    return db()
+    const bool any = db()
         .scalarInt("SELECT 1 FROM user_rights WHERE user_id=? AND fn=4 AND value<>0 LIMIT 1", userId())
         .has_value();
+    if (stamp) s_.config().pool->keep(keptKey, *stamp, any ? "1" : "0");
+    return any;
 }
 
 bool Ctx::requireRight(int group, int function) {
@@ -215,16 +232,28 @@ void Session::setUser(int id, int level) {
 
 void Session::refreshUser() {
     if (user_.id <= 0) return;
-    auto st = db().prepare("SELECT level, enabled, name FROM users WHERE id=?");
-    st->args(user_.id);
-    if (!st->step() || st->i32(1) == 0) {
+    // The row is judged as the database holds it now; the stamp says whether the copy kept by
+    // the server still is that row.
+    const auto stamp = db().changeStamp(kAccessTables);
+    const std::string keptKey = "user " + std::to_string(user_.id);
+    std::optional<std::string> row;
+    if (stamp) row = cfg_.pool->recall(keptKey, *stamp);
+    if (!row) {
+        auto st = db().prepare("SELECT level, enabled, name FROM users WHERE id=?");
+        st->args(user_.id);
+        // Deleted or disabled: kept as an empty row.
+        row = st->step() && st->i32(1) != 0 ? std::to_string(st->i32(0)) + " " + st->text(2) : std::string();
+        if (stamp) cfg_.pool->keep(keptKey, *stamp, *row);
+    }
+    if (row->empty()) {
         // Deleted or disabled since the login: the session is no longer anyone's.
         setUser(-1, 0);
         return;
     }
-    user_.level = st->i32(0);
+    const auto space = row->find(' ');
+    user_.level = std::atoi(row->substr(0, space).c_str());
     user_.enabled = true;
-    user_.name = st->text(2);
+    user_.name = row->substr(space + 1);
 }
 
 // Waits for the first byte of the next request: until the login deadline before a login, the

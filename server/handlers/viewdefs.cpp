@@ -1,6 +1,7 @@
 #include "server/handlers/viewdefs.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -89,7 +90,8 @@ std::string formatValue(const store::Statement& st, int col, const ViewField& f)
     if (st.isNull(col)) return {};
     if (f.dataType != "real" || !f.decimals) return st.text(col);
     int d = std::clamp(*f.decimals, 0, 10);
-    double scale = std::pow(10.0, d);
+    static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    double scale = kScale[d];
     double v = st.f64(col) * scale;
     // A tiny nudge keeps 2.675 (stored as 2.67499..) rounding the way a person expects.
     switch (f.rounding.value_or(0)) {
@@ -99,9 +101,11 @@ std::string formatValue(const store::Statement& st, int col, const ViewField& f)
     }
     v /= scale;
     if (v == 0) v = 0; // no "-0.00"
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", d, v);
-    return buf;
+    // Exact like printf's "%.*f", without its format parsing and locale, for every number of a page.
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+    if (ec != std::errc()) return std::to_string(v);
+    return std::string(buf, end);
 }
 
 std::string cleanCaption(std::string caption) {

@@ -64,6 +64,14 @@ struct PageQuery {
     std::vector<ViewField> shown;
     int pageSize = 0;
     int page = 1;
+    // Without a condition the total is the table's row count, all of it or the scope's
+    // departments' share (user > 0), which the store may keep without counting.
+    std::string totalTable, totalColumn;
+    int totalUser = 0;
+    bool plainTotal = false;
+    // The stamp of the tables read, taken by countRows before anything is read: what is
+    // remembered for this query (total, page edges) holds while it stays the same.
+    mutable std::optional<int64_t> stamp;
     void bindRows(store::Statement& st) const;
 };
 // condition = employee part, line feed, view part, as the client sends it. Views of employee

@@ -147,16 +147,32 @@ std::string anchorKey(const PageQuery& q, const char* which, int page) {
 
 } // namespace
 
-// The total of a condition is remembered per connection while the data stays as it was, so
-// paging through one filter counts once.
+// The total of a condition is remembered for every connection while the tables it reads stay
+// unchanged, so paging through one filter counts once and a write elsewhere costs nothing.
 int64_t countRows(store::Database& db, const PageQuery& q) {
+    q.stamp = db.changeStamp(q.countSql);
+    if (q.plainTotal) {
+        std::optional<int64_t> kept;
+        if (q.totalUser > 0) {
+            std::vector<int64_t> departments;
+            auto st = db.prepare("SELECT Dep_Id FROM user_departments WHERE user_id=?");
+            st->args(q.totalUser);
+            while (st->step()) departments.push_back(st->i64(0));
+            st.reset();
+            kept = db.rowTotal(q.totalTable, q.totalColumn, &departments);
+        } else {
+            kept = db.rowTotal(q.totalTable, q.totalColumn, nullptr);
+        }
+        if (kept) return *kept;
+    }
     const std::string key = conditionKey(q);
-    if (auto hit = db.cachedCount(key)) return *hit;
+    if (q.stamp)
+        if (auto hit = db.remembered(key, *q.stamp)) return *hit;
     auto count = db.prepare(q.countSql);
     for (size_t i = 0; i < q.params.size(); ++i) count->bind(static_cast<int>(i + 1), q.params[i]);
     int64_t total = count->step() ? count->i64(0) : 0;
     count.reset(); // ends its read before rows go out
-    db.rememberCount(key, total);
+    if (q.stamp) db.remember(key, *q.stamp, total);
     return total;
 }
 
@@ -248,6 +264,18 @@ PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::strin
     q.page = std::max(page, 1);
     for (const ViewField* f : shownFields(fields)) q.shown.push_back(*f);
     q.countSql = "SELECT COUNT(*) FROM " + (baseOnly ? v.baseFrom : v.from) + where;
+    if (emp.compiled.sql.empty() && own.compiled.sql.empty()) {
+        // Nothing but the scope's fence: the count is the table's, or its departments' share.
+        const std::string key = v.type == 8 ? v.keyExpr : employeeKey(v);
+        const bool byEmployee = v.hasEmployee && isBaseColumn(key, v.baseAlias);
+        if ((byEmployee || !v.hasEmployee) && v.baseFrom == v.table + " " + v.baseAlias) {
+            q.plainTotal = true;
+            q.totalTable = v.table;
+            q.totalColumn = byEmployee ? key.substr(v.baseAlias.size() + 1) : std::string();
+            q.totalUser = scope.all ? 0 : scope.userId;
+            if (byEmployee && !scope.all && q.totalUser <= 0) q.plainTotal = false;
+        }
+    }
     // The page's keys are found on the narrowest table that can answer, and only those rows
     // are joined and formatted: deep pages skip rows without building them.
     std::string select = "SELECT " + v.keyExpr;
@@ -282,12 +310,16 @@ std::unique_ptr<store::Statement> openPage(store::Database& db, const PageQuery&
     if (!q.seekAfterSql.empty()) {
         // Page boundaries are remembered like totals: only while the data is unchanged, so a seek
         // lands exactly where OFFSET would.
+        auto kept = [&](const char* which, int page) -> std::optional<int64_t> {
+            if (!q.stamp) return std::nullopt;
+            return db.remembered(anchorKey(q, which, page), *q.stamp);
+        };
         std::optional<int64_t> after;
-        if (q.page > 1) after = db.cachedCount(anchorKey(q, "last", q.page - 1));
+        if (q.page > 1) after = kept("last", q.page - 1);
         if (!after)
-            if (auto first = db.cachedCount(anchorKey(q, "first", q.page))) after = *first - 1;
+            if (auto first = kept("first", q.page)) after = *first - 1;
         std::optional<int64_t> before;
-        if (!after) before = db.cachedCount(anchorKey(q, "first", q.page + 1));
+        if (!after) before = kept("first", q.page + 1);
         if (after || before) {
             auto st = db.prepare(after ? q.seekAfterSql : q.seekBeforeSql);
             int n = 0;
@@ -303,9 +335,9 @@ std::unique_ptr<store::Statement> openPage(store::Database& db, const PageQuery&
 }
 
 void rememberPage(store::Database& db, const PageQuery& q, int64_t firstKey, int64_t lastKey) {
-    if (q.seekAfterSql.empty()) return;
-    db.rememberCount(anchorKey(q, "first", q.page), firstKey);
-    db.rememberCount(anchorKey(q, "last", q.page), lastKey);
+    if (q.seekAfterSql.empty() || !q.stamp) return;
+    db.remember(anchorKey(q, "first", q.page), *q.stamp, firstKey);
+    db.remember(anchorKey(q, "last", q.page), *q.stamp, lastKey);
 }
 
 void PageQuery::bindRows(store::Statement& st) const {

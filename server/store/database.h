@@ -83,11 +83,28 @@ public:
         return true;
     }
 
-    // Totals of conditions, kept while nothing has changed the data: not this connection (its own
-    // change count) and not any other (SQLite's data_version). A backend that cannot tell
-    // remembers nothing.
-    virtual std::optional<int64_t> cachedCount(const std::string&) { return std::nullopt; }
-    virtual void rememberCount(const std::string&, int64_t) {}
+    // Values worth keeping between requests (totals of conditions, keys at page edges) are
+    // tagged with a stamp of the tables they were read from: a number that moves whenever one of
+    // those tables changes, whoever changed it. Take the stamp before reading the value, so a
+    // change that lands while it is read leaves it already outdated. nullopt: the backend cannot
+    // tell (or this connection has its own changes pending), and nothing is remembered.
+    virtual std::optional<int64_t> changeStamp(std::string_view sqlReadingTheTables) {
+        (void)sqlReadingTheTables;
+        return std::nullopt;
+    }
+    virtual std::optional<int64_t> remembered(const std::string& key, int64_t stamp) {
+        (void)key, (void)stamp;
+        return std::nullopt;
+    }
+    virtual void remember(const std::string& key, int64_t stamp, int64_t value) { (void)key, (void)stamp, (void)value; }
+    // The number of rows of a table, kept up to date as rows are written so it costs no scan:
+    // all of them, or (with departments) those whose employee, named by employeeColumn, belongs
+    // to one of the departments now. nullopt where the backend keeps no such totals.
+    virtual std::optional<int64_t> rowTotal(const std::string& table, const std::string& employeeColumn,
+                                            const std::vector<int64_t>* departments) {
+        (void)table, (void)employeeColumn, (void)departments;
+        return std::nullopt;
+    }
 
     virtual void begin() { exec("BEGIN"); }
     void commit() { exec("COMMIT"); }

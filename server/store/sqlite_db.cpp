@@ -1,6 +1,17 @@
+// The pre-update hook reports every row a statement writes, with its old and new values; the
+// library is built with it, the header only declares it on request.
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
 
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <filesystem>
 #include <map>
+#include <set>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "server/store/database.h"
@@ -63,13 +74,256 @@ private:
     bool closed_ = false;
 };
 
+// What the connections of this process to one database file share: a change counter per table,
+// values remembered against those counters, and row totals kept up to date as rows are written.
+// The server is the only writer of its file (it refuses to share it), so counting its own commits
+// is counting every commit.
+struct FileState {
+    std::mutex mu;
+    // Each table's counter moves after a commit that changed it is visible to everyone; a schema
+    // change moves the epoch, which is part of every stamp.
+    std::unordered_map<std::string, int64_t> versions;
+    int64_t epoch = 0;
+    // Commits begun and commits whose changes are counted: equal when no commit is under way.
+    std::atomic<int64_t> started{0}, finished{0};
+    struct Kept {
+        int64_t stamp, value;
+    };
+    std::unordered_map<std::string, Kept> kept;
+    std::unordered_map<std::string, std::vector<std::string>> readsOf; // statement text -> tables
+    // Rows per employee of a table, so totals of all rows or of some departments cost no scan.
+    struct Totals {
+        std::string column;
+        int columnIndex = 0;
+        std::unordered_map<int64_t, int64_t> perEmployee; // kNull for rows without one
+        int64_t all = 0;
+    };
+    std::unordered_map<std::string, std::shared_ptr<Totals>> totals;
+    // Each employee's department, for totals by department: EmpId and Dep_Id columns of employees.
+    std::shared_ptr<std::unordered_map<int64_t, int64_t>> departmentOf;
+    int empIdIndex = -1, depIdIndex = -1;
+
+    static constexpr int64_t kNull = INT64_MIN;
+    static constexpr size_t kMaxKept = 4096;
+
+    int64_t stampOf(const std::vector<std::string>& tables) {
+        // Counters only grow, so their sum moves whenever one of them does.
+        int64_t sum = epoch << 40;
+        for (const auto& t : tables)
+            if (auto it = versions.find(t); it != versions.end()) sum += it->second;
+        return sum;
+    }
+
+    static std::shared_ptr<FileState> of(const std::string& path) {
+        static std::mutex registryMu;
+        static std::map<std::string, std::weak_ptr<FileState>> registry;
+        std::error_code ec;
+        std::string key = std::filesystem::weakly_canonical(path, ec).string();
+        if (ec || key.empty()) key = path;
+        std::lock_guard lk(registryMu);
+        auto& slot = registry[key];
+        auto state = slot.lock();
+        if (!state) {
+            state = std::make_shared<FileState>();
+            slot = state;
+        }
+        return state;
+    }
+};
+
+// One connection's changes since its transaction began, published to the file's state once the
+// commit is visible to other connections.
+struct PendingChanges {
+    std::unordered_set<std::string> tables;
+    struct Delta {
+        std::shared_ptr<FileState::Totals> state; // the totals the deltas apply to; none: untracked
+        std::unordered_map<int64_t, int64_t> perEmployee;
+        int64_t all = 0;
+    };
+    std::unordered_map<std::string, Delta> deltas;
+    std::shared_ptr<std::unordered_map<int64_t, int64_t>> departmentsSeen; // the map the moves apply to
+    bool employeesTouched = false;
+    std::unordered_map<int64_t, std::optional<int64_t>> departmentMoves; // employee -> department, none: gone
+    bool uncertain = false; // a statement failed part way: deltas may count rows it took back
+    bool schema = false;
+    bool committing = false;
+    bool empty() const { return tables.empty() && !schema && !committing; }
+    void clear() { *this = PendingChanges{}; }
+};
+
+// Follows one connection's writes through SQLite's hooks and publishes them to the file's state
+// once committed. Shared with the connection's statements, which tell it when they end.
+class ChangeTracker {
+public:
+    ChangeTracker(sqlite3* db, std::shared_ptr<FileState> file) : db_(db), file_(std::move(file)) {
+        sqlite3_preupdate_hook(db_, &ChangeTracker::onRow, this);
+        sqlite3_commit_hook(db_, &ChangeTracker::onCommit, this);
+        sqlite3_rollback_hook(db_, &ChangeTracker::onRollback, this);
+    }
+    void detach() {
+        if (!db_) return;
+        settle();
+        if (pending_.committing) publish();
+        sqlite3_preupdate_hook(db_, nullptr, nullptr);
+        sqlite3_commit_hook(db_, nullptr, nullptr);
+        sqlite3_rollback_hook(db_, nullptr, nullptr);
+        db_ = nullptr;
+    }
+    FileState& file() { return *file_; }
+
+    // After a statement ends: publishes a commit that has happened. A write that ended without
+    // a commit and left no transaction open was taken back.
+    void settle() {
+        if (!db_ || pending_.empty() || !sqlite3_get_autocommit(db_)) return;
+        if (pending_.committing) return publish();
+        if (sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_NONE) pending_.clear();
+    }
+    // A statement failed: inside a transaction only its own changes are taken back, and the
+    // deltas already counted for them cannot be told apart.
+    void failed() {
+        if (!pending_.tables.empty()) pending_.uncertain = true;
+        settle();
+    }
+    void schemaChanged() { pending_.schema = true; }
+    bool ownChanges() const { return !pending_.tables.empty() || pending_.schema; }
+
+private:
+    static int64_t key(sqlite3_value* v) {
+        return !v || sqlite3_value_type(v) == SQLITE_NULL ? FileState::kNull : sqlite3_value_int64(v);
+    }
+    int64_t oldKey(int col) {
+        sqlite3_value* v = nullptr;
+        sqlite3_preupdate_old(db_, col, &v);
+        return key(v);
+    }
+    int64_t newKey(int col) {
+        sqlite3_value* v = nullptr;
+        sqlite3_preupdate_new(db_, col, &v);
+        return key(v);
+    }
+
+    static void onRow(void* self, sqlite3*, int op, const char* dbName, const char* table, sqlite3_int64,
+                      sqlite3_int64) {
+        if (std::strcmp(dbName, "main") != 0) return; // temporary tables are the connection's own
+        static_cast<ChangeTracker*>(self)->row(op, table);
+    }
+    void row(int op, const char* table) {
+        auto& p = pending_;
+        PendingChanges::Delta* d = last_;
+        if (!d || lastName_ != table) {
+            lastName_ = table;
+            auto [it, fresh] = p.deltas.try_emplace(lastName_);
+            d = last_ = &it->second;
+            if (fresh) {
+                p.tables.insert(lastName_);
+                std::lock_guard lk(file_->mu);
+                if (auto t = file_->totals.find(lastName_); t != file_->totals.end()) d->state = t->second;
+                if (lastName_ == "employees") {
+                    p.employeesTouched = true;
+                    p.departmentsSeen = file_->departmentOf;
+                    empIdIndex_ = file_->empIdIndex;
+                    depIdIndex_ = file_->depIdIndex;
+                }
+            }
+        }
+        if (d->state) {
+            const int col = d->state->columnIndex;
+            const bool byEmployee = !d->state->column.empty();
+            if (op == SQLITE_INSERT) {
+                ++d->all;
+                if (byEmployee) ++d->perEmployee[newKey(col)];
+            } else if (op == SQLITE_DELETE) {
+                --d->all;
+                if (byEmployee) --d->perEmployee[oldKey(col)];
+            } else if (byEmployee) {
+                const int64_t was = oldKey(col), now = newKey(col);
+                if (was != now) --d->perEmployee[was], ++d->perEmployee[now];
+            }
+        }
+        if (p.departmentsSeen && lastName_ == "employees") {
+            auto& moves = p.departmentMoves;
+            if (op == SQLITE_DELETE) {
+                moves[oldKey(empIdIndex_)] = std::nullopt;
+            } else {
+                if (op == SQLITE_UPDATE)
+                    if (int64_t was = oldKey(empIdIndex_); was != newKey(empIdIndex_)) moves[was] = std::nullopt;
+                moves[newKey(empIdIndex_)] = newKey(depIdIndex_);
+            }
+        }
+    }
+    static int onCommit(void* self) {
+        auto* t = static_cast<ChangeTracker*>(self);
+        if (!t->pending_.committing) {
+            t->pending_.committing = true;
+            ++t->file_->started;
+        }
+        return 0;
+    }
+    static void onRollback(void* self) {
+        auto* t = static_cast<ChangeTracker*>(self);
+        const bool committing = t->pending_.committing;
+        t->pending_.clear();
+        t->last_ = nullptr;
+        t->pending_.committing = committing;
+    }
+
+    void publish() {
+        auto& f = *file_;
+        {
+            std::lock_guard lk(f.mu);
+            if (pending_.schema) {
+                ++f.epoch;
+                f.kept.clear();
+                f.readsOf.clear();
+                f.totals.clear();
+                f.departmentOf.reset();
+            }
+            for (const auto& t : pending_.tables) ++f.versions[t];
+            for (auto& [name, d] : pending_.deltas) {
+                auto it = f.totals.find(name);
+                if (it == f.totals.end()) continue;
+                // Totals made while this transaction was already writing the table do not know
+                // what it wrote before they were made.
+                if (pending_.uncertain || d.state != it->second) {
+                    f.totals.erase(it);
+                    continue;
+                }
+                it->second->all += d.all;
+                for (const auto& [emp, n] : d.perEmployee)
+                    if (n != 0 && (it->second->perEmployee[emp] += n) == 0) it->second->perEmployee.erase(emp);
+            }
+            if (pending_.employeesTouched && f.departmentOf) {
+                if (pending_.uncertain || pending_.departmentsSeen != f.departmentOf) {
+                    f.departmentOf.reset();
+                } else {
+                    for (const auto& [emp, dep] : pending_.departmentMoves)
+                        if (dep) (*f.departmentOf)[emp] = *dep;
+                        else f.departmentOf->erase(emp);
+                }
+            }
+            if (pending_.committing) ++f.finished;
+        }
+        pending_.clear();
+        last_ = nullptr;
+    }
+
+    sqlite3* db_;
+    std::shared_ptr<FileState> file_;
+    PendingChanges pending_;
+    std::string lastName_;
+    PendingChanges::Delta* last_ = nullptr;
+    int empIdIndex_ = 0, depIdIndex_ = 0;
+};
+
 class SqliteStatement : public Statement {
 public:
-    SqliteStatement(sqlite3* db, sqlite3_stmt* st, std::shared_ptr<StatementCache> cache)
-        : db_(db), st_(st), cache_(std::move(cache)) {}
+    SqliteStatement(sqlite3* db, sqlite3_stmt* st, std::shared_ptr<StatementCache> cache,
+                    std::shared_ptr<ChangeTracker> tracker)
+        : db_(db), st_(st), cache_(std::move(cache)), tracker_(std::move(tracker)) {}
     ~SqliteStatement() override {
         if (cache_) cache_->give(st_);
         else sqlite3_finalize(st_);
+        tracker_->settle();
     }
     void bind(int i, std::nullptr_t) override { check(sqlite3_bind_null(st_, i)); }
     void bind(int i, int64_t v) override { check(sqlite3_bind_int64(st_, i, v)); }
@@ -80,12 +334,19 @@ public:
     bool step() override {
         int rc = sqlite3_step(st_);
         if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        throw DbError(sqlite3_errmsg(db_));
+        if (rc == SQLITE_DONE) {
+            tracker_->settle();
+            return false;
+        }
+        std::string msg = sqlite3_errmsg(db_);
+        sqlite3_reset(st_);
+        tracker_->failed();
+        throw DbError(msg);
     }
     void reset() override {
         sqlite3_reset(st_);
         sqlite3_clear_bindings(st_);
+        tracker_->settle();
     }
     int columns() const override { return sqlite3_column_count(st_); }
     bool isNull(int c) const override { return sqlite3_column_type(st_, c) == SQLITE_NULL; }
@@ -107,6 +368,7 @@ private:
     sqlite3* db_;
     sqlite3_stmt* st_;
     std::shared_ptr<StatementCache> cache_;
+    std::shared_ptr<ChangeTracker> tracker_;
 };
 
 class SqliteDatabase : public Database {
@@ -125,8 +387,12 @@ public:
         // connection to the file through the page cache, so it costs address space, not memory.
         exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
              "PRAGMA mmap_size=1073741824;");
+        // A database in memory is this connection's alone.
+        file_ = path.empty() || path == ":memory:" ? std::make_shared<FileState>() : FileState::of(path);
+        tracker_ = std::make_shared<ChangeTracker>(db_, file_);
     }
     ~SqliteDatabase() override {
+        tracker_->detach();
         cache_->close();
         // Lets SQLite refresh the statistics of tables this connection used, as it advises.
         sqlite3_exec(db_, "PRAGMA analysis_limit=400; PRAGMA optimize;", nullptr, nullptr, nullptr);
@@ -140,35 +406,84 @@ public:
             sqlite3_stmt* st = nullptr;
             if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
                 throw DbError(std::string(sqlite3_errmsg(db_)) + " in: " + std::string(sql.substr(0, 200)));
-            return std::make_unique<SqliteStatement>(db_, st, nullptr);
+            return std::make_unique<SqliteStatement>(db_, st, nullptr, tracker_);
         }
-        if (sqlite3_stmt* st = cache_->take(sql)) return std::make_unique<SqliteStatement>(db_, st, cache_);
+        if (sqlite3_stmt* st = cache_->take(sql)) return std::make_unique<SqliteStatement>(db_, st, cache_, tracker_);
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
                                nullptr) != SQLITE_OK)
             throw DbError(std::string(sqlite3_errmsg(db_)) + " in: " + std::string(sql.substr(0, 200)));
         // A text holding more than one statement is never reused: its tail would be lost.
-        return std::make_unique<SqliteStatement>(db_, st, cache_);
+        return std::make_unique<SqliteStatement>(db_, st, cache_, tracker_);
     }
-    std::optional<int64_t> cachedCount(const std::string& key) override {
-        if (!stillCurrent()) return std::nullopt;
-        auto it = counts_.find(key);
-        if (it == counts_.end()) return std::nullopt;
-        return it->second;
+    std::optional<int64_t> changeStamp(std::string_view sql) override {
+        tracker_->settle();
+        // An open read may predate changes already counted: what it reads is older than the
+        // stamp would say.
+        if (tracker_->ownChanges() || sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_NONE) return std::nullopt;
+        auto& f = *file_;
+        std::string text(sql);
+        {
+            std::lock_guard lk(f.mu);
+            if (auto it = f.readsOf.find(text); it != f.readsOf.end()) return f.stampOf(it->second);
+        }
+        auto tables = tablesRead(text);
+        if (!tables) return std::nullopt;
+        std::lock_guard lk(f.mu);
+        if (f.readsOf.size() >= FileState::kMaxKept) f.readsOf.clear();
+        auto& kept = f.readsOf[text] = std::move(*tables);
+        return f.stampOf(kept);
     }
-    void rememberCount(const std::string& key, int64_t n) override {
-        if (!stillCurrent()) return;
-        if (counts_.size() >= 256) counts_.clear();
-        counts_[key] = n;
+    std::optional<int64_t> remembered(const std::string& key, int64_t stamp) override {
+        auto& f = *file_;
+        std::lock_guard lk(f.mu);
+        auto it = f.kept.find(key);
+        if (it == f.kept.end() || it->second.stamp != stamp) return std::nullopt;
+        return it->second.value;
     }
+    void remember(const std::string& key, int64_t stamp, int64_t value) override {
+        auto& f = *file_;
+        std::lock_guard lk(f.mu);
+        if (f.kept.size() >= FileState::kMaxKept) f.kept.clear();
+        f.kept[key] = {stamp, value};
+    }
+    std::optional<int64_t> rowTotal(const std::string& table, const std::string& employeeColumn,
+                                    const std::vector<int64_t>* departments) override {
+        tracker_->settle();
+        if (tracker_->ownChanges()) return std::nullopt;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            {
+                auto& f = *file_;
+                std::lock_guard lk(f.mu);
+                auto it = f.totals.find(table);
+                if (it != f.totals.end() && it->second->column == employeeColumn && (!departments || f.departmentOf)) {
+                    const auto& t = *it->second;
+                    if (!departments) return t.all;
+                    std::unordered_set<int64_t> wanted(departments->begin(), departments->end());
+                    int64_t n = 0;
+                    for (const auto& [emp, rows] : t.perEmployee) {
+                        if (emp == FileState::kNull) continue;
+                        auto dep = f.departmentOf->find(emp);
+                        if (dep != f.departmentOf->end() && wanted.count(dep->second)) n += rows;
+                    }
+                    return n;
+                }
+            }
+            if (attempt == 0 && !buildTotals(table, employeeColumn, departments != nullptr)) break;
+        }
+        return std::nullopt;
+    }
+    void schemaChanged() override { tracker_->schemaChanged(); }
     void exec(std::string_view sql) override {
         std::string s(sql);
         char* err = nullptr;
         if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
             std::string msg = err ? err : "error";
             sqlite3_free(err);
+            if (tracker_) tracker_->failed();
             throw DbError(msg);
         }
+        if (tracker_) tracker_->settle();
     }
     // Every transaction here writes. A deferred one that reads first and then writes cannot wait
     // for the write lock (another connection may have changed what it read), so it would fail
@@ -187,6 +502,10 @@ public:
 
 private:
     static int authorize(void* self, int action, const char* a, const char*, const char*, const char*) {
+        if (auto* reads = static_cast<SqliteDatabase*>(self)->collect_) {
+            if (action == SQLITE_READ && a) reads->insert(a);
+            return SQLITE_OK;
+        }
         const ReadGuard* g = static_cast<SqliteDatabase*>(self)->guard_;
         switch (action) {
         case SQLITE_SELECT:
@@ -197,24 +516,83 @@ private:
         }
     }
     const ReadGuard* guard_ = nullptr;
-    // True when the remembered totals still describe the data; forgets them otherwise.
-    bool stillCurrent() {
-        int64_t version = 0;
+    // The tables a statement text reads, views and subqueries included, as SQLite's authorizer
+    // names them while preparing it.
+    std::optional<std::vector<std::string>> tablesRead(const std::string& sql) {
+        std::set<std::string> reads;
+        collect_ = &reads;
+        sqlite3_set_authorizer(db_, &SqliteDatabase::authorize, this);
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            version = sqlite3_column_int64(st, 0);
+        const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
         sqlite3_finalize(st);
-        const int64_t own = sqlite3_total_changes64(db_);
-        if (version == version_ && own == ownChanges_) return true;
-        counts_.clear();
-        version_ = version;
-        ownChanges_ = own;
-        return false;
+        collect_ = nullptr;
+        sqlite3_set_authorizer(db_, guard_ ? &SqliteDatabase::authorize : nullptr, this);
+        if (rc != SQLITE_OK || reads.empty()) return std::nullopt;
+        return std::vector<std::string>(reads.begin(), reads.end());
+    }
+    // Counts a table's rows per employee (and learns every employee's department) while no commit
+    // is under way, and keeps the result only if none began meanwhile: from then on each commit's
+    // changes keep it up to date.
+    bool buildTotals(const std::string& table, const std::string& column, bool withDepartments) {
+        if (sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_NONE) return false;
+        auto& f = *file_;
+        const int64_t finished = f.finished.load(), started = f.started.load();
+        if (started != finished) return false;
+        auto quoted = [](const std::string& name) {
+            std::string q = "\"";
+            for (char ch : name) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            return q + "\"";
+        };
+        auto columnIndex = [&](const std::string& t, const std::string& c) -> int {
+            auto st = prepare("SELECT cid FROM pragma_table_info(?) WHERE name=?");
+            st->args(t, c);
+            return st->step() ? st->i32(0) : -1;
+        };
+        auto totals = std::make_shared<FileState::Totals>();
+        totals->column = column;
+        if (column.empty()) {
+            totals->all = scalarInt("SELECT COUNT(*) FROM " + quoted(table)).value_or(0);
+        } else {
+            totals->columnIndex = columnIndex(table, column);
+            if (totals->columnIndex < 0) return false;
+            auto st = prepare("SELECT " + quoted(column) + ", COUNT(*) FROM " + quoted(table) + " GROUP BY 1");
+            while (st->step()) {
+                const int64_t emp = st->isNull(0) ? FileState::kNull : st->i64(0);
+                totals->perEmployee[emp] = st->i64(1);
+                totals->all += st->i64(1);
+            }
+        }
+        std::shared_ptr<std::unordered_map<int64_t, int64_t>> departments;
+        int empIdIndex = -1, depIdIndex = -1;
+        bool needDepartments = false;
+        if (withDepartments) {
+            std::lock_guard lk(f.mu);
+            needDepartments = !f.departmentOf;
+        }
+        if (needDepartments) {
+            empIdIndex = columnIndex("employees", "EmpId");
+            depIdIndex = columnIndex("employees", "Dep_Id");
+            if (empIdIndex < 0 || depIdIndex < 0) return false;
+            departments = std::make_shared<std::unordered_map<int64_t, int64_t>>();
+            auto st = prepare("SELECT EmpId, Dep_Id FROM employees");
+            while (st->step()) (*departments)[st->i64(0)] = st->isNull(1) ? FileState::kNull : st->i64(1);
+        }
+        std::lock_guard lk(f.mu);
+        if (f.started.load() != started || f.finished.load() != finished) return false;
+        auto& slot = f.totals[table];
+        if (!slot || slot->column != column) slot = std::move(totals);
+        if (departments && !f.departmentOf) {
+            f.departmentOf = std::move(departments);
+            f.empIdIndex = empIdIndex;
+            f.depIdIndex = depIdIndex;
+        }
+        return true;
     }
     sqlite3* db_ = nullptr;
     std::shared_ptr<StatementCache> cache_ = std::make_shared<StatementCache>();
-    std::map<std::string, int64_t> counts_;
-    int64_t version_ = -1, ownChanges_ = -1;
+    std::shared_ptr<FileState> file_;
+    std::shared_ptr<ChangeTracker> tracker_;
+    std::set<std::string>* collect_ = nullptr;
 };
 
 } // namespace

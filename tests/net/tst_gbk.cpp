@@ -30,6 +30,28 @@ TEST(Gbk, UnmappableBecomesQuestionMarkInvalidIsError) {
     EXPECT_EQ(net::fromGbkLossy(std::string("x\xFF", 2)), "x?");
 }
 
+// Texts going out are converted by table; each kind of sequence must come out as iconv makes it.
+TEST(Gbk, EverySequenceKindConvertsAsIconvDoes) {
+    struct Case {
+        const char* what;
+        std::string utf8, gbk;
+    } cases[] = {
+        {"two-byte GBK", "张三", "\xD5\xC5\xC8\xFD"},
+        {"mixed with ASCII", "a人b", "a\xC8\xCB" "b"},
+        {"two-byte UTF-8 sequence", "\xC2\xB7", "\xA1\xA4"},         // middle dot
+        {"single-byte euro", "\xE2\x82\xAC", "\x80"},
+        {"one-way mapping", "\xE2\x80\x95", "\xA8\x44"},              // horizontal bar
+        {"outside GBK", "x\xF0\x9F\x98\x80y", "x?y"},
+        {"unmappable three-byte", "\xEA\xB0\x80", "?"},                // a Hangul syllable
+        {"truncated at the end", "a\xE4\xBA", "a?"},
+        {"overlong form", "\xC0\x80z", "?z"},
+        {"surrogate", "\xED\xA0\x80z", "?z"},
+        {"stray continuation", "\x80\x80z", "??z"},
+        {"broken sequence swallows what its lead announced", "\xE4zz\xE4\xBA\xBA", "?\xC8\xCB"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(net::toGbk(c.utf8), c.gbk) << c.what;
+}
+
 TEST(Packet, TextFieldsKeepTheirNulAndRefuseOverflow) {
     net::NetPacket p(0x01, 0x01);
     EXPECT_TRUE(p.setText1(std::string(19, 'a')));

@@ -24,6 +24,10 @@ struct Result {
     int64_t total = 0;
     std::vector<std::string> rows; // key and formatted values joined
     bool operator==(const Result&) const = default;
+    friend void PrintTo(const Result& r, std::ostream* os) {
+        *os << "total " << r.total << ", " << r.rows.size() << " rows";
+        if (!r.rows.empty()) *os << " from " << r.rows.front().substr(0, 40);
+    }
 };
 
 struct Demo : ::testing::Test {
@@ -55,8 +59,9 @@ struct Demo : ::testing::Test {
     }
 
     // What the server answers.
-    static Result served(const ViewDef& v, const std::string& condition, int page, std::string* error) {
-        PageQuery q = virud::buildPageQuery(*db, v, condition, page, virud::DepartmentScope::everything());
+    static Result served(const ViewDef& v, const std::string& condition, int page, std::string* error,
+                         virud::DepartmentScope scope = virud::DepartmentScope::everything()) {
+        PageQuery q = virud::buildPageQuery(*db, v, condition, page, scope);
         *error = q.error;
         if (!q.error.empty()) return {};
         Result r;
@@ -70,8 +75,9 @@ struct Demo : ::testing::Test {
         return r;
     }
 
-    // The plain query, built here from the view definition alone.
-    static Result plain(const ViewDef& v, const std::string& condition, int page) {
+    // The plain query, built here from the view definition alone; fencedUser > 0 keeps to the
+    // departments granted to that user.
+    static Result plain(const ViewDef& v, const std::string& condition, int page, int fencedUser = 0) {
         auto fields = virud::loadFields(*db, v.type);
         auto nl = condition.find('\n');
         std::string empText = condition.substr(0, nl), ownText = nl == std::string::npos ? "" : condition.substr(nl + 1);
@@ -87,6 +93,11 @@ struct Demo : ::testing::Test {
         if (v.type == 8) add(empText, fields);
         else if (v.hasEmployee) add(empText, virud::loadFields(*db, 8));
         add(ownText, fields);
+        if (fencedUser > 0 && v.hasEmployee) {
+            where += (where.empty() ? " WHERE " : " AND ") +
+                     std::string("e.Dep_Id IN (SELECT Dep_Id FROM user_departments WHERE user_id=?)");
+            params.emplace_back(static_cast<int64_t>(fencedUser));
+        }
         std::string order;
         for (const auto& f : fields)
             if (f.descending) order += f.expr + " DESC, ";
@@ -199,6 +210,99 @@ TEST_F(Demo, RememberedTotalsFollowChangesFromAnyConnection) {
     db->run(oneOfThem);
     EXPECT_EQ(served(*v, cond, 2, &error).total, before - 2);
     EXPECT_EQ(served(*v, cond, 1, &error), plain(*v, cond, 1));
+}
+
+// Totals are kept between requests (remembered per condition, or kept up to date as rows are
+// written); each kind of write, from this connection or another, must leave them equal to a
+// fresh count, for everyone and for a user fenced to some departments.
+TEST_F(Demo, TotalsFollowEveryKindOfWrite) {
+    auto overtime = virud::loadView(*db, 33);
+    auto staff = virud::loadView(*db, 8);
+    ASSERT_TRUE(overtime && staff);
+    auto other = scratch->open();
+    db->run("INSERT INTO users(id, name, pwd_hash, level) VALUES(900, 'fenced', 'x', 0)");
+    db->run("INSERT INTO user_departments(user_id, Dep_Id) VALUES(900, 2), (900, 4)");
+    const auto fenced = virud::DepartmentScope::forUser(900, 0);
+    const std::string firstInDep2 = "(SELECT MIN(r.Ove_Id) FROM overtime r JOIN employees e ON e.EmpId=r.EmpId "
+                                    "WHERE e.Dep_Id=2)";
+    const std::string someoneInDep3 = "(SELECT MIN(EmpId) FROM employees WHERE Dep_Id=3)";
+    struct Write {
+        const char* what;
+        bool ownConnection;
+        std::vector<std::string> sql;
+        bool sqliteOnly = false;
+    };
+    const std::vector<Write> writes = {
+        {"rows added", false,
+         {"INSERT INTO overtime(EmpId, Ove_Begin, Ove_End) SELECT EmpId, '2024-01-01', '2024-01-02' FROM employees "
+          "WHERE Dep_Id IN (2, 3) ORDER BY EmpId LIMIT 5"}},
+        {"a row deleted", true, {"DELETE FROM overtime WHERE Ove_Id=(SELECT MAX(Ove_Id) FROM overtime)"}},
+        {"a record moved to another department's employee", false,
+         {"UPDATE overtime SET EmpId=" + someoneInDep3 + " WHERE Ove_Id=" + firstInDep2}},
+        {"an employee moved to another department", true,
+         {"UPDATE employees SET Dep_Id=3 WHERE EmpId=(SELECT r.EmpId FROM overtime r WHERE r.Ove_Id=" + firstInDep2 + ")"}},
+        {"a department granted", false, {"INSERT INTO user_departments(user_id, Dep_Id) VALUES(900, 3)"}},
+        {"a row replaced by one of another employee", false,
+         {"INSERT OR REPLACE INTO overtime(Ove_Id, EmpId, Ove_Begin, Ove_End) SELECT " + firstInDep2 + ", " +
+          someoneInDep3 + ", '2024-02-01', '2024-02-01'"},
+         true},
+        {"a statement that fails part way inside a transaction", true,
+         {"BEGIN", "INSERT INTO overtime(EmpId, Ove_Begin, Ove_End) VALUES(" + someoneInDep3 + ", '2024-03-01', '2024-03-01')",
+          "!INSERT INTO overtime(EmpId, Ove_Begin, Ove_End) SELECT EmpId, '2024-03-02', '2024-03-02' FROM "
+          "(SELECT EmpId FROM employees WHERE Dep_Id=2 UNION ALL SELECT 999999999)",
+          "COMMIT"},
+         true},
+        {"a transaction rolled back", false, {"BEGIN", "DELETE FROM overtime WHERE EmpId IN (SELECT EmpId FROM employees WHERE Dep_Id=2)", "ROLLBACK"}},
+        {"an employee joined with records", true,
+         {"INSERT INTO employees(EmpId, Jobnum, EmpName, Dep_Id) VALUES(990001, 'T990001', '新人', 4)",
+          "INSERT INTO overtime(EmpId, Ove_Begin, Ove_End) VALUES(990001, '2024-05-01', '2024-05-01')",
+          "INSERT INTO overtime(EmpId, Ove_Begin, Ove_End) VALUES(990001, '2024-05-02', '2024-05-02')"}},
+        {"the employee left", false, {"DELETE FROM overtime WHERE EmpId=990001", "DELETE FROM employees WHERE EmpId=990001"}},
+        {"every row deleted at once", false, {"DELETE FROM overtime"}},
+        {"rows back", true,
+         {"INSERT INTO overtime(EmpId, Ove_Begin, Ove_End) SELECT EmpId, '2024-04-01', '2024-04-01' FROM employees "
+          "ORDER BY EmpId LIMIT 7"}},
+    };
+    auto check = [&](const char* after) {
+        SCOPED_TRACE(after);
+        std::string error;
+        for (const ViewDef* v : {&*overtime, &*staff})
+            for (const std::string cond : {"\n", "Dep_Id in (2,3)\n"}) {
+                SCOPED_TRACE("view " + std::to_string(v->type) + " \"" + cond + "\"");
+                EXPECT_EQ(served(*v, cond, 1, &error), plain(*v, cond, 1));
+                EXPECT_EQ(served(*v, cond, 1, &error, fenced), plain(*v, cond, 1, 900));
+                EXPECT_EQ(served(*v, cond, 2, &error, fenced), plain(*v, cond, 2, 900));
+            }
+    };
+    check("before any write");
+    for (const auto& w : writes) {
+        if (w.sqliteOnly && scratch->postgres()) continue;
+        store::Database& on = w.ownConnection ? *db : *other;
+        for (const auto& sql : w.sql) {
+            if (sql[0] == '!') EXPECT_ANY_THROW(on.exec(sql.substr(1))) << sql;
+            else on.exec(sql);
+        }
+        check(w.what);
+    }
+}
+
+// A write to one table leaves what was remembered about the others in place.
+TEST_F(Demo, ChangeStampsMoveOnlyForTablesWritten) {
+    const std::string countOvertime = "SELECT COUNT(*) FROM overtime r WHERE r.EmpId IN (SELECT EmpId FROM employees)";
+    auto stamp = db->changeStamp(countOvertime);
+    if (scratch->postgres() && !stamp) GTEST_SKIP() << "the backend keeps no stamps";
+    ASSERT_TRUE(stamp);
+    auto other = scratch->open();
+    other->run("UPDATE vacation SET Vac_Remark='x' WHERE Vac_Id=(SELECT MIN(Vac_Id) FROM vacation)");
+    other->run("UPDATE departments SET Dep_Name=Dep_Name WHERE Dep_Id=2");
+    EXPECT_EQ(db->changeStamp(countOvertime), stamp);
+    for (const char* touched : {"UPDATE employees SET EmpName=EmpName WHERE EmpId=(SELECT MIN(EmpId) FROM employees)",
+                                "UPDATE overtime SET Ove_Remark='x' WHERE Ove_Id=(SELECT MIN(Ove_Id) FROM overtime)"}) {
+        other->run(touched);
+        auto now = db->changeStamp(countOvertime);
+        EXPECT_NE(now, stamp) << touched;
+        stamp = now;
+    }
 }
 
 } // namespace
