@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <vector>
 
 #include <cstdio>
 #include <map>
@@ -168,7 +171,6 @@ int main(int argc, char** argv) {
 
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    world.echoConn.close();
 
     auto echo = reporter.rates.find("BM_LoopbackEcho");
     if (echo == reporter.rates.end()) return 0;
@@ -178,11 +180,31 @@ int main(int argc, char** argv) {
         if (name != echo->first)
             std::printf("  %-22s %10.0f /s   ratio %.3f (echo %.1fx faster)\n", name.c_str(), rate,
                         rate / echo->second, echo->second / rate);
-    auto ratio = [&](const char* n) {
-        auto it = reporter.rates.find(n);
-        return it == reporter.rates.end() ? 0.0 : it->second / echo->second;
+    // The headline alternates short bursts of each side in one run, so a machine shared with
+    // other work slows both alike: medians of the rates of each side's bursts.
+    auto burst = [](net::Connection& c, uint8_t cls, uint8_t op) {
+        constexpr int kExchanges = 1000;
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kExchanges; ++i) {
+            net::NetPacket p(cls, op);
+            if (!net::RoundTrip(c, p) || p.status < 0) return 0.0;
+        }
+        return kExchanges / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
-    std::printf("%.2f of the raw echo with one statement, %.2f without the database\n",
-                ratio("BM_ServerOneStatement"), ratio("BM_ServerOnePacket"));
+    std::vector<double> echoRates, statementRates, packetRates;
+    for (int round = 0; round < 15; ++round) {
+        echoRates.push_back(burst(world.echoConn, 0x01, 0x03));
+        statementRates.push_back(burst(world.session.conn, 0x05, 0x1B));
+        packetRates.push_back(burst(world.session.conn, 0x7F, 0x7F));
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double e = median(echoRates), st = median(statementRates), pk = median(packetRates);
+    std::printf("%.2f of the raw echo with one statement, %.2f without the database (%.0f/s, %.0f/s, echo %.0f/s, "
+                "alternating)\n",
+                st / e, pk / e, st, pk, e);
+    world.echoConn.close();
     return 0;
 }

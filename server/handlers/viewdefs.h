@@ -58,7 +58,7 @@ struct PageQuery {
     std::string error; // where the condition does not parse; nothing else is set then
     std::string countSql, rowsSql;
     // When the order is the key alone: the page after a known key, or before one (both take the
-    // parameters, the key, then the page size).
+    // parameters, the key, the page size, then how many rows to pass over first).
     std::string seekAfterSql, seekBeforeSql;
     std::vector<store::Value> params;
     std::vector<ViewField> shown;
@@ -72,6 +72,10 @@ struct PageQuery {
     // The stamp of the tables read, taken by countRows before anything is read: what is
     // remembered for this query (total, page edges) holds while it stays the same.
     mutable std::optional<int64_t> stamp;
+    // All rows of one table in the order of its row key: page edges then hold across writes
+    // past them (keyVersion, taken with the stamp).
+    std::string keyTable, keyColumn;
+    mutable std::optional<int64_t> keyVersion;
     void bindRows(store::Statement& st) const;
 };
 // condition = employee part, line feed, view part, as the client sends it. Views of employee

@@ -151,6 +151,7 @@ std::string anchorKey(const PageQuery& q, const char* which, int page) {
 // unchanged, so paging through one filter counts once and a write elsewhere costs nothing.
 int64_t countRows(store::Database& db, const PageQuery& q) {
     q.stamp = db.changeStamp(q.countSql);
+    if (!q.keyTable.empty()) q.keyVersion = db.keyOrderVersion(q.keyTable, q.keyColumn);
     if (q.plainTotal) {
         std::optional<int64_t> kept;
         if (q.totalUser > 0) {
@@ -297,35 +298,93 @@ PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::strin
         std::string from = " FROM " + (baseOnly ? v.baseFrom : v.from) + (where.empty() ? " WHERE " : where + " AND ");
         auto seek = [&](const char* cmp, const char* dir) {
             return select + " FROM " + v.from + " WHERE " + v.keyExpr + " IN (SELECT " + v.keyExpr + from +
-                   v.keyExpr + cmp + " ? ORDER BY " + v.keyExpr + dir + " LIMIT ?) ORDER BY " + order;
+                   v.keyExpr + cmp + " ? ORDER BY " + v.keyExpr + dir + " LIMIT ? OFFSET ?) ORDER BY " + order;
         };
         q.seekAfterSql = seek(" >", "");
         q.seekBeforeSql = seek(" <", " DESC");
+        if (q.plainTotal && q.totalUser == 0 && where.empty() && isBaseColumn(v.keyExpr, v.baseAlias) &&
+            v.baseFrom == v.table + " " + v.baseAlias) {
+            q.keyTable = v.table;
+            q.keyColumn = v.keyExpr.substr(v.baseAlias.size() + 1);
+        }
     }
     return q;
 }
 
 
+namespace {
+
+// Page edges (the first and last key of pages already shown) as remembered for one query: under
+// the stamp of its tables, or, for all rows of a table in key order, as long as no row before
+// the edge was added or removed. Each edge is also noted in a bucket of 64 pages, so a page far
+// from any shown one still starts from the nearest edge known.
+class PageEdges {
+public:
+    PageEdges(store::Database& db, const PageQuery& q) : db_(db), q_(q) {}
+    static constexpr int kBucket = 64;
+
+    std::optional<int64_t> get(const char* which, int page) { return getKey(anchorKey(q_, which, page)); }
+    void put(const char* which, int page, int64_t key) { putKey(anchorKey(q_, which, page), key); }
+    void noteInBucket(int page) { putKey(anchorKey(q_, "bucket", page / kBucket), page); }
+    // A shown page of the bucket of `page` or of its neighbours, nearest first.
+    std::optional<int> nearestShown(int page) {
+        std::optional<int> best;
+        for (int b : {page / kBucket, page / kBucket - 1, page / kBucket + 1}) {
+            if (b < 0) continue;
+            auto shown = getKey(anchorKey(q_, "bucket", b), true);
+            if (shown && (!best || std::abs(*shown - page) < std::abs(*best - page))) best = static_cast<int>(*shown);
+        }
+        return best;
+    }
+
+private:
+    // A bucket's value is a page number, not an edge: its page's edges are checked when used.
+    std::optional<int64_t> getKey(const std::string& key, bool bucket = false) {
+        if (q_.keyVersion) {
+            auto kept = db_.rememberedWithStamp(key);
+            if (kept && (bucket || db_.rowsKeptBefore(q_.keyTable, kept->first, kept->second))) return kept->second;
+            return std::nullopt;
+        }
+        if (!q_.stamp) return std::nullopt;
+        return db_.remembered(key, *q_.stamp);
+    }
+    void putKey(const std::string& key, int64_t value) {
+        if (q_.keyVersion) db_.remember(key, *q_.keyVersion, value);
+        else if (q_.stamp) db_.remember(key, *q_.stamp, value);
+    }
+    store::Database& db_;
+    const PageQuery& q_;
+};
+
+} // namespace
+
 std::unique_ptr<store::Statement> openPage(store::Database& db, const PageQuery& q) {
     if (!q.seekAfterSql.empty()) {
-        // Page boundaries are remembered like totals: only while the data is unchanged, so a seek
-        // lands exactly where OFFSET would.
-        auto kept = [&](const char* which, int page) -> std::optional<int64_t> {
-            if (!q.stamp) return std::nullopt;
-            return db.remembered(anchorKey(q, which, page), *q.stamp);
-        };
-        std::optional<int64_t> after;
-        if (q.page > 1) after = kept("last", q.page - 1);
+        // Page edges are remembered like totals, so a seek lands exactly where OFFSET would.
+        PageEdges edges(db, q);
+        std::optional<int64_t> after, before;
+        int64_t skip = 0;
+        if (q.page > 1) after = edges.get("last", q.page - 1);
         if (!after)
-            if (auto first = kept("first", q.page)) after = *first - 1;
-        std::optional<int64_t> before;
-        if (!after) before = kept("first", q.page + 1);
+            if (auto first = edges.get("first", q.page)) after = *first - 1;
+        if (!after) before = edges.get("first", q.page + 1);
+        if (!after && !before)
+            if (auto shown = edges.nearestShown(q.page)) {
+                // Reached directly, far from the pages shown: from the nearest shown page's edge,
+                // passing over only the pages between.
+                if (*shown < q.page) {
+                    if ((after = edges.get("last", *shown))) skip = int64_t(q.page - *shown - 1) * q.pageSize;
+                } else if (*shown > q.page) {
+                    if ((before = edges.get("first", *shown))) skip = int64_t(*shown - q.page - 1) * q.pageSize;
+                }
+            }
         if (after || before) {
             auto st = db.prepare(after ? q.seekAfterSql : q.seekBeforeSql);
             int n = 0;
             for (const auto& p : q.params) st->bind(++n, p);
             st->bind(n + 1, after ? *after : *before);
             st->bind(n + 2, static_cast<int64_t>(q.pageSize));
+            st->bind(n + 3, skip);
             return st;
         }
     }
@@ -335,9 +394,11 @@ std::unique_ptr<store::Statement> openPage(store::Database& db, const PageQuery&
 }
 
 void rememberPage(store::Database& db, const PageQuery& q, int64_t firstKey, int64_t lastKey) {
-    if (q.seekAfterSql.empty() || !q.stamp) return;
-    db.remember(anchorKey(q, "first", q.page), *q.stamp, firstKey);
-    db.remember(anchorKey(q, "last", q.page), *q.stamp, lastKey);
+    if (q.seekAfterSql.empty()) return;
+    PageEdges edges(db, q);
+    edges.put("first", q.page, firstKey);
+    edges.put("last", q.page, lastKey);
+    edges.noteInBucket(q.page);
 }
 
 void PageQuery::bindRows(store::Statement& st) const {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -97,6 +98,23 @@ public:
         return std::nullopt;
     }
     virtual void remember(const std::string& key, int64_t stamp, int64_t value) { (void)key, (void)stamp, (void)value; }
+    // The value remembered under key whatever its stamp, with that stamp.
+    virtual std::optional<std::pair<int64_t, int64_t>> rememberedWithStamp(const std::string& key) {
+        (void)key;
+        return std::nullopt;
+    }
+    // Rows listed by a table's own row key keep their positions while no row before them is
+    // added or removed, whatever else changes. keyOrderVersion: the table's change counter, when
+    // keyColumn is that row key (take it before reading); rowsKeptBefore: whether since that
+    // version no row with a key up to `key` was added or removed.
+    virtual std::optional<int64_t> keyOrderVersion(const std::string& table, const std::string& keyColumn) {
+        (void)table, (void)keyColumn;
+        return std::nullopt;
+    }
+    virtual bool rowsKeptBefore(const std::string& table, int64_t sinceVersion, int64_t key) {
+        (void)table, (void)sinceVersion, (void)key;
+        return false;
+    }
     // The number of rows of a table, kept up to date as rows are written so it costs no scan:
     // all of them, or (with departments) those whose employee, named by employeeColumn, belongs
     // to one of the departments now. nullopt where the backend keeps no such totals.

@@ -3,8 +3,11 @@
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
+#include <deque>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -102,6 +105,13 @@ struct FileState {
     // Each employee's department, for totals by department: EmpId and Dep_Id columns of employees.
     std::shared_ptr<std::unordered_map<int64_t, int64_t>> departmentOf;
     int empIdIndex = -1, depIdIndex = -1;
+    // Per table, the lowest row key each recent commit added or removed (INT64_MAX: it only
+    // changed rows in place), oldest first, so positions by key can outlive writes after them.
+    struct KeyMoves {
+        std::deque<std::pair<int64_t, int64_t>> commits; // version, lowest key moved
+    };
+    std::unordered_map<std::string, KeyMoves> keyMoves;
+    std::unordered_map<std::string, bool> keyIsRowKey; // "table.column" -> whether it is the row key
 
     static constexpr int64_t kNull = INT64_MIN;
     static constexpr size_t kMaxKept = 4096;
@@ -139,6 +149,7 @@ struct PendingChanges {
         std::shared_ptr<FileState::Totals> state; // the totals the deltas apply to; none: untracked
         std::unordered_map<int64_t, int64_t> perEmployee;
         int64_t all = 0;
+        int64_t lowestKeyMoved = INT64_MAX;
     };
     std::unordered_map<std::string, Delta> deltas;
     std::shared_ptr<std::unordered_map<int64_t, int64_t>> departmentsSeen; // the map the moves apply to
@@ -202,12 +213,12 @@ private:
         return key(v);
     }
 
-    static void onRow(void* self, sqlite3*, int op, const char* dbName, const char* table, sqlite3_int64,
-                      sqlite3_int64) {
+    static void onRow(void* self, sqlite3*, int op, const char* dbName, const char* table, sqlite3_int64 oldKey,
+                      sqlite3_int64 newKey) {
         if (std::strcmp(dbName, "main") != 0) return; // temporary tables are the connection's own
-        static_cast<ChangeTracker*>(self)->row(op, table);
+        static_cast<ChangeTracker*>(self)->row(op, table, oldKey, newKey);
     }
-    void row(int op, const char* table) {
+    void row(int op, const char* table, int64_t oldRowKey, int64_t newRowKey) {
         auto& p = pending_;
         PendingChanges::Delta* d = last_;
         if (!d || lastName_ != table) {
@@ -226,6 +237,9 @@ private:
                 }
             }
         }
+        if (op == SQLITE_INSERT) d->lowestKeyMoved = std::min(d->lowestKeyMoved, newRowKey);
+        else if (op == SQLITE_DELETE) d->lowestKeyMoved = std::min(d->lowestKeyMoved, oldRowKey);
+        else if (oldRowKey != newRowKey) d->lowestKeyMoved = std::min({d->lowestKeyMoved, oldRowKey, newRowKey});
         if (d->state) {
             const int col = d->state->columnIndex;
             const bool byEmployee = !d->state->column.empty();
@@ -277,8 +291,16 @@ private:
                 f.readsOf.clear();
                 f.totals.clear();
                 f.departmentOf.reset();
+                f.keyMoves.clear();
+                f.keyIsRowKey.clear();
             }
-            for (const auto& t : pending_.tables) ++f.versions[t];
+            for (const auto& t : pending_.tables) {
+                const int64_t v = ++f.versions[t];
+                auto d = pending_.deltas.find(t);
+                auto& moves = f.keyMoves[t].commits;
+                moves.emplace_back(v, d == pending_.deltas.end() ? INT64_MIN : d->second.lowestKeyMoved);
+                if (moves.size() > 512) moves.pop_front();
+            }
             for (auto& [name, d] : pending_.deltas) {
                 auto it = f.totals.find(name);
                 if (it == f.totals.end()) continue;
@@ -385,11 +407,20 @@ public:
         sqlite3_busy_timeout(db_, 10000);
         // Reads through a memory map instead of a system call per page; the map is shared by every
         // connection to the file through the page cache, so it costs address space, not memory.
-        exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
-             "PRAGMA mmap_size=1073741824;");
+        exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=" +
+             std::to_string(mmapSize()) + ";");
         // A database in memory is this connection's alone.
         file_ = path.empty() || path == ":memory:" ? std::make_shared<FileState>() : FileState::of(path);
         tracker_ = std::make_shared<ChangeTracker>(db_, file_);
+        // Installed for good: installing it later would expire every prepared statement, and
+        // learning which tables a text reads happens on the way of ordinary requests.
+        sqlite3_set_authorizer(db_, &SqliteDatabase::authorize, this);
+    }
+    // VIRUD_SQLITE_MMAP (bytes, 0 for none) overrides the size, to measure it on a machine.
+    static int64_t mmapSize() {
+        const char* env = std::getenv("VIRUD_SQLITE_MMAP");
+        if (env && *env && std::strspn(env, "0123456789") == std::strlen(env)) return std::atoll(env);
+        return int64_t(1) << 30;
     }
     ~SqliteDatabase() override {
         tracker_->detach();
@@ -447,6 +478,56 @@ public:
         if (f.kept.size() >= FileState::kMaxKept) f.kept.clear();
         f.kept[key] = {stamp, value};
     }
+    std::optional<std::pair<int64_t, int64_t>> rememberedWithStamp(const std::string& key) override {
+        auto& f = *file_;
+        std::lock_guard lk(f.mu);
+        auto it = f.kept.find(key);
+        if (it == f.kept.end()) return std::nullopt;
+        return std::make_pair(it->second.stamp, it->second.value);
+    }
+    std::optional<int64_t> keyOrderVersion(const std::string& table, const std::string& keyColumn) override {
+        tracker_->settle();
+        if (tracker_->ownChanges() || sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_NONE) return std::nullopt;
+        auto& f = *file_;
+        const std::string name = table + "." + keyColumn;
+        std::optional<bool> rowKey;
+        {
+            std::lock_guard lk(f.mu);
+            if (auto it = f.keyIsRowKey.find(name); it != f.keyIsRowKey.end()) rowKey = it->second;
+        }
+        if (!rowKey) {
+            // The row key is the one INTEGER PRIMARY KEY column of a table with a rowid.
+            auto st = prepare("SELECT (SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk>0), "
+                              "(SELECT upper(type) FROM pragma_table_info(?1) WHERE pk>0 AND name=?2), "
+                              "(SELECT wr FROM pragma_table_list WHERE name=?1 AND schema='main')");
+            st->args(table, keyColumn);
+            rowKey = st->step() && st->i64(0) == 1 && !st->isNull(1) && st->text(1) == "INTEGER" && !st->isNull(2) &&
+                     st->i64(2) == 0;
+            st.reset();
+            std::lock_guard lk(f.mu);
+            f.keyIsRowKey[name] = *rowKey;
+        }
+        if (!*rowKey) return std::nullopt;
+        std::lock_guard lk(f.mu);
+        auto it = f.versions.find(table);
+        return (f.epoch << 40) + (it == f.versions.end() ? 0 : it->second);
+    }
+    bool rowsKeptBefore(const std::string& table, int64_t sinceVersion, int64_t key) override {
+        auto& f = *file_;
+        std::lock_guard lk(f.mu);
+        auto v = f.versions.find(table);
+        const int64_t now = (f.epoch << 40) + (v == f.versions.end() ? 0 : v->second);
+        if (now == sinceVersion) return true;
+        if (now < sinceVersion || (now >> 40) != (sinceVersion >> 40)) return false;
+        const int64_t since = sinceVersion & ((int64_t(1) << 40) - 1);
+        auto m = f.keyMoves.find(table);
+        // Every commit since must be known, and each must have moved only rows past the key.
+        if (m == f.keyMoves.end() || m->second.commits.empty() || m->second.commits.front().first > since + 1)
+            return false;
+        for (const auto& [version, lowest] : m->second.commits)
+            if (version > since && lowest <= key) return false;
+        return true;
+    }
     std::optional<int64_t> rowTotal(const std::string& table, const std::string& employeeColumn,
                                     const std::vector<int64_t>* departments) override {
         tracker_->settle();
@@ -495,7 +576,9 @@ public:
     std::string backend() const override { return "sqlite"; }
     bool setReadGuard(const ReadGuard* guard) override {
         guard_ = guard;
-        sqlite3_set_authorizer(db_, guard ? &SqliteDatabase::authorize : nullptr, this);
+        // Setting it again expires every prepared statement: one prepared before the guard is
+        // checked again before it runs under it.
+        sqlite3_set_authorizer(db_, &SqliteDatabase::authorize, this);
         return true;
     }
     bool inTransaction() override { return sqlite3_get_autocommit(db_) == 0; }
@@ -507,6 +590,7 @@ private:
             return SQLITE_OK;
         }
         const ReadGuard* g = static_cast<SqliteDatabase*>(self)->guard_;
+        if (!g) return SQLITE_OK;
         switch (action) {
         case SQLITE_SELECT:
         case SQLITE_FUNCTION:
@@ -521,12 +605,10 @@ private:
     std::optional<std::vector<std::string>> tablesRead(const std::string& sql) {
         std::set<std::string> reads;
         collect_ = &reads;
-        sqlite3_set_authorizer(db_, &SqliteDatabase::authorize, this);
         sqlite3_stmt* st = nullptr;
         const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
         sqlite3_finalize(st);
         collect_ = nullptr;
-        sqlite3_set_authorizer(db_, guard_ ? &SqliteDatabase::authorize : nullptr, this);
         if (rc != SQLITE_OK || reads.empty()) return std::nullopt;
         return std::vector<std::string>(reads.begin(), reads.end());
     }

@@ -236,7 +236,12 @@ TEST_F(Demo, TotalsFollowEveryKindOfWrite) {
         {"rows added", false,
          {"INSERT INTO overtime(EmpId, Ove_Begin, Ove_End) SELECT EmpId, '2024-01-01', '2024-01-02' FROM employees "
           "WHERE Dep_Id IN (2, 3) ORDER BY EmpId LIMIT 5"}},
-        {"a row deleted", true, {"DELETE FROM overtime WHERE Ove_Id=(SELECT MAX(Ove_Id) FROM overtime)"}},
+        {"the last row deleted", true, {"DELETE FROM overtime WHERE Ove_Id=(SELECT MAX(Ove_Id) FROM overtime)"}},
+        {"an early row deleted", false,
+         {"DELETE FROM overtime WHERE Ove_Id=(SELECT Ove_Id FROM overtime ORDER BY Ove_Id LIMIT 1 OFFSET 6)"}},
+        {"a row added before the others", true,
+         {"INSERT INTO overtime(Ove_Id, EmpId, Ove_Begin, Ove_End) SELECT MIN(Ove_Id)-1, " + someoneInDep3 +
+          ", '2024-01-03', '2024-01-03' FROM overtime"}},
         {"a record moved to another department's employee", false,
          {"UPDATE overtime SET EmpId=" + someoneInDep3 + " WHERE Ove_Id=" + firstInDep2}},
         {"an employee moved to another department", true,
@@ -263,13 +268,22 @@ TEST_F(Demo, TotalsFollowEveryKindOfWrite) {
          {"INSERT INTO overtime(EmpId, Ove_Begin, Ove_End) SELECT EmpId, '2024-04-01', '2024-04-01' FROM employees "
           "ORDER BY EmpId LIMIT 7"}},
     };
+    // Small pages, so page edges remembered before a write are there to be misused after it.
+    db->run("UPDATE view_types SET PageSize=10 WHERE ViewType IN (8, 33)");
+    overtime = virud::loadView(*db, 33);
+    staff = virud::loadView(*db, 8);
     auto check = [&](const char* after) {
         SCOPED_TRACE(after);
         std::string error;
         for (const ViewDef* v : {&*overtime, &*staff})
             for (const std::string cond : {"\n", "Dep_Id in (2,3)\n"}) {
                 SCOPED_TRACE("view " + std::to_string(v->type) + " \"" + cond + "\"");
-                EXPECT_EQ(served(*v, cond, 1, &error), plain(*v, cond, 1));
+                const int last = static_cast<int>((plain(*v, cond, 1).total + v->pageSize - 1) / v->pageSize);
+                // Next to pages shown before, and far from them (from the nearest edge known).
+                for (int page : {1, 2, last, 5, 4, last / 2, 3}) {
+                    if (page < 1) continue;
+                    EXPECT_EQ(served(*v, cond, page, &error), plain(*v, cond, page)) << "page " << page;
+                }
                 EXPECT_EQ(served(*v, cond, 1, &error, fenced), plain(*v, cond, 1, 900));
                 EXPECT_EQ(served(*v, cond, 2, &error, fenced), plain(*v, cond, 2, 900));
             }
