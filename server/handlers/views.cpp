@@ -1,6 +1,8 @@
 // The record views: column definitions, paged queries with their filter conditions, and the
 // attribute filter's definitions and choices.
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "net/gbk.h"
 #include "server/handlers/computedfields.h"
@@ -323,7 +325,12 @@ public:
     PageEdges(store::Database& db, const PageQuery& q) : db_(db), q_(q) {}
     static constexpr int kBucket = 64;
 
-    std::optional<int64_t> get(const char* which, int page) { return getKey(anchorKey(q_, which, page)); }
+    // A page's first key keeps its place while no row before it comes or goes. Its last key
+    // does not: rows added after the last page fill it up, so in key order it holds only while
+    // rows are merely changed in place.
+    std::optional<int64_t> get(const char* which, int page) {
+        return getKey(anchorKey(q_, which, page), std::strcmp(which, "last") == 0 ? kLastKeyGuard : 0);
+    }
     void put(const char* which, int page, int64_t key) { putKey(anchorKey(q_, which, page), key); }
     void noteInBucket(int page) { putKey(anchorKey(q_, "bucket", page / kBucket), page); }
     // A shown page of the bucket of `page` or of its neighbours, nearest first.
@@ -331,7 +338,7 @@ public:
         std::optional<int> best;
         for (int b : {page / kBucket, page / kBucket - 1, page / kBucket + 1}) {
             if (b < 0) continue;
-            auto shown = getKey(anchorKey(q_, "bucket", b), true);
+            auto shown = getKey(anchorKey(q_, "bucket", b), kBucketValue);
             if (shown && (!best || std::abs(*shown - page) < std::abs(*best - page))) best = static_cast<int>(*shown);
         }
         return best;
@@ -339,10 +346,13 @@ public:
 
 private:
     // A bucket's value is a page number, not an edge: its page's edges are checked when used.
-    std::optional<int64_t> getKey(const std::string& key, bool bucket = false) {
+    static constexpr int64_t kBucketValue = -1, kLastKeyGuard = INT64_MAX - 1;
+    std::optional<int64_t> getKey(const std::string& key, int64_t guardUpTo = 0) {
         if (q_.keyVersion) {
             auto kept = db_.rememberedWithStamp(key);
-            if (kept && (bucket || db_.rowsKeptBefore(q_.keyTable, kept->first, kept->second))) return kept->second;
+            if (!kept) return std::nullopt;
+            if (guardUpTo == kBucketValue) return kept->second;
+            if (db_.rowsKeptBefore(q_.keyTable, kept->first, guardUpTo ? guardUpTo : kept->second)) return kept->second;
             return std::nullopt;
         }
         if (!q_.stamp) return std::nullopt;
@@ -373,7 +383,10 @@ std::unique_ptr<store::Statement> openPage(store::Database& db, const PageQuery&
                 // Reached directly, far from the pages shown: from the nearest shown page's edge,
                 // passing over only the pages between.
                 if (*shown < q.page) {
-                    if ((after = edges.get("last", *shown))) skip = int64_t(q.page - *shown - 1) * q.pageSize;
+                    if (auto first = edges.get("first", *shown)) {
+                        after = *first - 1;
+                        skip = int64_t(q.page - *shown) * q.pageSize;
+                    }
                 } else if (*shown > q.page) {
                     if ((before = edges.get("first", *shown))) skip = int64_t(*shown - q.page - 1) * q.pageSize;
                 }
