@@ -83,6 +83,8 @@ double serverPage(World& w, const std::string& condition, int page, size_t* got)
 // The hand-written page and its COUNT on a new connection (opened before the clock starts).
 double directPage(World& w, const std::string& where, int64_t lastKey, size_t* got) {
     auto db = store::openSqlite(w.dbPath);
+    // Only reads: closing it must not write statistics into the server's file.
+    db->exec("PRAGMA query_only=1");
     auto t0 = Clock::now();
     auto count = db->prepare("SELECT COUNT(*) FROM attendance r " + where);
     count->step();

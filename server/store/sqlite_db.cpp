@@ -2,6 +2,7 @@
 // library is built with it, the header only declares it on request.
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -112,6 +113,41 @@ struct FileState {
     };
     std::unordered_map<std::string, KeyMoves> keyMoves;
     std::unordered_map<std::string, bool> keyIsRowKey; // "table.column" -> whether it is the row key
+
+    // The write-ahead log as last seen after a commit of ours. Another process writing the file
+    // (which a server does not share, but a tool might) changes it: then nothing kept is trusted.
+    struct WalSignature {
+        int64_t size = -1, mtimeNs = -1, inode = -1;
+        bool operator==(const WalSignature&) const = default;
+    };
+    std::string walPath;
+    WalSignature wal;
+    WalSignature walNow() const {
+        struct stat st {};
+        if (walPath.empty() || ::stat(walPath.c_str(), &st) != 0) return {};
+        return {static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                static_cast<int64_t>(st.st_ino)};
+    }
+    // Under mu: forgets everything kept (a schema change, a write from elsewhere).
+    void forgetAll() {
+        ++epoch;
+        kept.clear();
+        readsOf.clear();
+        totals.clear();
+        departmentOf.reset();
+        keyMoves.clear();
+        keyIsRowKey.clear();
+    }
+    // Before anything kept is used: a log changed while no commit of ours was under way was
+    // changed by someone else.
+    void noticeOtherWriters() {
+        if (walPath.empty() || started.load() != finished.load()) return;
+        const WalSignature now = walNow();
+        std::lock_guard lk(mu);
+        if (started.load() != finished.load() || now == wal) return;
+        forgetAll();
+        wal = now;
+    }
 
     static constexpr int64_t kNull = INT64_MIN;
     static constexpr size_t kMaxKept = 4096;
@@ -270,6 +306,12 @@ private:
         if (!t->pending_.committing) {
             t->pending_.committing = true;
             ++t->file_->started;
+            // The write lock is ours: a log changed since our last commit was changed elsewhere
+            // (or by a commit of ours not yet published, which only costs what was kept).
+            auto& f = *t->file_;
+            const auto now = f.walNow();
+            std::lock_guard lk(f.mu);
+            if (!f.walPath.empty() && now != f.wal) t->pending_.schema = true;
         }
         return 0;
     }
@@ -285,15 +327,7 @@ private:
         auto& f = *file_;
         {
             std::lock_guard lk(f.mu);
-            if (pending_.schema) {
-                ++f.epoch;
-                f.kept.clear();
-                f.readsOf.clear();
-                f.totals.clear();
-                f.departmentOf.reset();
-                f.keyMoves.clear();
-                f.keyIsRowKey.clear();
-            }
+            if (pending_.schema) f.forgetAll();
             for (const auto& t : pending_.tables) {
                 const int64_t v = ++f.versions[t];
                 auto d = pending_.deltas.find(t);
@@ -323,7 +357,10 @@ private:
                         else f.departmentOf->erase(emp);
                 }
             }
-            if (pending_.committing) ++f.finished;
+            if (pending_.committing) {
+                f.wal = f.walNow();
+                ++f.finished;
+            }
         }
         pending_.clear();
         last_ = nullptr;
@@ -411,6 +448,13 @@ public:
              std::to_string(mmapSize()) + ";");
         // A database in memory is this connection's alone.
         file_ = path.empty() || path == ":memory:" ? std::make_shared<FileState>() : FileState::of(path);
+        if (const char* name = sqlite3_db_filename(db_, "main"); name && *name) {
+            std::lock_guard lk(file_->mu);
+            if (file_->walPath.empty()) {
+                file_->walPath = std::string(name) + "-wal";
+                file_->wal = file_->walNow();
+            }
+        }
         tracker_ = std::make_shared<ChangeTracker>(db_, file_);
         // Installed for good: installing it later would expire every prepared statement, and
         // learning which tables a text reads happens on the way of ordinary requests.
@@ -449,6 +493,7 @@ public:
     }
     std::optional<int64_t> changeStamp(std::string_view sql) override {
         tracker_->settle();
+        file_->noticeOtherWriters();
         // An open read may predate changes already counted: what it reads is older than the
         // stamp would say.
         if (tracker_->ownChanges() || sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_NONE) return std::nullopt;
@@ -487,6 +532,7 @@ public:
     }
     std::optional<int64_t> keyOrderVersion(const std::string& table, const std::string& keyColumn) override {
         tracker_->settle();
+        file_->noticeOtherWriters();
         if (tracker_->ownChanges() || sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_NONE) return std::nullopt;
         auto& f = *file_;
         const std::string name = table + "." + keyColumn;
@@ -531,6 +577,7 @@ public:
     std::optional<int64_t> rowTotal(const std::string& table, const std::string& employeeColumn,
                                     const std::vector<int64_t>* departments) override {
         tracker_->settle();
+        file_->noticeOtherWriters();
         if (tracker_->ownChanges()) return std::nullopt;
         for (int attempt = 0; attempt < 2; ++attempt) {
             {
