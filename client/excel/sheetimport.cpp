@@ -51,6 +51,11 @@ std::string cellText(Excel& book, int r, int c) {
 
 } // namespace
 
+std::string MarkedCopyPath(const std::string& workbook) {
+    const std::filesystem::path p(workbook);
+    return (p.parent_path() / (p.stem().string() + " (导入标记).xlsx")).string();
+}
+
 std::string QuoteSql(const std::string& text) {
     std::string out;
     for (char ch : text) {
@@ -292,25 +297,30 @@ SheetImporter::RunResult SheetImporter::Run(const std::string& path, const std::
     }
     out(net::MsgSuccess, "加载Execl文件");
     if (!loaded_ && !LoadDefinitions(departments)) return res;
+    // The user's workbook is never written: marks go into a copy beside it that keeps
+    // everything else of the original.
     auto save = [&] {
-        if (!book.SaveAs("")) {
-            out(net::MsgError, "保存Execl文件失败 " + book.errorText());
+        const std::string copy = MarkedCopyPath(path);
+        if (!book.SaveMarkedCopy(copy)) {
+            out(net::MsgError, "保存标记副本失败 " + book.errorText());
             return false;
         }
         res.savedPath = book.savedPath();
-        if (res.savedPath != path) out(net::MsgInfo, "已标记的工作簿另存为 " + res.savedPath);
+        out(net::MsgInfo, "错误项已标记在副本 " + res.savedPath + ", 原工作簿未改动");
         return true;
     };
     if (!Check(book)) {
-        if (messageBox) messageBox("初步检查不通过,请修改错误项,对于错误项系统均已标记...");
         res.marked = save();
-        if (res.marked && showWorkbook) book.Show(1);
+        if (messageBox)
+            messageBox("初步检查不通过,请修改错误项,对于错误项系统均已标记..." +
+                       (res.marked ? "\n标记见副本: " + std::filesystem::path(res.savedPath).filename().string() : std::string()));
+        if (res.marked && showWorkbook) book.OpenSaved();
         return res;
     }
     res.checked = true;
     out(net::MsgInfo, "进入数据导入模式....");
     res.counts = ImportRows(book, progress);
-    save();
+    if (book.hasChanges()) res.marked = save();
     if (res.counts.cancelled)
         out(net::MsgTip, "导入已取消, 已处理 " + std::to_string(res.counts.done) + " 行, 共 " +
                              std::to_string(res.counts.total) + " 行");

@@ -60,6 +60,8 @@ private slots:
         QVERIFY(s.start());
         registerSheetsWindows();
         Excel::setOpener(nullptr);
+        // No file dialog offscreen: a new workbook takes a name no file has yet.
+        Excel::setPathAsker(nullptr);
         Excel::setDocumentDir(files.path().toStdString());
         QVERIFY(s.openFrame("admin", s.server.adminPassword));
         // The view function pane sits on the navigation pane's filter tab.
@@ -157,6 +159,8 @@ for i in range(500):
     ws.cell(r, col['部门'], sys.argv[3])
     ws.cell(r, col['薪资类型'], '月薪')
     ws.cell(r, col['性别'], '男' if i % 2 else '女')
+s2 = wb.create_sheet('汇总')
+s2['A1'] = '=COUNTA(%s!A2:A600)' % ws.title
 wb.save(sys.argv[2])
 print('ok')
 )",
@@ -185,6 +189,50 @@ print('ok')
         QVERIFY2(s.said("导入报告: 成功数量 0, 失败数量 500 ..."), qPrintable(s.lines().join("\n")));
         QVERIFY(s.said("Error: 工号(XL00000)已经存在 请改正后再导入"));
         QCOMPARE(db.number("SELECT COUNT(*) FROM employees"), before + 500);
+        // The duplicates are marked in a copy that keeps the second sheet and its formula; the
+        // filled workbook is as the script left it.
+        const QString marked = files.filePath("filled (导入标记).xlsx");
+        QVERIFY2(s.said("错误项已标记在副本 " + marked + ", 原工作簿未改动"), qPrintable(s.lines().join("\n")));
+        QCOMPARE(python(R"(
+a = openpyxl.load_workbook(sys.argv[1])
+b = openpyxl.load_workbook(sys.argv[2])
+col = {c.value: c.column for c in a.active[1]}
+print(a.sheetnames == b.sheetnames, b['汇总']['A1'].value == a['汇总']['A1'].value)
+print(a.active.cell(2, col['工号']).value, b.active.cell(2, col['工号']).value)
+)",
+                       {filled, marked}),
+                 QString("True True\nXL00000 (Error:No)XL00000\n"));
+
+        // A second template never replaces the first, which the user may have filled.
+        QCOMPARE(python("wb = openpyxl.load_workbook(sys.argv[1]); wb.active['A2'] = 'kept'; wb.save(sys.argv[1]); print('ok')",
+                        {tpl}),
+                 QString("ok\n"));
+        QString second;
+        whenModal<Dlg_Tpl_Excel>([&](Dlg_Tpl_Excel* d) {
+            d->tabs()->setCurrentIndex(1);
+            Page_GetImportTemplate* page = d->templatePage();
+            buttonOf(page, "-->>")->click();
+            page->setShowWorkbook(false);
+            buttonOf(page, "保存模板")->click();
+            second = page->lastSaved();
+            d->accept();
+        });
+        s.press(kExport);
+        QVERIFY(second.endsWith("信息导入模板 (2).xlsx"));
+        QCOMPARE(python("print(openpyxl.load_workbook(sys.argv[1]).active['A2'].value)", {tpl}), QString("kept\n"));
+
+        // A user who closes the save dialog gets no file and a word why.
+        Excel::setPathAsker([](const std::string&) { return std::string(); });
+        s.clearLines();
+        whenModal<Dlg_Tpl_Excel>([&](Dlg_Tpl_Excel* d) {
+            d->tabs()->setCurrentIndex(1);
+            buttonOf(d->templatePage(), "-->>")->click();
+            QVERIFY(!d->templatePage()->OnSaveTemplate());
+            d->accept();
+        });
+        s.press(kExport);
+        Excel::setPathAsker(nullptr);
+        QVERIFY(s.said("未保存模板"));
     }
 
     void cleanupTestCase() {

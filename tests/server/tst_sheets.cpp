@@ -123,15 +123,22 @@ TEST_F(Sheets, FilledTemplateImportsOnceAndThenEveryRowIsADuplicate) {
     EXPECT_TRUE(c.said("导入报告: 成功数量 0, 失败数量 500 ..."));
     EXPECT_TRUE(c.said("Error: 工号(IM00003)已经存在 请改正后再导入"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM employees"), before + 500);
+    // The marks are in a copy beside the workbook, which itself stays unmarked.
+    ASSERT_TRUE(second.marked);
+    EXPECT_EQ(second.savedPath, core::MarkedCopyPath(path));
     Excel marked;
-    marked.SetFilePath(path);
+    marked.SetFilePath(second.savedPath);
     ASSERT_TRUE(marked.InitExce());
     EXPECT_EQ(cell(marked, 5, 1), "(Error:No)IM00003");
     EXPECT_EQ(cell(marked, 5, 3), "(Error:No)440100199001010003");
     EXPECT_EQ(cell(marked, 5, 2), "导入员工3");
-    // And the marks block a third run before anything is sent.
+    Excel source;
+    source.SetFilePath(path);
+    ASSERT_TRUE(source.InitExce());
+    EXPECT_EQ(cell(source, 5, 1), "IM00003");
+    // And the marks block a run of the marked copy before anything is sent.
     c.lines.clear();
-    auto third = imp.Run(path, deps, {}, {}, false);
+    auto third = imp.Run(second.savedPath, deps, {}, {}, false);
     EXPECT_FALSE(third.checked);
     EXPECT_TRUE(c.said("Error: 未处理错误 (Error:No)IM00003"));
 }

@@ -2,6 +2,11 @@
 // what blocks the run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "client/core/context.h"
 #include "client/excel/excel.h"
 #include "client/excel/sheetimport.h"
@@ -130,3 +135,36 @@ TEST(SheetImportRun, QuotesAreDoubled) {
 }
 
 } // namespace
+
+// A failed check marks a copy beside the workbook and says so; the workbook is not written.
+TEST(SheetImportRun, MarksGoIntoACopyBesideTheWorkbook) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tst_import_marks_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path path = dir / "员工.xlsx";
+    {
+        Excel x = book({{"工号", "部门"}, {"DZ0001", "总部"}, {"DZ0002", "不存在"}});
+        ASSERT_TRUE(x.SaveAs(path.string()));
+    }
+    auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes(path);
+    Fixture f;
+    std::string box;
+    auto res = f.imp.Run(path.string(), {}, [&](const std::string& m) { box = m; }, {}, false);
+    EXPECT_FALSE(res.checked);
+    EXPECT_TRUE(res.marked);
+    EXPECT_EQ(res.savedPath, (dir / "员工 (导入标记).xlsx").string());
+    EXPECT_EQ(core::MarkedCopyPath(path.string()), res.savedPath);
+    EXPECT_EQ(bytes(path), before);
+    EXPECT_NE(box.find("员工 (导入标记).xlsx"), std::string::npos) << box;
+    EXPECT_TRUE(f.said("错误项已标记在副本 " + res.savedPath + ", 原工作簿未改动"));
+    Excel marked;
+    marked.SetFilePath(res.savedPath);
+    ASSERT_TRUE(marked.InitExce());
+    EXPECT_EQ(cell(marked, 3, 2), "(Error:No)不存在");
+    EXPECT_EQ(cell(marked, 2, 2), "总部");
+    fs::remove_all(dir);
+}
