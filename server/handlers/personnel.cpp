@@ -106,12 +106,12 @@ void placeIfLatest(store::Database& db, int64_t emp, int kind, int64_t id) {
 }
 
 void applyChange(store::Database& db, int64_t pecId, int64_t emp) {
-    db.run("UPDATE person_changes SET Pec_Applied=1 WHERE Pec_Id=?", pecId);
+    db.run("UPDATE person_changes SET Pec_Applied=1, Pec_Problem=NULL WHERE Pec_Id=?", pecId);
     placeIfLatest(db, emp, kChange, pecId);
 }
 
 void applyLeave(store::Database& db, int64_t leaId, int64_t emp, const std::string& date) {
-    db.run("UPDATE leave_applies SET Lea_Applied=1 WHERE Lea_Id=?", leaId);
+    db.run("UPDATE leave_applies SET Lea_Applied=1, Lea_Problem=NULL WHERE Lea_Id=?", leaId);
     db.run("UPDATE employees SET State=?, LeaveDate=? WHERE EmpId=?", kResigned, date, emp);
 }
 
@@ -122,7 +122,7 @@ void applyRelease(store::Database& db, int64_t leaId) {
     int64_t emp = st->i64(0);
     std::string job = st->text(1);
     st.reset();
-    db.run("UPDATE release_positions SET Rel_Applied=1 WHERE Rel_LeaId=?", leaId);
+    db.run("UPDATE release_positions SET Rel_Applied=1, Rel_Problem=NULL WHERE Rel_LeaId=?", leaId);
     // The new number is the employee's own from now on; only the one given up stays held.
     db.run("DELETE FROM reserved_jobnums WHERE Rel_LeaId=? AND Jobnum=?", leaId, job);
     db.run("UPDATE employees SET State='在职', Jobnum=?, LeaveDate=NULL WHERE EmpId=?", job, emp);
@@ -482,27 +482,60 @@ constexpr int64_t kSweeperLock = 7306160011;
 
 int applyDuePersonnelRecords(store::Database& db, const std::string& today) {
     int n = 0;
-    auto each = [&](const std::vector<std::pair<int64_t, int64_t>>& rows, auto&& apply) {
+    // One record that cannot take effect (its target department was deleted) must not hold up
+    // the others: it keeps waiting with its reason, written once to the log and to the record
+    // so its view shows it, and the rest go on.
+    struct Kind {
+        const char *what, *problemSql, *missingDepSql;
+    };
+    auto each = [&](const std::vector<std::pair<int64_t, int64_t>>& rows, const Kind& k, auto&& apply) {
         for (auto [id, emp] : rows) {
-            store::Transaction t(db);
-            apply(id, emp);
-            t.commit();
-            ++n;
+            std::string why;
+            try {
+                store::Transaction t(db);
+                apply(id, emp);
+                t.commit();
+                ++n;
+                continue;
+            } catch (const store::DbError& e) {
+                why = e.what();
+            }
+            try {
+                const std::string problem =
+                    k.missingDepSql && db.scalarInt(k.missingDepSql, id) ? "目标部门已删除" : "生效失败, 请检查记录";
+                store::Transaction t(db);
+                if (db.run(k.problemSql, problem, id, problem) > 0)
+                    std::fprintf(stderr, "virud: %s %lld cannot take effect: %s\n", k.what, static_cast<long long>(id),
+                                 why.c_str());
+                t.commit();
+            } catch (const store::DbError& e) {
+                std::fprintf(stderr, "virud: %s %lld: %s\n", k.what, static_cast<long long>(id), e.what());
+            }
         }
     };
+    const Kind leave{"resignation", "UPDATE leave_applies SET Lea_Problem=? WHERE Lea_Id=? AND COALESCE(Lea_Problem,'')<>?",
+                     nullptr};
+    const Kind release{"reinstatement",
+                       "UPDATE release_positions SET Rel_Problem=? WHERE Rel_LeaId=? AND COALESCE(Rel_Problem,'')<>?",
+                       "SELECT 1 FROM release_positions r WHERE r.Rel_LeaId=? AND r.Rel_DepId IS NOT NULL AND "
+                       "NOT EXISTS (SELECT 1 FROM departments d WHERE d.Dep_Id=r.Rel_DepId)"};
+    const Kind change{"personnel change",
+                      "UPDATE person_changes SET Pec_Problem=? WHERE Pec_Id=? AND COALESCE(Pec_Problem,'')<>?",
+                      "SELECT 1 FROM person_changes r WHERE r.Pec_Id=? AND r.Pec_DepNew IS NOT NULL AND "
+                      "NOT EXISTS (SELECT 1 FROM departments d WHERE d.Dep_Id=r.Pec_DepNew)"};
     // Resignations before reinstatements before changes, so a day's records apply in the order
     // they can have happened.
     each(dueRows(db, "SELECT Lea_Id, EmpId FROM leave_applies WHERE Lea_Applied=0 AND Lea_Date<=? "
                      "ORDER BY Lea_Date, Lea_Id", today),
-         [&](int64_t id, int64_t emp) {
+         leave, [&](int64_t id, int64_t emp) {
              applyLeave(db, id, emp, db.scalarText("SELECT Lea_Date FROM leave_applies WHERE Lea_Id=?", id).value_or(today));
          });
     each(dueRows(db, "SELECT Rel_LeaId, EmpId FROM release_positions WHERE Rel_Applied=0 AND Rel_Date<=? "
                      "ORDER BY Rel_Date, Rel_LeaId", today),
-         [&](int64_t id, int64_t) { applyRelease(db, id); });
+         release, [&](int64_t id, int64_t) { applyRelease(db, id); });
     each(dueRows(db, "SELECT Pec_Id, EmpId FROM person_changes WHERE Pec_Applied=0 AND Pec_Date<=? "
                      "ORDER BY Pec_Date, Pec_Id", today),
-         [&](int64_t id, int64_t emp) { applyChange(db, id, emp); });
+         change, [&](int64_t id, int64_t emp) { applyChange(db, id, emp); });
     return n;
 }
 
