@@ -1,4 +1,5 @@
 #include "client/core/employeeform.h"
+#include "client/core/fieldcheck.h"
 
 #include <cstddef>
 #include <cstring>
@@ -111,6 +112,10 @@ bool CheckRequiredFields(const EmployeeData& d, std::string& message) {
 bool FillEmployeeRecord(const EmployeeData& d, net::EmployeeRecord& r, std::string& message) {
     std::memset(&r, 0, sizeof r);
     auto copy = [&](const EmpTextField& f, const std::string& utf8) {
+        if (auto why = UnsendableMessage(f.label, utf8); !why.empty()) {
+            message = why;
+            return false;
+        }
         if (net::putField(fieldIn(r, f), f.width, net::toGbk(utf8))) return true;
         message = std::string("字符超长: ") + f.label;
         return false;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "client/core/context.h"
+#include "client/core/fieldcheck.h"
 #include "client/core/orgtree.h"
 #include "client/excel/excel.h"
 #include "net/exchange.h"
@@ -71,6 +72,7 @@ int FetchImportDepartments(ClientContext& ctx, std::vector<ImportDepartment>& ou
     net::NetPacket p(0x05, 0x19);
     int rc = net::ExchangeRequest("被始化组织架构 ", ctx.conn, p,
                                   [&](std::span<const char> payload) { AppendDepartmentRows(tree, payload); });
+    std::vector<std::string> trail;
     auto walk = [&](auto& self, TreeItem item) -> void {
         for (; item; item = tree.nextSibling(item)) {
             // The node reads "name(staff) head": the count changes with every hire, so the
@@ -79,8 +81,12 @@ int FetchImportDepartments(ClientContext& ctx, std::vector<ImportDepartment>& ou
             if (auto open = name.rfind('('); open != std::string::npos && name.back() == ')' &&
                 name.find_first_not_of("0123456789", open + 1) == name.size() - 1)
                 name.resize(open);
-            out.push_back({tree.itemId(item), name});
+            std::string path;
+            for (const auto& t : trail) path += t + "/";
+            out.push_back({tree.itemId(item), name, path + name});
+            trail.push_back(name);
             self(self, tree.firstChild(item));
+            trail.pop_back();
         }
     };
     walk(walk, tree.firstRoot());
@@ -170,11 +176,26 @@ bool SheetImporter::Check(Excel& book) {
                 out(net::MsgError, f.caption + " 必填字段不能为空");
                 book.SetItemVal(uint16_t(r), uint16_t(c), "(Error:No)");
                 failed = true;
+            } else if (auto why = UnsendableMessage(f.caption, text); !why.empty()) {
+                out(net::MsgError, why);
+                mark("(Error:No)");
+                failed = true;
             } else if (iequals(f.field, "DepShortname")) {
-                bool ok = std::any_of(departments_.begin(), departments_.end(),
-                                      [&](const ImportDepartment& d) { return d.shortName == text; });
-                if (!ok) {
+                std::string candidates;
+                int hits = 0;
+                for (const ImportDepartment& d : departments_)
+                    if (d.shortName == text) {
+                        ++hits;
+                        candidates += (candidates.empty() ? "" : ", ") + (d.path.empty() ? d.shortName : d.path);
+                    }
+                if (hits == 0) {
                     out(net::MsgError, "部门匹配失败" + text);
+                    mark("(Error:No)");
+                    failed = true;
+                } else if (hits > 1) {
+                    // Two departments of one name: taking the first would file people under
+                    // the wrong one.
+                    out(net::MsgError, "部门 " + text + " 不唯一, 可能是: " + candidates + "; 请先改名区分");
                     mark("(Error:No)");
                     failed = true;
                 }

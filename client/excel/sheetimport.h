@@ -32,6 +32,7 @@ struct ImportDictEntry {
 struct ImportDepartment {
     int32_t id = 0;
     std::string shortName; // the tree text up to its first blank
+    std::string path = {}; // the short names from the top down, "/" between, to tell two apart
 };
 
 // The departments of the organization tree, depth first, as the import compares them.

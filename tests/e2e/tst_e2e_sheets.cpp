@@ -151,11 +151,14 @@ print(json.dumps({'title': ws.title, 'merged': sorted(str(m) for m in ws.merged_
 wb = openpyxl.load_workbook(sys.argv[1])
 ws = wb.active
 col = {c.value: c.column for c in ws[1]}
+w = [7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2]
+def card(f):
+    return f + '10X98765432'[sum(int(a) * b for a, b in zip(f, w)) % 11]
 for i in range(500):
     r = i + 2
     ws.cell(r, col['工号'], 'XL%05d' % i)
     ws.cell(r, col['姓名'], '表格员工%d' % i)
-    ws.cell(r, col['身份证号'], '3301001990%08d' % i)
+    ws.cell(r, col['身份证号'], card('330100199%08d' % i))
     ws.cell(r, col['部门'], sys.argv[3])
     ws.cell(r, col['薪资类型'], '月薪')
     ws.cell(r, col['性别'], '男' if i % 2 else '女')

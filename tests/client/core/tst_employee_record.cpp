@@ -76,6 +76,10 @@ TEST(EmployeeRecord, LengthEdgesRefuseNeverCut) {
         {EmpText::Remark2, std::string(259, 'r'), false, "字符超长: 备注2"},
         {EmpText::EcPhone, std::string(16, '1'), false, "字符超长: 紧急联系人电话"},
         {EmpText::BankBranch, std::string(33, 'b'), false, "字符超长: 开户支行"},
+        // A character the wire cannot carry would be stored as "?": refused, never replaced.
+        {EmpText::Name, "王䶮", false, "姓名 中的字符 \"䶮\" 无法保存(系统字符集不支持), 请改用其他写法"},
+        {EmpText::Address, "北京市 🏠 1号", false, "现住地址 中的字符 \"🏠\" 无法保存(系统字符集不支持), 请改用其他写法"},
+        {EmpText::Name, "王珺", true, ""},
     };
     for (const auto& c : cases) {
         core::EmployeeData d = validEmployee();
