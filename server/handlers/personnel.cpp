@@ -8,6 +8,7 @@
 #include "server/handlers/personnel.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -186,6 +187,20 @@ bool fetchCompact(Ctx& c, int64_t id, std::string& block, std::string& why) {
     if (!st->isNull(8)) writeText(r.remark, st->text(8));
     block = asBlock(r);
     return true;
+}
+
+// A new contract starts with the company's default probation when that setting is on.
+std::string contractDefaults(Ctx& c) {
+    net::CompactRecord r{};
+    auto st = c.db().prepare("SELECT Par_Value, Par_Enabled FROM ext_parameters WHERE Par_Key='personnel.probation_months'");
+    if (st->step() && st->i64(1) != 0) {
+        const int months = std::atoi(st->text(0).c_str());
+        if (months > 0 && months <= 120) {
+            r.probation = 1;
+            r.probMonths = months;
+        }
+    }
+    return asBlock(r);
 }
 
 // ---- personnel changes (view 82) ----
@@ -454,7 +469,7 @@ void fetchRelease(Ctx& c) {
 }
 
 void registerPersonnel(Dispatch& d) {
-    registerRecordForm(83, {saveCompact, fetchCompact});
+    registerRecordForm(83, {saveCompact, fetchCompact, contractDefaults});
     registerRecordForm(82, {saveChange, fetchChange});
     registerRecordForm(11, {saveLeave, fetchLeave});
     d.on(0x07, 0x01, addReleaseRequest, Needs::login, Framing::raw);

@@ -69,6 +69,13 @@ private slots:
         whenModal<Dlg_Compact>([&](Dlg_Compact* d) {
             auto closeAnyway = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
             QCOMPARE(d->windowTitle(), QString("添加\\修改劳动合同"));
+            // A new contract starts with the company's default probation (3 months in the demo)
+            // and a three-year term that reads as whole years.
+            QVERIFY(d->form().probation);
+            QCOMPARE(d->form().probMonths, 3);
+            QCOMPARE(d->form().probDays, 0);
+            QCOMPARE(d->form().years, 3);
+            QCOMPARE(d->form().months, 0);
             // Saving without employees says so and sends nothing.
             QTest::mouseClick(buttonText(d, "保存"), Qt::LeftButton);
             QVERIFY(s.said("请选择员工"));

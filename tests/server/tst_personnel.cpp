@@ -412,4 +412,31 @@ TEST_F(Personnel, AppliedRecordsAreNotDeletedWaitingOnesAre) {
     EXPECT_EQ(db->scalarInt("SELECT COUNT(*) FROM person_changes WHERE Pec_Id=?", now[0].status), 1);
 }
 
+// Record 0 of the contract form is the company's defaults: the probation of the "默认试用期"
+// setting while it is on, none while it is off.
+TEST_F(Personnel, ANewContractStartsWithTheDefaultProbation) {
+    auto s = login("manager");
+    ASSERT_TRUE(s);
+    struct Case {
+        const char* value;
+        int enabled;
+        int probation, months;
+    } cases[] = {{"3", 1, 1, 3}, {"6", 1, 1, 6}, {"6", 0, 0, 0}, {"0", 1, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + (c.enabled ? " on" : " off"));
+        db->run("UPDATE ext_parameters SET Par_Value=?, Par_Enabled=? WHERE Par_Key='personnel.probation_months'", c.value,
+                c.enabled);
+        net::CompactRecord r{};
+        ASSERT_EQ(fetch(*s, 0x31, 0, 83, 0, r).status, 0);
+        EXPECT_EQ(r.probation, c.probation);
+        EXPECT_EQ(r.probMonths, c.months);
+    }
+    db->run("UPDATE ext_parameters SET Par_Value='3', Par_Enabled=1 WHERE Par_Key='personnel.probation_months'");
+    // Only a user who may add contracts asks for them.
+    auto clerk = login("clerk");
+    ASSERT_TRUE(clerk);
+    net::CompactRecord r{};
+    EXPECT_EQ(fetch(*clerk, 0x31, 0, 83, 0, r).status, -1);
+}
+
 } // namespace
