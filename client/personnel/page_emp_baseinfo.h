@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QWidget>
 #include <map>
+#include <memory>
 
 #include "client/core/employeeform.h"
 
@@ -12,6 +13,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTemporaryFile;
 class DListBase;
 
 class Page_Emp_Baseinfo : public QWidget {
@@ -69,4 +71,6 @@ private:
     QLabel* m_photo = nullptr;
     QImage m_photoImage;
     QString m_photoPath;
+    // A chosen photo too large for the server, scaled down and written here until it is saved.
+    std::unique_ptr<QTemporaryFile> m_scaledPhoto;
 };

@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include "client/shell/formmessage.h"
 #include "client/personnel/dlg_compact.h"
 #include "client/personnel/dlg_pecedit.h"
 #include "client/personnel/dlg_releasepositon.h"
@@ -137,6 +138,10 @@ private slots:
             d->setEmployees(QString::number(emp), "某人");
             QTest::mouseClick(buttonText(d, "保存"), Qt::LeftButton);
             QVERIFY(s.said("调动后职位必选"));
+            // In add mode too the reason shows in the form, not only in the pane behind it.
+            auto* line = d->findChild<shell::FormMessageLine*>();
+            QVERIFY(line);
+            QVERIFY2(line->message().contains("调动后职位必选"), qPrintable(line->message()));
             choose(d->positionCombo(), "经理");
             QTest::mouseClick(buttonText(d, "保存"), Qt::LeftButton);
             QVERIFY(s.said("部门必选"));
@@ -159,6 +164,9 @@ private slots:
             d->setEmployees(QString::number(emp), "某人");
             QTest::mouseClick(d->page()->saveButton, Qt::LeftButton);
             QVERIFY(s.said("必选项 离职类型"));
+            auto* line = d->findChild<shell::FormMessageLine*>();
+            QVERIFY(line);
+            QVERIFY2(line->message().contains("必选项 离职类型"), qPrintable(line->message()));
             choose(d->page()->type, "辞职");
             d->page()->handover->setChecked(true);
             QTest::mouseClick(d->page()->saveButton, Qt::LeftButton);
