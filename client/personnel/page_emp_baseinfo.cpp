@@ -224,6 +224,23 @@ Page_Emp_Baseinfo::Page_Emp_Baseinfo(DListBase* viewList, QWidget* parent) : QWi
     lay->addLayout(top);
     lay->addWidget(work);
     lay->addLayout(bottom);
+
+    // Boxes only the server fills are greyed as such and skipped by Tab, so the first box the
+    // user lands in is one they can type into.
+    for (auto* e : findChildren<QLineEdit*>())
+        if (e->isReadOnly()) e->setFocusPolicy(Qt::ClickFocus);
+    setStyleSheet(QStringLiteral("QLineEdit[readOnly=\"true\"] { background: palette(window); color: palette(dark); }"));
+    if (auto* card = qobject_cast<QLineEdit*>(m_controls.at(EmpText::IdCard)))
+        connect(card, &QLineEdit::editingFinished, this, [this] { fillFromIdCard(); });
+}
+
+void Page_Emp_Baseinfo::fillFromIdCard() {
+    core::EmployeeData d = collect();
+    const QDate today = QDate::currentDate();
+    core::FillFromIdCard(d, {today.year(), today.month(), today.day()});
+    setControlText(EmpText::Birthday, QString::fromStdString(d.text(EmpText::Birthday)));
+    setControlText(EmpText::Sex, QString::fromStdString(d.text(EmpText::Sex)));
+    m_age->setText(QString::number(d.age));
 }
 
 void Page_Emp_Baseinfo::setControlText(EmpText f, const QString& text) {
@@ -329,6 +346,7 @@ core::EmployeeData Page_Emp_Baseinfo::collect() const {
 
 bool Page_Emp_Baseinfo::save() {
     auto& ctx = core::clientContext();
+    fillFromIdCard();
     core::EmployeeData d = collect();
     std::string msg;
     net::EmployeeRecord r;

@@ -41,6 +41,8 @@ public:
     QLabel* photoFrame() const { return m_photo; }
     bool hasPhoto() const { return !m_photoImage.isNull(); }
     QString photoPath() const { return m_photoPath; }
+    // Birthday, sex and age the user left empty, from an 18-digit ID card number.
+    void fillFromIdCard();
     void setDepartment(int32_t id, const QString& path);
 
     // The Qt form of the open-file filter the photo frame uses.

@@ -180,3 +180,39 @@ TEST(EmployeeRecord, RequiredFieldsInOrder) {
     EXPECT_FALSE(core::CheckRequiredFields(none, msg));
     EXPECT_EQ(msg, "工号:必填项");
 }
+
+// Birthday, sex and age come from an 18-digit ID card number when the user left them empty.
+TEST(EmployeeRecord, IdCardFillsWhatWasLeftEmpty) {
+    using core::EmployeeData;
+    const core::Ymd today{2026, 3, 15};
+    struct Case {
+        const char *card, *birthday, *sex;
+        int age;
+        const char *wantBirthday, *wantSex;
+        int wantAge;
+    } cases[] = {
+        // Digit 17 odd: a man; the age counts whole years to today.
+        {"110101199003154534", "", "", 0, "1990-03-15", "男", 36},
+        {"110101199003164521", "", "", 0, "1990-03-16", "女", 35}, // birthday tomorrow
+        {"11010119900316452X", "", "", 0, "1990-03-16", "女", 35},
+        // What the user filled stays.
+        {"110101199003154534", "1991-01-01", "女", 30, "1991-01-01", "女", 30},
+        // Not a date, a 15-digit number, letters: nothing is guessed.
+        {"110101199013454534", "", "", 0, "", "", 0},
+        {"110101900315453", "", "", 0, "", "", 0},
+        {"11010A199003154534", "", "", 0, "", "", 0},
+        {"110101203003154534", "", "", 0, "", "", 0}, // born after today
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.card);
+        EmployeeData d;
+        d.text(EmpText::IdCard) = c.card;
+        d.text(EmpText::Birthday) = c.birthday;
+        d.text(EmpText::Sex) = c.sex;
+        d.age = c.age;
+        core::FillFromIdCard(d, today);
+        EXPECT_EQ(d.text(EmpText::Birthday), c.wantBirthday);
+        EXPECT_EQ(d.text(EmpText::Sex), c.wantSex);
+        EXPECT_EQ(d.age, c.wantAge);
+    }
+}

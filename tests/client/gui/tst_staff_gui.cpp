@@ -267,6 +267,17 @@ private slots:
         QCOMPARE(p->controlText(EmpText::EntryDate), QDate::currentDate().toString("yyyy-MM-dd"));
         QVERIFY(static_cast<QComboBox*>(p->control(EmpText::Sex))->count() > 0);
 
+        // The form opens on a box the user can type into, never on one only the server fills.
+        add.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&add));
+        QWidget* first = add.focusWidget();
+        QVERIFY(first);
+        auto* firstEdit = qobject_cast<QLineEdit*>(first);
+        QVERIFY2(!firstEdit || !firstEdit->isReadOnly(), qPrintable(first->objectName()));
+        for (auto* e : add.findChildren<QLineEdit*>())
+            if (e->isReadOnly()) QVERIFY2(!(e->focusPolicy() & Qt::TabFocus), qPrintable(e->objectName()));
+        add.hide();
+
         QVERIFY(!p->choosePhotoFile(notImage));
         QVERIFY(lineSeen("所选文件不是图片: notes.png"));
         QVERIFY(p->photoPath().isEmpty());
@@ -310,7 +321,9 @@ private slots:
         Page_Emp_Baseinfo* q = again.baseinfo();
         QCOMPARE(q->controlText(EmpText::Name), QString("测试员工"));
         QCOMPARE(q->controlText(EmpText::JobNum), QString("T20990001"));
-        QCOMPARE(q->controlText(EmpText::Sex), QString("女"));
+        QCOMPARE(q->controlText(EmpText::Sex), QString("女")); // typed, so not taken from the number
+        // The birthday left empty came from the ID card number.
+        QCOMPARE(q->controlText(EmpText::Birthday), QString("1990-01-01"));
         QCOMPARE(q->controlText(EmpText::SalaryType), salary->itemText(0));
         // Behind a "null" contact the phone typed into the form was not stored.
         QVERIFY(q->controlText(EmpText::EcPhone) != QString("13900000000"));
