@@ -300,6 +300,41 @@ int Excel::SetItemVal(uint16_t row, uint16_t column, const std::string& text) {
     return 1;
 }
 
+int Excel::SetItemNumber(uint16_t row, uint16_t column, const std::string& number) {
+    if (!ready_ || row == 0 || column == 0 || number.empty()) return 0;
+    char* end = nullptr;
+    const double v = std::strtod(number.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(v) || number.find_first_of("xXpPnNiI") != std::string::npos) return 0;
+    auto& c = cells_[key(row, column)];
+    c.text = number;
+    c.number = true;
+    c.date = false;
+    changed_.insert(key(row, column));
+    return 1;
+}
+
+int Excel::SetItemDate(uint16_t row, uint16_t column, const std::string& ymd) {
+    if (!ready_ || row == 0 || column == 0 || ymd.size() != 10 || ymd[4] != '-' || ymd[7] != '-') return 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (ymd[i] < '0' || ymd[i] > '9') return 0;
+    const long y = std::stol(ymd.substr(0, 4)), m = std::stol(ymd.substr(5, 2)), d = std::stol(ymd.substr(8, 2));
+    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y < 1900 || m < 1 || m > 12 || d < 1 || d > days[m - 1] || (m == 2 && d == 29 && !leap)) return 0;
+    // Days from 1970-01-01 (the civil-date inverse of formatSerial), then from the sheet's epoch.
+    const long yy = m <= 2 ? y - 1 : y;
+    const long era = yy / 400, yoe = yy - era * 400;
+    const long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const long serial = era * 146097 + doe - 719468 + 25569;
+    auto& c = cells_[key(row, column)];
+    c.text = std::to_string(serial);
+    c.number = true;
+    c.date = true;
+    changed_.insert(key(row, column));
+    return 1;
+}
+
 int Excel::Mergeput(uint16_t row1, uint16_t col1, uint16_t row2, uint16_t col2, const std::string& text) {
     if (!ready_) return fail("工作簿未初始化"), 0;
     if (row1 == 0 || col1 == 0 || row2 < row1 || col2 < col1) return fail("合并区域无效"), 0;

@@ -47,6 +47,10 @@ public:
     int InsertRowData(std::span<const char> cells);
     int UpdateRowData(std::span<const char> cells) { return InsertRowData(cells); }
     int SetItemVal(uint16_t row, uint16_t column, const std::string& text);
+    // A cell holding a number a reader can compute with ("1234.5"), or a calendar date
+    // ("2026-10-07") a reader sees as a date. false (the cell unchanged) when the text is not one.
+    int SetItemNumber(uint16_t row, uint16_t column, const std::string& number);
+    int SetItemDate(uint16_t row, uint16_t column, const std::string& ymd);
     int Mergeput(uint16_t row1, uint16_t col1, uint16_t row2, uint16_t col2, const std::string& text);
 
     int GetRowsCount() const;

@@ -503,11 +503,32 @@ int applyDuePersonnelRecords(store::Database& db, const std::string& today) {
     struct Kind {
         const char *what, *problemSql, *missingDepSql;
     };
+    // Each record in a transaction of its own; inside a caller's transaction (the demo seed) a
+    // savepoint plays that part.
+    struct Unit {
+        store::Database& db;
+        bool nested = db.inTransaction();
+        bool done = false;
+        explicit Unit(store::Database& d) : db(d) {
+            if (nested) db.exec("SAVEPOINT virud_due");
+            else db.begin();
+        }
+        void commit() {
+            db.exec(nested ? "RELEASE SAVEPOINT virud_due" : "COMMIT");
+            done = true;
+        }
+        ~Unit() {
+            if (!done) try {
+                    db.exec(nested ? "ROLLBACK TO SAVEPOINT virud_due; RELEASE SAVEPOINT virud_due" : "ROLLBACK");
+                } catch (...) {
+                }
+        }
+    };
     auto each = [&](const std::vector<std::pair<int64_t, int64_t>>& rows, const Kind& k, auto&& apply) {
         for (auto [id, emp] : rows) {
             std::string why;
             try {
-                store::Transaction t(db);
+                Unit t(db);
                 apply(id, emp);
                 t.commit();
                 ++n;
@@ -518,7 +539,7 @@ int applyDuePersonnelRecords(store::Database& db, const std::string& today) {
             try {
                 const std::string problem =
                     k.missingDepSql && db.scalarInt(k.missingDepSql, id) ? "目标部门已删除" : "生效失败, 请检查记录";
-                store::Transaction t(db);
+                Unit t(db);
                 if (db.run(k.problemSql, problem, id, problem) > 0)
                     std::fprintf(stderr, "virud: %s %lld cannot take effect: %s\n", k.what, static_cast<long long>(id),
                                  why.c_str());

@@ -101,16 +101,27 @@ private slots:
         s.press(kExport);
         QVERIFY2(QFile::exists(saved), qPrintable(s.lines().join("\n")));
 
+        // Numbers and dates are written as such: the cells read back as numbers and dates, and
+        // show what the list shows.
         const QString out = python(R"(
+import datetime
 ws = openpyxl.load_workbook(sys.argv[1]).active
-rows = [['' if c.value is None else str(c.value) for c in r] for r in ws.iter_rows(min_row=1, max_row=4)]
-print(json.dumps({'title': ws.title, 'merged': sorted(str(m) for m in ws.merged_cells.ranges), 'rows': rows},
-                 ensure_ascii=False))
+def show(v):
+    if v is None: return ''
+    if isinstance(v, datetime.datetime): return v.strftime('%Y-%m-%d')
+    if isinstance(v, float) and v.is_integer(): return str(int(v))
+    return str(v)
+rows = [[show(c.value) for c in r] for r in ws.iter_rows(min_row=1, max_row=4)]
+kinds = sorted({type(c.value).__name__ for r in ws.iter_rows(min_row=3) for c in r if c.value is not None})
+print(json.dumps({'title': ws.title, 'merged': sorted(str(m) for m in ws.merged_cells.ranges), 'rows': rows,
+                  'kinds': kinds}, ensure_ascii=False))
 )",
                                    {saved});
         const QJsonObject o = QJsonDocument::fromJson(out.toUtf8()).object();
         QVERIFY2(!o.isEmpty(), qPrintable(out));
         QCOMPARE(o["title"].toString(), QString("人事信息"));
+        const QStringList kinds = o["kinds"].toVariant().toStringList();
+        QVERIFY2(kinds.contains("datetime") && kinds.contains("int") && kinds.contains("str"), qPrintable(kinds.join(",")));
         const QJsonArray rows = o["rows"].toArray();
         // Group band over both columns, their own titles below, other titles spanning both rows.
         const QString col = QString(QChar('A' + phone)), next = QString(QChar('A' + phone + 1));
@@ -126,6 +137,29 @@ print(json.dumps({'title': ws.title, 'merged': sorted(str(m) for m in ws.merged_
                 QString shown = v->GetItemText(r, c).trimmed();
                 QCOMPARE(rows[r + 2].toArray()[c].toString(), shown);
             }
+
+        // The default is the page on screen, and says how many rows that is; the other choice
+        // writes every row of the view's query.
+        int total = 0, pages = 0, current = 0, size = 0;
+        v->GetPageInfo(total, pages, current, size);
+        QVERIFY2(pages > 1, "the demo staff should fill several pages");
+        QString all;
+        whenModal<Dlg_Tpl_Excel>([&](Dlg_Tpl_Excel* d) {
+            Page_Export* page = d->exportPage();
+            QVERIFY(page->pageScope()->isChecked());
+            QCOMPARE(page->pageScope()->text(), QString("当前页, %1 条").arg(v->GetItemCount()));
+            QCOMPARE(page->allScope()->text(), QString("全部 %1 条").arg(total));
+            page->setShowWorkbook(false);
+            QTest::mouseClick(page->allScope(), Qt::LeftButton);
+            QVERIFY(page->allScope()->isChecked());
+            buttonOf(page, "导出Execl")->click();
+            all = page->lastSaved();
+            d->accept();
+        });
+        s.press(kExport);
+        QVERIFY2(QFile::exists(all), qPrintable(s.lines().join("\n")));
+        QCOMPARE(python("ws = openpyxl.load_workbook(sys.argv[1]).active; print(ws.max_row - 2)", {all}),
+                 QString("%1\n").arg(total));
     }
 
     void templateFilledByAScriptImportsOnceThenOnlyDuplicates() {

@@ -410,3 +410,31 @@ print(bad)
     EXPECT_EQ(cell(y, 3, 3), "(Error:No)不存在的部门");
     EXPECT_EQ(cell(y, 2, 2), "张三");
 }
+
+// Numbers and dates written as such read back as numbers and dates elsewhere; texts that only
+// look like them are refused as such and stay texts.
+TEST(Excel, NumbersAndDatesAreWrittenAsSuch) {
+    TempDir t;
+    Excel x;
+    ASSERT_TRUE(x.InitExce());
+    x.SetNumberFormatLocal("@");
+    EXPECT_TRUE(x.SetItemNumber(1, 1, "1234.5"));
+    EXPECT_TRUE(x.SetItemNumber(1, 2, "-7"));
+    EXPECT_TRUE(x.SetItemDate(1, 3, "2026-10-07"));
+    EXPECT_TRUE(x.SetItemDate(1, 4, "2024-02-29"));
+    EXPECT_TRUE(x.SetItemDate(1, 5, "1900-03-01"));
+    for (const char* notNumber : {"", "12a", "0x10", "nan", "inf", "1e", "DZ0001"})
+        EXPECT_FALSE(x.SetItemNumber(2, 1, notNumber)) << notNumber;
+    for (const char* notDate : {"2023-02-29", "2026-13-01", "2026-10-07 08:00:00", "20261007", "1899-12-31"})
+        EXPECT_FALSE(x.SetItemDate(2, 2, notDate)) << notDate;
+    EXPECT_EQ(cell(x, 1, 3), "2026-10-07");
+    const std::string path = (t.path / "typed.xlsx").string();
+    ASSERT_TRUE(x.SaveAs(path));
+    EXPECT_EQ(python(t.path, R"(
+ws = openpyxl.load_workbook(sys.argv[0].replace('script.py', 'typed.xlsx')).active
+print([repr(c.value) for c in ws[1]])
+print(ws['C1'].is_date)
+)"),
+              "['1234.5', '-7', 'datetime.datetime(2026, 10, 7, 0, 0)', 'datetime.datetime(2024, 2, 29, 0, 0)', "
+              "'datetime.datetime(1900, 3, 1, 0, 0)']\nTrue\n");
+}
