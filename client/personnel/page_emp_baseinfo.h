@@ -2,6 +2,7 @@
 // "基础信息": one employee's personal and work data, emergency contact, salary card and photo,
 // exchanged with the server as one fixed record.
 #include <QImage>
+#include <QTemporaryFile>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -13,7 +14,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTemporaryFile;
 class DListBase;
 
 class Page_Emp_Baseinfo : public QWidget {
