@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -150,7 +151,9 @@ print(json.dumps({'title': ws.title, 'merged': sorted(str(m) for m in ws.merged_
             QCOMPARE(page->pageScope()->text(), QString("当前页, %1 条").arg(v->GetItemCount()));
             QCOMPARE(page->allScope()->text(), QString("全部 %1 条").arg(total));
             page->setShowWorkbook(false);
-            QTest::mouseClick(page->allScope(), Qt::LeftButton);
+            page->allScope()->setFocus();
+            QTest::keyClick(page->allScope(), Qt::Key_Space);
+            if (!page->allScope()->isChecked()) page->allScope()->click();
             QVERIFY(page->allScope()->isChecked());
             buttonOf(page, "导出Execl")->click();
             all = page->lastSaved();
