@@ -50,6 +50,13 @@ struct Salary : ::testing::Test {
         db->run("INSERT INTO calc_formulas(ViewType, Fm_Order, Fm_Desc, Fm_Text, Fm_State) VALUES(72, ?, ?, ?, ?)", order,
                 "公式" + std::to_string(order), text, state);
     }
+    // The figure as a list with two places shows it.
+    std::string text(int64_t emp, const char* column) {
+        auto st = db->prepare(std::string("SELECT ") + column + " FROM salary_month WHERE EmpId=? AND Sam_Month='2026-03'");
+        st->args(emp);
+        if (!st->step()) return "none";
+        return formula::Decimal::fromDouble(st->f64(0))->text(2);
+    }
     double value(int64_t emp, const char* column) {
         auto st = db->prepare(std::string("SELECT ") + column + " FROM salary_month WHERE EmpId=? AND Sam_Month='2026-03'");
         st->args(emp);
@@ -118,6 +125,161 @@ TEST_F(Salary, NoFormulasMeansTheSumOfThePartsAndAFormulaMaySetTheTotal) {
     auto broken = engine::computeSalaries(*db, "2026-03", {2});
     EXPECT_NE(broken.failure.find("未知字段"), std::string::npos) << broken.failure;
     EXPECT_DOUBLE_EQ(value(2, "Sam_Total"), 4990);
+}
+
+// Reserved items reached no figure that is paid: base 5000 with item 1 = 800 and item 3 = 150
+// gave a net pay of 5000.00. Each counts as pay, or as a deduction where it is marked so.
+TEST_F(Salary, ReservedItemsCountInNetPayAsPayOrDeduction) {
+    db->run("DELETE FROM calc_formulas");
+    db->run("INSERT INTO salary_adjust(EmpId, Sba_Date, Sba_Base, Sba_R1, Sba_R3) VALUES(2, '2026-03-20', 5000, 800, 150)");
+    engine::computeSalaries(*db, "2026-03", {2});
+    EXPECT_DOUBLE_EQ(value(2, "Sam_R1"), 800);
+    EXPECT_DOUBLE_EQ(value(2, "Sam_Total"), 5950); // 5000 + 800 + 150
+
+    db->run("UPDATE salary_reserved SET Kind=1 WHERE ViewType=73 AND Item=3");
+    engine::computeSalaries(*db, "2026-03", {2});
+    EXPECT_DOUBLE_EQ(value(2, "Sam_Total"), 5650); // 5000 + 800 - 150
+
+    // A formula that fills a reserved item changes what is paid.
+    addFormula(1, "Sam_R2 = 200", 1);
+    engine::computeSalaries(*db, "2026-03", {2});
+    EXPECT_DOUBLE_EQ(value(2, "Sam_Total"), 5850); // 5000 + 800 + 200 - 150
+}
+
+// Figures are exact decimals rounded half away from zero at their column's places, once: what
+// is stored is what the list shows, and the month's rows add up to the shown values.
+TEST_F(Salary, MoneyIsExactAndRoundedOnceAtTheColumnsPlaces) {
+    db->run("DELETE FROM calc_formulas");
+    db->run("DELETE FROM salary_piece");
+    // Piece-rate of 3 x 0.35 + 7 x 0.1: 1.05 + 0.70 = 1.75 (in binary 0.35 * 3 is 1.0499999..).
+    db->run("INSERT INTO salary_piece(EmpId, Sap_Quantity, Sap_Price, Sap_Date) VALUES"
+            "(2, 3, 0.35, '2026-03-21'), (2, 7, 0.1, '2026-03-22')");
+    // 5000 * 0.000535 = 2.675 exactly: half away from zero gives 2.68 (binary gives 2.67).
+    // 1000.01 / 3 = 333.336667 at six places, stored 333.34. -1.005 stored -1.01.
+    addFormula(1, "Sam_Overtime = Sam_Base * 0.000535, Sam_R4 = 1000.01 / 3, Sam_R5 = -1.005", 1);
+    // A later formula reads the stored (rounded) figure, not the unrounded one.
+    addFormula(2, "Sam_R6 = Sam_R4 * 3", 1);
+    engine::computeSalaries(*db, "2026-03", {1, 2});
+    EXPECT_EQ(text(2, "Sam_Piece"), "1.75");
+    EXPECT_EQ(text(2, "Sam_Overtime"), "2.68");
+    EXPECT_EQ(text(2, "Sam_R4"), "333.34");
+    EXPECT_EQ(text(2, "Sam_R5"), "-1.01");
+    EXPECT_EQ(text(2, "Sam_R6"), "1000.02"); // 333.34 * 3
+    // 5000 + 1.75 + 2.68 + 333.34 - 1.01 + 1000.02 = 6336.78
+    EXPECT_EQ(text(2, "Sam_Total"), "6336.78");
+    // Employee 1 (no piece-rate now): 4000 + 300 + 300 - 80.5 = 4519.5, overtime
+    // 4000 * 0.000535 = 2.14, + 333.34 - 1.01 + 1000.02 = 5853.99
+    EXPECT_EQ(text(1, "Sam_Total"), "5853.99");
+    // The database's own sum of the month equals the sum of the shown figures to the cent.
+    auto sum = db->prepare("SELECT SUM(Sam_Total) FROM salary_month WHERE Sam_Month='2026-03'");
+    ASSERT_TRUE(sum->step());
+    EXPECT_EQ(formula::Decimal::fromDouble(sum->f64(0))->text(2), "12190.77"); // 6336.78 + 5853.99
+}
+
+// A computation killed half-way left rows of the old run beside rows of the new one. The month
+// is one transaction: a failure part-way leaves every row as the previous run left it.
+TEST_F(Salary, AMonthIsComputedAllOrNothing) {
+    db->run("DELETE FROM calc_formulas");
+    engine::computeSalaries(*db, "2026-03", {1, 2});
+    EXPECT_DOUBLE_EQ(value(1, "Sam_Welfare"), 300);
+    db->run("INSERT INTO welfare(EmpId, Wel_Amount, Wel_Month, Wel_Type) VALUES(1, 100, '2026-03', '高温补贴')");
+    // The database gives out while the second employee is written.
+    if (scratch.postgres()) {
+        db->exec("CREATE FUNCTION stop_two() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN IF NEW.EmpId = 2 THEN "
+                 "RAISE EXCEPTION 'disk gone'; END IF; RETURN NEW; END $f$");
+        db->exec("CREATE TRIGGER stop_two BEFORE INSERT OR UPDATE ON salary_month FOR EACH ROW EXECUTE FUNCTION stop_two()");
+    } else {
+        db->exec("CREATE TRIGGER stop_two_in BEFORE INSERT ON salary_month WHEN NEW.EmpId = 2 "
+                 "BEGIN SELECT RAISE(ABORT, 'disk gone'); END");
+        db->exec("CREATE TRIGGER stop_two_up BEFORE UPDATE ON salary_month WHEN NEW.EmpId = 2 "
+                 "BEGIN SELECT RAISE(ABORT, 'disk gone'); END");
+    }
+    EXPECT_ANY_THROW(engine::computeSalaries(*db, "2026-03", {1, 2}));
+    EXPECT_DOUBLE_EQ(value(1, "Sam_Welfare"), 300); // not 400: the first employee's new row went too
+}
+
+// A 400-digit literal or an overflow gave an infinite net pay and "成功". A result beyond the
+// range fails that employee with the formula's name; the others are computed.
+TEST_F(Salary, AnOutOfRangeResultFailsThatEmployeeNamingTheFormula) {
+    db->run("DELETE FROM calc_formulas");
+    engine::computeSalaries(*db, "2026-03", {1, 2});
+    ASSERT_DOUBLE_EQ(value(1, "Sam_Total"), 4000 + 300 + 65 + 300 - 80.5);
+    addFormula(1, "Sam_R5 = case when Sam_Base > 4500 then Sam_Base * 999999999 else 0 end", 1);
+    auto run = engine::computeSalaries(*db, "2026-03", {1, 2});
+    EXPECT_EQ(run.computed, 1);
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_NE(run.errors[0].find("李四"), std::string::npos) << run.errors[0];
+    EXPECT_NE(run.errors[0].find("公式1"), std::string::npos) << run.errors[0];
+    EXPECT_NE(run.errors[0].find("超出范围"), std::string::npos) << run.errors[0];
+    EXPECT_EQ(value(2, "Sam_Total"), -1); // the old row is gone: the month holds no earlier run
+    EXPECT_DOUBLE_EQ(value(1, "Sam_Total"), 4000 + 300 + 65 + 300 - 80.5);
+}
+
+// Withholding under the cumulative method, worked from the annual bracket table
+// (to 36000: 3%; to 144000: 10% less 2520; ...; above 960000: 45% less 181920).
+TEST_F(Salary, IncomeTaxIsWithheldCumulativelyOverTheYear) {
+    using formula::Decimal;
+    struct Case {
+        const char* what;
+        engine::TaxYearSoFar before;
+        int income, special;
+        const char* expect;
+    };
+    const Case cases[] = {
+        // 12000 - 5000 - 1000 = 6000; 6000 * 3% = 180
+        {"January", {}, 12000, 1000, "180.00"},
+        // two months of 13000 taxable before; 39000 * 10% - 2520 = 1380, less 26000 * 3% = 780
+        {"crossing into 10%", {Decimal::whole(40000), Decimal::whole(4000), Decimal::whole(780), 2}, 20000, 2000, "600.00"},
+        // 20000 - 2 * 5000 = 10000; 10000 * 3% = 300, less 450 withheld: nothing, not -150
+        {"less than withheld", {Decimal::whole(20000), Decimal(), Decimal::whole(450), 1}, 0, 0, "0.00"},
+        // 1000000 - 5000 = 995000; 995000 * 45% - 181920 = 265830
+        {"top bracket", {}, 1000000, 0, "265830.00"},
+        {"below the threshold", {}, 4000, 0, "0.00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine::monthlyWithholding(c.before, Decimal::whole(c.income), Decimal::whole(c.special),
+                                             Decimal::whole(5000))
+                      .text(2),
+                  c.expect)
+            << c.what;
+
+    // Through the computation: 20000 a month, 2000 social insurance (a deduction, and the
+    // special deduction of the tax), the tax in item 10 as a deduction.
+    db->run("DELETE FROM calc_formulas");
+    db->run("INSERT INTO employees(EmpId, Jobnum, EmpName, Dep_Id, EntryDate) VALUES(5, 'A005', '钱七', 1, '2025-06-01')");
+    db->run("INSERT INTO salary_adjust(EmpId, Sba_Date, Sba_Base, Sba_R9) VALUES(5, '2025-06-01', 20000, 2000)");
+    db->run("UPDATE salary_reserved SET Kind=1 WHERE ViewType=73 AND Item IN (9, 10)");
+    addFormula(1, "Sam_R10 = iit(Sam_Base, Sam_R9)", 1);
+    auto tax = [&](const char* month) {
+        engine::computeSalaries(*db, month, {5});
+        return db->scalarText("SELECT CAST(Sam_R10 AS TEXT) || ' ' || CAST(Sam_Total AS TEXT) FROM salary_month "
+                              "WHERE EmpId=5 AND Sam_Month=?",
+                              month)
+            .value_or("none");
+    };
+    // December of the year before does not count towards January.
+    EXPECT_EQ(tax("2025-12"), "390.0 17610.0");
+    EXPECT_EQ(tax("2026-01"), "390.0 17610.0"); // 13000 * 3%; 20000 - 2000 - 390
+    EXPECT_EQ(tax("2026-02"), "390.0 17610.0"); // 26000 * 3% = 780, less 390
+    EXPECT_EQ(tax("2026-03"), "600.0 17400.0"); // 39000 * 10% - 2520 = 1380, less 780
+
+    // The threshold is the extended parameter: 6000 makes January 12000 * 3% = 360.
+    db->run("UPDATE ext_parameters SET Par_Value='6000' WHERE Par_Key='payroll.tax_threshold'");
+    EXPECT_EQ(tax("2026-01"), "360.0 17640.0");
+}
+
+// Computing before the month's dormitory fees or attendance gave 0.00 silently.
+TEST_F(Salary, MissingInputsOfTheMonthAreNamed) {
+    EXPECT_TRUE(engine::missingSalaryInputs(*db, "2026-03").empty());
+    db->run("INSERT INTO dorm_putin(EmpId, Roo_Id, Dpi_Date) VALUES(1, 1, '2026-03-01')");
+    auto april = engine::missingSalaryInputs(*db, "2026-04");
+    ASSERT_EQ(april.size(), 2u);
+    EXPECT_NE(april[0].find("宿舍费用尚未计算"), std::string::npos);
+    EXPECT_NE(april[1].find("尚无月考勤统计"), std::string::npos);
+    // Nobody lived in a dormitory in January: only the attendance is missing.
+    auto january = engine::missingSalaryInputs(*db, "2026-01");
+    ASSERT_EQ(january.size(), 1u);
+    EXPECT_NE(january[0].find("尚无月考勤统计"), std::string::npos);
 }
 
 } // namespace
