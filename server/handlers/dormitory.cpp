@@ -579,6 +579,19 @@ void monthReadings(Ctx& c) {
     w.finish();
 }
 
+// The room and month of one reading (status = its id), so that changing it opens that room
+// and month: status = the room id, text1 = "YYYY-MM".
+void meterReading(Ctx& c) {
+    if (!mayReadDormitories(c)) return;
+    auto st = c.db().prepare("SELECT Roo_Id, Wem_Month FROM dorm_meters WHERE Wem_Id=?");
+    st->args(c.req.status);
+    if (!st->step()) return void(c.refuse("水电表读数记录 " + std::to_string(c.req.status) + " 不存在"));
+    net::NetPacket p;
+    p.status = st->i32(0);
+    p.setText1(st->text(1));
+    c.reply(p);
+}
+
 // The three readings follow each other in the payload, each a NUL-terminated "%f" text.
 std::optional<std::array<double, 3>> readingsOf(const net::NetPacket& p) {
     std::array<double, 3> v{};
@@ -716,6 +729,7 @@ void registerDormitory(Dispatch& d) {
 
     d.on(0x2D, 0x05, monthReadings, Needs::login, Framing::raw);
     d.on(0x2D, 0x06, saveReadings, Needs::login, Framing::raw);
+    d.on(0x2D, 0x07, meterReading, Needs::login, Framing::raw);
 
     d.on(0x05, 0x12, residents, Needs::login, Framing::raw);
     d.on(0x05, 0x13, computeFees, Needs::login, Framing::raw);

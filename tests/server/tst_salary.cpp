@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "server/engine/dormfees.h"
 #include "server/engine/salary.h"
 #include "server/store/migrate.h"
 #include "support/scratch_db.h"
@@ -280,6 +281,124 @@ TEST_F(Salary, MissingInputsOfTheMonthAreNamed) {
     auto january = engine::missingSalaryInputs(*db, "2026-01");
     ASSERT_EQ(january.size(), 1u);
     EXPECT_NE(january[0].find("尚无月考勤统计"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A company of six for May 2026, worked out by hand: two joiners (18th and 11th), one leaver
+// (20th), reserved items of both kinds, welfare, piece-rate, dormitory fees computed from
+// meter readings, overtime from attendance, a proration formula and the income tax.
+struct SixPeople : ::testing::Test {
+    testing_support::ScratchDb scratch{"sixpeople"};
+    std::unique_ptr<store::Database> db;
+
+    void SetUp() override {
+        ASSERT_TRUE(scratch.ok());
+        db = scratch.open();
+        store::migrate(*db);
+        db->exec(
+            "INSERT INTO departments(Dep_Id, Dep_Name) VALUES(1, '装配车间');"
+            "INSERT INTO employees(EmpId, Jobnum, EmpName, Dep_Id, EntryDate, LeaveDate) VALUES"
+            "(1, 'S1', '周一', 1, '2020-01-01', NULL), (2, 'S2', '吴二', 1, '2026-05-18', NULL),"
+            "(3, 'S3', '郑三', 1, '2026-05-11', NULL), (4, 'S4', '王四', 1, '2019-03-01', '2026-05-20'),"
+            "(5, 'S5', '冯五', 1, '2018-01-01', NULL), (6, 'S6', '陈六', 1, '2021-01-01', NULL),"
+            "(7, 'S7', '褚七', 1, '2019-01-01', '2026-04-30'), (8, 'S8', '卫八', 1, '2026-06-01', NULL);"
+            // Reserved items: 1 bonus (pay), 4 fine, 9 social insurance, 10 income tax (deductions).
+            "UPDATE salary_reserved SET Kind=1 WHERE ViewType=73 AND Item IN (4, 9, 10);"
+            "INSERT INTO salary_adjust(EmpId, Sba_Date, Sba_Base, Sba_Meal, Sba_House, Sba_R1, Sba_R4, Sba_R9) VALUES"
+            "(1, '2025-01-01', 8000, 300, 0, 500, 0, 800), (2, '2026-05-18', 6000, 0, 0, 0, 0, 600),"
+            "(3, '2026-05-11', 4350, 200, 0, 0, 0, 0), (4, '2025-06-01', 5000, 0, 0, 0, 100, 0),"
+            "(5, '2025-01-01', 12000, 0, 1000, 2000, 0, 1500), (7, '2025-01-01', 9999, 0, 0, 0, 0, 0);"
+            "INSERT INTO salary_base(EmpId, Sab_Base) VALUES(6, 3000), (8, 7777);"
+            "INSERT INTO welfare(EmpId, Wel_Amount, Wel_Month, Wel_Type) VALUES(1, 200, '2026-05', '节日福利'),"
+            "(6, 100, '2026-05', '体检'), (6, 500, '2026-04', '体检');"
+            "INSERT INTO salary_piece(EmpId, Sap_Quantity, Sap_Price, Sap_Date) VALUES(2, 100, 0.35, '2026-05-20'),"
+            "(3, 40, 1.25, '2026-05-12'), (3, 12, 2.5, '2026-05-31'), (3, 99, 9, '2026-06-01');"
+            // Attendance of the month; 陈六 has none (so the proration leaves the base).
+            "INSERT INTO attendance_month(EmpId, Atm_Month, Atm_DaysDue, Atm_DaysWorked, Atm_Overtime) VALUES"
+            "(1, '2026-05', 21, 21, 10), (2, '2026-05', 10, 10, 0), (3, '2026-05', 15, 14, 0),"
+            "(4, '2026-05', 14, 14, 0), (5, '2026-05', 21, 21, 0);"
+            // 冯五's January to April: 15000 a month, 1500 special deductions, 255 withheld each.
+            "INSERT INTO salary_month(EmpId, Sam_Month, Sam_TaxIncome, Sam_TaxSpecial, Sam_TaxWithheld) VALUES"
+            "(5, '2026-01', 15000, 1500, 255), (5, '2026-02', 15000, 1500, 255), (5, '2026-03', 15000, 1500, 255),"
+            "(5, '2026-04', 15000, 1500, 255), (5, '2025-12', 99999, 0, 0);"
+            // One room: water 2.5/t, electricity 0.6/kWh, 3 a day. May: 10 t and 150 kWh.
+            "INSERT INTO dorm_buildings(Dob_Id, Dob_Name) VALUES(1, '一号宿舍楼');"
+            "INSERT INTO dorm_floors(Dof_Id, Dob_Id, Dof_No) VALUES(101, 1, 1);"
+            "INSERT INTO dorm_rooms(Roo_Id, Dob_Id, Roo_Floor, Roo_No, Roo_Capacity, Roo_WaterPrice, Roo_ElecPrice, "
+            "Roo_HotPrice, Roo_Fee) VALUES(101001, 1, 1, '101', 4, 2.5, 0.6, 0, 3);"
+            "INSERT INTO dorm_meters(Roo_Id, Wem_Month, Wem_WaterPrev, Wem_Water, Wem_ElecPrev, Wem_Elec, Wem_HotPrev, "
+            "Wem_Hot) VALUES(101001, '2026-05', 20, 30, 1000, 1150, 0, 0);"
+            "INSERT INTO dorm_putin(EmpId, Roo_Id, Dpi_Date) VALUES(2, 101001, '2026-05-18'), (3, 101001, '2026-05-11');");
+        auto formula = [&](int order, const char* desc, const char* text) {
+            db->run("INSERT INTO calc_formulas(ViewType, Fm_Order, Fm_Desc, Fm_Text, Fm_State) VALUES(72, ?, ?, ?, 1)",
+                    order, desc, text);
+        };
+        formula(5, "按出勤折算", "Sam_Base = case when Sam_DaysDue > 0 then round(Sam_Base * Sam_DaysWorked / Sam_DaysDue, 2) "
+                               "else Sam_Base end");
+        formula(10, "加班费", "Sam_Overtime = round(Sam_Base / 21.75 / 8 * 1.5 * Sam_OvertimeHours, 2)");
+        formula(20, "个税", "Sam_R10 = iit(Sam_Base + Sam_Allowance + Sam_Overtime + Sam_Piece + Sam_Welfare + Sam_R1, Sam_R9)");
+    }
+    void TearDown() override { db.reset(); }
+};
+
+TEST_F(SixPeople, EveryFigureOfTheMonthAsWorkedByHand) {
+    engine::computeDormFees(*db, 2026, 5);
+    // Room 101 in May: water 10 t * 2.5 = 25.00, electricity 150 * 0.6 = 90.00, 115.00 shared by
+    // days, 吴二 14 (18th-31st) and 郑三 21 (11th-31st) of 35: 46.00 and 69.00; room fee 14 * 3 =
+    // 42.00 and 21 * 3 = 63.00. Dormitory: 吴二 88.00, 郑三 132.00.
+    const auto ids = engine::payrollEmployees(*db, "2026-05");
+    ASSERT_EQ(ids, (std::vector<int64_t>{1, 2, 3, 4, 5, 6})); // 褚七 left in April, 卫八 starts in June
+    const auto run = engine::computeSalaries(*db, "2026-05", ids);
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
+    ASSERT_TRUE(run.errors.empty()) << run.errors[0];
+    EXPECT_EQ(run.computed, 6);
+
+    const char* const columns[] = {"Sam_Base", "Sam_Allowance", "Sam_Overtime", "Sam_Piece", "Sam_Welfare", "Sam_Dorm",
+                                   "Sam_Deduct", "Sam_R1", "Sam_R4", "Sam_R9", "Sam_R10", "Sam_Total"};
+    struct Row {
+        int64_t emp;
+        const char* figures[12];
+    };
+    const Row expect[] = {
+        // 周一: base 8000 * 21 / 21; meal 300; overtime 8000 / 21.75 = 367.816092, / 8 = 45.977012,
+        // * 1.5 = 68.965518, * 10 h = 689.65518 -> 689.66. Tax on 8000 + 300 + 689.66 + 200 + 500
+        // = 9689.66 less 5000 less 800 = 3889.66, at 3% = 116.6898 -> 116.69.
+        // Net 8000 + 300 + 689.66 + 200 + 500 - 800 - 116.69 = 8772.97.
+        {1, {"8000.00", "300.00", "689.66", "0.00", "200.00", "0.00", "0.00", "500.00", "0.00", "800.00", "116.69",
+             "8772.97"}},
+        // 吴二 (joined the 18th): base 6000 * 10 / 10; piece 100 * 0.35 = 35.00; dormitory 88.00.
+        // Tax on 6035 - 5000 - 600 = 435 at 3% = 13.05. Net 6000 + 35 - 600 - 13.05 - 88 = 5333.95.
+        {2, {"6000.00", "0.00", "0.00", "35.00", "0.00", "88.00", "88.00", "0.00", "0.00", "600.00", "13.05", "5333.95"}},
+        // 郑三 (joined the 11th): base 4350 * 14 / 15 = 4060.00; meal 200; piece 40 * 1.25 + 12 * 2.5
+        // = 80.00 (June's not); dormitory 132.00. Taxable 4340 - 5000 < 0: no tax.
+        // Net 4060 + 200 + 80 - 132 = 4208.00.
+        {3, {"4060.00", "200.00", "0.00", "80.00", "0.00", "132.00", "132.00", "0.00", "0.00", "0.00", "0.00", "4208.00"}},
+        // 王四 (left the 20th): base 5000 * 14 / 14; fine 100 (a deduction). Net 4900.00.
+        {4, {"5000.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "100.00", "0.00", "0.00", "4900.00"}},
+        // 冯五: income 12000 + 1000 + 2000 = 15000. Five months: 75000 - 5 * 5000 - 5 * 1500 = 42500,
+        // at 10% less 2520 = 1730, less 4 * 255 = 1020 withheld: 710.00 (December does not count).
+        // Net 12000 + 1000 + 2000 - 1500 - 710 = 12790.00.
+        {5, {"12000.00", "1000.00", "0.00", "0.00", "0.00", "0.00", "0.00", "2000.00", "0.00", "1500.00", "710.00",
+             "12790.00"}},
+        // 陈六: no attendance, base record 3000 kept; welfare 100 (April's not). Net 3100.00.
+        {6, {"3000.00", "0.00", "0.00", "0.00", "100.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "3100.00"}},
+    };
+    for (const auto& r : expect)
+        for (size_t c = 0; c < std::size(columns); ++c) {
+            auto st = db->prepare(std::string("SELECT ") + columns[c] + " FROM salary_month WHERE EmpId=? AND Sam_Month='2026-05'");
+            st->args(r.emp);
+            ASSERT_TRUE(st->step()) << r.emp;
+            EXPECT_EQ(formula::Decimal::fromDouble(st->f64(0))->text(2), r.figures[c]) << "employee " << r.emp << " "
+                                                                                          << columns[c];
+        }
+    // The month's total is the sum of the shown net pay:
+    // 8772.97 + 5333.95 + 4208 + 4900 + 12790 + 3100 = 39104.92.
+    auto sum = db->prepare("SELECT SUM(Sam_Total) FROM salary_month WHERE Sam_Month='2026-05'");
+    ASSERT_TRUE(sum->step());
+    EXPECT_EQ(formula::Decimal::fromDouble(sum->f64(0))->text(2), "39104.92");
 }
 
 } // namespace

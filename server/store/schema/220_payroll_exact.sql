@@ -11,5 +11,6 @@ ALTER TABLE salary_month ADD COLUMN Sam_TaxWithheld REAL;
 -- The tax threshold is what iit() withholds against; say so where it is set.
 UPDATE ext_parameters SET Par_Remark = '薪资公式 iit() 每月扣除的免征额' WHERE Par_Key = 'payroll.tax_threshold';
 
--- Nothing pays on a day or reads meters on a day: settings that did nothing are not offered.
-DELETE FROM ext_parameters WHERE Par_Key IN ('payroll.pay_day', 'dormitory.meter_day');
+-- No pay day, meter-reading day or company name on report headers was ever acted upon: settings
+-- that do nothing are not offered.
+DELETE FROM ext_parameters WHERE Par_Key IN ('payroll.pay_day', 'dormitory.meter_day', 'system.company_name');
