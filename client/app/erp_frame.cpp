@@ -1,6 +1,9 @@
 #include "client/app/erp_frame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QTabWidget>
@@ -330,9 +333,38 @@ void CErpFrame::clearOutputCommand() {
     update();
 }
 
+void CErpFrame::closeSessionWindows() {
+    // Every window of the session goes, whatever it would rather do: what it shows was fenced to
+    // the previous user's rights.
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        sub->close();
+        if (auto* child = qobject_cast<CHildFrame*>(sub); !child || !child->isClosing()) {
+            sub->hide();
+            sub->deleteLater();
+        }
+    }
+    views_.clear();
+    // Forms opened beside the frame (not modal, so they can be open now).
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && qobject_cast<QDialog*>(w)) w->close();
+    currentView_ = nullptr;
+    emit shell::Bus::instance().currentViewChanged(nullptr);
+}
+
+void CErpFrame::reloadSessionWindows() {
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        auto* child = qobject_cast<CHildFrame*>(sub);
+        if ((child && child->isClosing()) || !sub->widget()) continue;
+        QWidget* view = sub->widget();
+        if (view->metaObject()->indexOfMethod("reloadAfterLogin()") >= 0)
+            QMetaObject::invokeMethod(view, "reloadAfterLogin");
+    }
+}
+
 void CErpFrame::OnReconnect() {
     const QString op = QStringLiteral("重连服务器 ");
     auto& ctx = core::clientContext();
+    const int previousUser = ctx.userId;
     ribbon_->setText(kUserManagement, QStringLiteral("用户管理"));
     output::ClearOutput();
     output::OutputMessage(net::MsgInfo, op + QStringLiteral("资源重置..."));
@@ -346,15 +378,27 @@ void CErpFrame::OnReconnect() {
         output::OutputMessage(net::MsgError, op + QStringLiteral("通讯模块初始化失败"));
         return;
     }
-    if (!login_(this)) {
+    // Whoever types in the login dialog does not yet see the windows behind it.
+    mdi_->hide();
+    const bool loggedIn = login_(this);
+    mdi_->show();
+    if (!loggedIn) {
         // Nobody logged in: keep no half-made socket around, so every request reports the loss.
         ctx.conn.close();
         return;
     }
-    if (fetchRights() != 1) return;
+    // Someone else at the keyboard must not meet the previous user's rows, forms or panels.
+    const bool sameUser = previousUser > 0 && ctx.userId == previousUser;
+    if (!sameUser) closeSessionWindows();
+    if (fetchRights() != 1) {
+        if (sameUser) closeSessionWindows();
+        return;
+    }
     loadPage(shell::OrganizationTab);
     loadPage(shell::FilterTab);
     emit shell::Bus::instance().loggedIn();
+    // The same user finds the windows as they were, reloaded under the rights the server gives now.
+    if (sameUser) reloadSessionWindows();
     reportRights();
     ribbon_->setText(kUserManagement, QString::fromStdString(ctx.userName));
     output::OutputMessage(net::MsgSuccess, op);

@@ -236,4 +236,14 @@ AddPlan PlanAddChild(const TreeAccess& tree, TreeItem selected) {
     return plan;
 }
 
+TreeItem SelectionAfterRemoval(const TreeAccess& tree, TreeItem item) {
+    if (!item) return nullptr;
+    if (TreeItem next = tree.nextSibling(item)) return next;
+    TreeItem parent = tree.parentOf(item);
+    TreeItem before = nullptr;
+    for (TreeItem it = parent ? tree.firstChild(parent) : tree.firstRoot(); it && it != item; it = tree.nextSibling(it))
+        before = it;
+    return before ? before : parent;
+}
+
 } // namespace core

@@ -76,6 +76,11 @@ void SetSubtreeChecks(TreeAccess& tree, TreeItem first, bool state);
 void CopyTree(const TreeAccess& source, TreeItem first, TreeAccess& target, TreeItem targetParent);
 inline void DeleteAll(TreeAccess& tree) { tree.removeAll(); }
 
+// Where the selection goes when item is removed: the next sibling, else the one before, else the
+// parent (nullptr when the tree is left empty). A user deleting departments one by one stays among
+// the siblings instead of being thrown up a level.
+TreeItem SelectionAfterRemoval(const TreeAccess& tree, TreeItem item);
+
 // The item on the first level above (or at) item.
 TreeItem TopLevelAncestor(const TreeAccess& tree, TreeItem item);
 

@@ -65,9 +65,34 @@ void QXBastView::OnInitialUpdate() {
     queryPage(1, false);
 }
 
+void QXBastView::reloadAfterLogin() {
+    if (!initialised_) return;
+    if (!ctx().HasRight(viewType_, 4) || !LoadColumns()) {
+        DeleteAllItems();
+        SetPageInfo(0, 0, 0, 0);
+        return;
+    }
+    queryPage(current_ > 0 ? current_ : 1, true);
+}
+
+void QXBastView::headerClicked(int col) {
+    // The rows on screen are one page of many: sorting them would show, say, the latest punch of
+    // the page as the latest of all. The server orders the whole view and page 1 comes back.
+    if (pages_ <= 1 || col < 0 || col >= table_.columnCount()) {
+        sortColumn_ = -1;
+        DListView::headerClicked(col);
+        return;
+    }
+    sortState_ = table_.TakeSortState(col, sortFlavour());
+    sortColumn_ = col;
+    queryPage(1, false);
+    header_->viewport()->update();
+}
+
 bool QXBastView::LoadColumns() {
     std::vector<core::ColumnDef> cols;
     if (!core::FetchViewColumns(ctx(), viewType_, cols)) return false;
+    sortColumn_ = -1; // the columns may be others now
     DeleteAllItems();
     DeleteAllColumns();
     for (const auto& c : cols) {
@@ -91,12 +116,21 @@ bool QXBastView::queryPage(int page, bool keepPane) {
     for (int attempt = 0;; ++attempt) {
         model_->beginChange();
         table_.DeleteAllRows();
+        ps.sortColumn = sortColumn_;
+        ps.sortState = sortState_;
         ok = core::RunPagedQuery(ctx(), viewType_, page, condition, table_, ps, !keepPane && attempt == 0);
+        if (ok && sortColumn_ >= 0) {
+            // A column the server cannot order by (a computed one) is sorted here, page by page.
+            if (ps.sorted)
+                table_.MarkSorted(sortColumn_, sortState_);
+            else
+                table_.SortRows(sortColumn_, sortState_);
+        }
         model_->endChange();
         if (!ok || attempt > 0 || ps.pages < 1 || page <= ps.pages) break;
         page = ps.pages;
     }
-    lastAuditRow_ = -1;
+    hasAuditId_ = false;
     if (!ok) {
         SetPageInfo(0, 0, 0, 0);
         return false;
@@ -195,8 +229,11 @@ void QXBastView::DeleteRecords() {
         ctx().OutputMessage(net::MsgTip, "删除操作 请选择要删除的项");
         return;
     }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("数据无价"), QStringLiteral("确定删除所选项吗?"),
-                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    std::vector<int32_t> chosen;
+    for (unsigned long id : ChosenIds()) chosen.push_back(static_cast<int32_t>(static_cast<uint32_t>(id)));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("数据无价"),
+                    QString::fromStdString(core::DeleteQuestion(table_, chosen)), QMessageBox::Ok | QMessageBox::Cancel,
+                    this);
     if (box.exec() != QMessageBox::Ok) return;
     model_->beginChange();
     core::BatchResult r = core::DeleteRecords(ctx(), viewType_, ids, table_);
@@ -230,15 +267,27 @@ void QXBastView::cellClicked(const QModelIndex& index) {
     DListView::cellClicked(index);
     becomeCurrent();
     viewport()->update();
-    if (!index.isValid() || !maskAt(8)) return;
+    if (index.isValid()) fetchAuditState(index.row());
+}
+
+void QXBastView::markMoved(int row) {
+    // Down, Home, End or a click: the audit buttons describe the record now highlighted.
+    if (row >= 0) fetchAuditState(row);
+}
+
+void QXBastView::fetchAuditState(int row) {
+    if (row < 0 || row >= GetItemCount() || !maskAt(8)) return;
     emit ViewHub::instance().pageInfoChanged(); // modify and delete become available
     if (viewType_ == 8 || viewType_ == 17) return;
-    int row = index.row();
-    if (g_lastAuditView == this && lastAuditRow_ == row) return;
-    lastAuditRow_ = row;
+    // Keyed by the record, not its row: after a sort or a page change the same row holds
+    // another record whose state must be fetched.
+    const int32_t id = GetItemData(row);
+    if (g_lastAuditView == this && hasAuditId_ && lastAuditId_ == id) return;
+    hasAuditId_ = true;
+    lastAuditId_ = id;
     g_lastAuditView = this;
     core::AuditState st;
-    if (!core::FetchAuditState(ctx(), viewType_, GetItemData(row), st)) return;
+    if (!core::FetchAuditState(ctx(), viewType_, id, st)) return;
     if (st.steps < 0 || st.steps > 6) return;
     for (int i = 1; i <= 6; ++i) {
         bool on = i <= st.steps;

@@ -225,3 +225,25 @@ TEST(OrgTree, AddPlansFollowLevelRules) {
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.message, "添加下级部门 请选择上级部门");
 }
+
+// After a delete the selection stays among the siblings: the next one, else the one before, and
+// only when none is left the parent.
+TEST(OrgTree, SelectionAfterRemovalStaysAmongSiblings) {
+    core::OrgTree t;
+    load(t, kCompany);
+    auto byId = [&](int32_t id) { return core::FindById(t, t.firstRoot(), id); };
+    struct Case {
+        int32_t removed, expect; // 0: nothing left to select
+    };
+    const Case cases[] = {
+        {12, 14}, // 财务部: the next sibling 人事部
+        {14, 12}, // 人事部, the last child: the one before
+        {13, 12}, // 会计组, an only child: its parent
+        {2, 1},   // 工厂, the last root: the root before
+    };
+    for (const Case& c : cases) {
+        core::TreeItem got = core::SelectionAfterRemoval(t, byId(c.removed));
+        EXPECT_EQ(got ? t.itemId(got) : 0, c.expect) << "removing " << c.removed;
+    }
+    EXPECT_EQ(core::SelectionAfterRemoval(t, nullptr), nullptr);
+}
