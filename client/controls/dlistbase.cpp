@@ -60,6 +60,16 @@ void DListBase::focusInEvent(QFocusEvent* e) {
     resetting_ = false;
 }
 
+QModelIndex DListBase::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // The rows are records: Home and End go to the first and the last one, as in any list,
+    // not to the first and last cell of the row a table would go to.
+    if ((action == MoveHome || action == MoveEnd) && table_.rowCount() > 0) {
+        const int col = std::max(currentIndex().column(), 0);
+        return model_->index(action == MoveHome ? 0 : table_.rowCount() - 1, col);
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
 void DListBase::headerClicked(int col) {
     if (table_.SortByColumn(col, sortFlavour())) refresh();
 }

@@ -98,6 +98,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     // A click on a column title: sorts the rows the list holds.
     virtual void headerClicked(int col);
     // The selection mark moved to another row because the user moved the current row.

@@ -81,6 +81,12 @@ inline void DeleteAll(TreeAccess& tree) { tree.removeAll(); }
 // the siblings instead of being thrown up a level.
 TreeItem SelectionAfterRemoval(const TreeAccess& tree, TreeItem item);
 
+// The ids of item and every department below it.
+std::vector<int32_t> SubtreeIds(const TreeAccess& tree, TreeItem item);
+// A view's query condition (employee part, line feed, view part) limited to employees of the
+// given departments; the attribute filter's own employee part is kept beside it.
+std::string AddDepartmentCondition(const std::string& condition, const std::vector<int32_t>& departments);
+
 // The item on the first level above (or at) item.
 TreeItem TopLevelAncestor(const TreeAccess& tree, TreeItem item);
 

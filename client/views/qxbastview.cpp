@@ -110,6 +110,10 @@ bool QXBastView::queryPage(int page, bool keepPane) {
         return core::BuildQueryCondition(ViewHub::instance().attributes, viewType_,
                                          [](int l, const std::string& t) { ctx().OutputMessage(l, t); });
     };
+    // The highlighted record stays highlighted when the new rows still hold it (a refresh, a
+    // sort whose first page keeps it); otherwise no row is marked.
+    const int oldMark = GetSelectionMark();
+    const int32_t markedId = oldMark >= 0 ? GetItemData(oldMark) : 0;
     core::PagingState ps;
     bool ok;
     // A page beyond the last (rows deleted meanwhile, elsewhere too) shows the last page instead.
@@ -131,6 +135,8 @@ bool QXBastView::queryPage(int page, bool keepPane) {
         page = ps.pages;
     }
     hasAuditId_ = false;
+    if (oldMark >= 0)
+        if (const int row = FindRowById(markedId); row >= 0) SetSelectionMark(row);
     if (!ok) {
         SetPageInfo(0, 0, 0, 0);
         return false;

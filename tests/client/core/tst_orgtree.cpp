@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client/core/orgtree.h"
 #include "net/gbk.h"
 
@@ -246,4 +248,27 @@ TEST(OrgTree, SelectionAfterRemovalStaysAmongSiblings) {
         EXPECT_EQ(got ? t.itemId(got) : 0, c.expect) << "removing " << c.removed;
     }
     EXPECT_EQ(core::SelectionAfterRemoval(t, nullptr), nullptr);
+}
+
+// A department chosen in the tree limits the employee part of any view's condition to it and the
+// departments below it; what the attribute filter asked for still applies beside it.
+TEST(OrgTree, DepartmentConditionCoversTheSubtree) {
+    core::OrgTree t;
+    load(t, kCompany);
+    std::vector<int32_t> ids = core::SubtreeIds(t, core::FindById(t, t.firstRoot(), 1));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int32_t>{1, 12, 13, 14}));
+    EXPECT_EQ(core::SubtreeIds(t, core::FindById(t, t.firstRoot(), 13)), std::vector<int32_t>{13});
+    struct Case {
+        const char* condition;
+        std::vector<int32_t> departments;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"\n", {12, 13}, "Dep_Id in (12,13)\n"},
+        {"EmpName like '%张%'\nLea_Type=1", {2}, "Dep_Id in (2) and (EmpName like '%张%')\nLea_Type=1"},
+        {"\nLea_Type=1", {2}, "Dep_Id in (2)\nLea_Type=1"},
+        {"EmpName like '%张%'\n", {}, "EmpName like '%张%'\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(core::AddDepartmentCondition(c.condition, c.departments), c.expect);
 }

@@ -1,10 +1,15 @@
+#include <QApplication>
 #include <QComboBox>
+#include <QScrollBar>
+#include <QTreeWidget>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "client/controls/dlistctrl.h"
 #include "client/controls/dlistview.h"
+#include "client/controls/dpropertygrid.h"
 
 namespace {
 _tagCoumnStyle style(uint16_t flags, uint16_t input = 0, const char* choices = "") {
@@ -157,6 +162,39 @@ private slots:
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, starCell(view, 0));
         QVERIFY(view.GetCheck(0));
         QVERIFY(!view.findChild<QLineEdit*>());
+    }
+
+    // The wheel over the attribute grid scrolls it; a drop-down the pointer passes over keeps its
+    // value unless the user clicked into it first.
+    void wheelScrollsThePropertyGrid() {
+        DPropertyGrid grid;
+        grid.resize(300, 200);
+        const int group = grid.addGroup("基本信息");
+        for (int i = 0; i < 30; ++i) {
+            const int p = grid.addProperty(group, QString("属性%1").arg(i), DPropertyGrid::Choice);
+            grid.addChoice(p, "是", 1);
+            grid.addChoice(p, "否", 0);
+        }
+        grid.show();
+        grid.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&grid));
+        auto* tree = grid.findChild<QTreeWidget*>();
+        QVERIFY(tree);
+        auto* combo = qobject_cast<QComboBox*>(grid.editorOf(1));
+        QVERIFY(combo);
+        auto wheel = [](QWidget* w, int notches) {
+            const QPointF at = QPointF(w->rect().center());
+            QWheelEvent e(at, w->mapToGlobal(at), {}, QPoint(0, -120 * notches), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w, &e);
+        };
+        const int before = tree->verticalScrollBar()->value();
+        wheel(combo, 2);
+        QCOMPARE(grid.value(1), QString());
+        QVERIFY(tree->verticalScrollBar()->value() > before);
+        // Focused by the user, the drop-down takes the wheel as usual.
+        combo->setFocus();
+        wheel(combo, 1);
+        QVERIFY(!grid.value(1).isEmpty());
     }
 
     // Commands act on the selection mark: wherever the user moves the highlighted row, the mark

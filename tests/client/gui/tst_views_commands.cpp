@@ -2,6 +2,7 @@
 // yet, with pages that are gone, and with the panes' view when another window comes forward.
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>

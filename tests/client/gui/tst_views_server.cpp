@@ -202,8 +202,11 @@ private slots:
         const QString after = ViewHub::instance().auditText(1);
         QVERIFY(after != before);
         QCOMPARE(after, stateOf(audited));
-        for (int tries = 0; tries < 4 && view.GetItemData(0) == audited; ++tries)
-            emit view.headerCtrl()->sectionClicked(1);
+        // The list's own sort of the rows it holds (a one-page list sorts so).
+        for (int tries = 0; tries < 4 && view.GetItemData(0) == audited; ++tries) {
+            view.table().SortByColumn(1, core::SortFlavour::FourStates);
+            view.refresh();
+        }
         QVERIFY(view.GetItemData(0) != audited);
         QCOMPARE(view.GetItemData(view.GetSelectionMark()), audited); // the mark went with its record
         // Make the other record's state differ from the audited one's, behind the view's back.
