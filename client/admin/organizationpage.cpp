@@ -29,6 +29,14 @@ OrganizationPage::OrganizationPage(QWidget* parent) : QWidget(parent), m_tree(ne
     lay->addWidget(m_tree);
     g_page = this;
     connect(&shell::Bus::instance(), &shell::Bus::disconnected, this, [this] { core::DeleteAll(*m_tree); });
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        const core::TreeItem node = item;
+        if (!node) return;
+        QList<int> ids;
+        for (int32_t id : core::SubtreeIds(*m_tree, node)) ids << id;
+        const QString name = QString::fromStdString(core::SelectedDepartmentName(m_tree->itemText(node)));
+        emit departmentClicked(m_tree->itemId(node), name, ids);
+    });
 }
 
 OrganizationPage::~OrganizationPage() = default;

@@ -153,6 +153,14 @@ CErpFrame::CErpFrame(QWidget* parent) : QMainWindow(parent) {
         navigation_->addTab(page, QString::fromUtf8(title));
     }
     addDockWidget(Qt::LeftDockWidgetArea, navigation_);
+    // A department clicked in the tree filters the record views. The two pages come from modules
+    // that do not know each other, so they meet here, by name.
+    QWidget* tree = navigation_->tabs()->widget(shell::OrganizationTab);
+    QWidget* filter = navigation_->tabs()->widget(shell::FilterTab);
+    if (tree->metaObject()->indexOfSignal("departmentClicked(int,QString,QList<int>)") >= 0 &&
+        filter->metaObject()->indexOfSlot("setDepartment(int,QString,QList<int>)") >= 0)
+        connect(tree, SIGNAL(departmentClicked(int,QString,QList<int>)), filter,
+                SLOT(setDepartment(int,QString,QList<int>)));
 
     output_ = new COutPutWnd(QStringLiteral("输出"), this);
     output_->setAllowedAreas(Qt::AllDockWidgetAreas);

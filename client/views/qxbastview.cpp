@@ -1,11 +1,14 @@
 #include "client/views/qxbastview.h"
 
 #include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 
+#include "client/controls/headernotice.h"
 #include "client/core/context.h"
+#include "client/core/orgtree.h"
 #include "client/shell/registry.h"
 #include "client/views/dlg_tpl_seting.h"
 #include "client/views/page_basecolumn.h"
@@ -31,6 +34,35 @@ QXBastView::QXBastView(QWidget* parent) : DListView(parent) {
     connect(&shell::Bus::instance(), &shell::Bus::highlightTextChanged, this, [this](const QString& t) {
         if (ViewHub::instance().current() == this && t != highlightText()) SetHighlightText(t);
     });
+    // A changed filter (a cell of the attribute pane, a department clicked in the tree, the
+    // line's clear link) applies at once to the view in front; others follow when they come
+    // forward.
+    connect(&ViewHub::instance(), &ViewHub::filterChanged, this, [this] {
+        if (initialised_ && ViewHub::instance().current() == this) queryPage(1, false);
+    });
+    header_->viewport()->installEventFilter(this);
+}
+
+bool QXBastView::eventFilter(QObject* watched, QEvent* e) {
+    // Clicks on the filter line above the titles are not clicks on a title (which would sort).
+    if (watched == header_->viewport() && HeaderNoticeHeight(header_) > 0) {
+        const auto t = e->type();
+        if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick) {
+            const QPoint pos = static_cast<QMouseEvent*>(e)->position().toPoint();
+            if (pos.y() < HeaderNoticeHeight(header_)) {
+                if (t == QEvent::MouseButtonRelease && HeaderNoticeLinkRect(header_).contains(pos))
+                    ViewHub::instance().clearFilters();
+                return true;
+            }
+        }
+    }
+    return DListView::eventFilter(watched, e);
+}
+
+void QXBastView::showFilterLine() {
+    applied_ = ViewHub::instance().filterDescription(viewType_);
+    SetHeaderNotice(header_, applied_.isEmpty() ? QString() : QStringLiteral("筛选: ") + applied_,
+                    QStringLiteral("清除筛选"));
 }
 
 QXBastView::~QXBastView() {
@@ -46,6 +78,8 @@ void QXBastView::setMaskPositions(std::initializer_list<std::pair<int, int>> ran
 void QXBastView::becomeCurrent() {
     if (ViewHub::instance().current() == this) return;
     ViewHub::instance().setCurrent(this);
+    // The filter changed while another view was in front: this one shows what it says now.
+    if (initialised_ && applied_ != ViewHub::instance().filterDescription(viewType_)) queryPage(1, false);
 }
 
 void QXBastView::showEvent(QShowEvent* e) {
@@ -107,8 +141,9 @@ bool QXBastView::QueryPage(int page) { return queryPage(page, false); }
 bool QXBastView::queryPage(int page, bool keepPane) {
     if (!ctx().HasRight(viewType_, 4)) return false;
     auto condition = [this] {
-        return core::BuildQueryCondition(ViewHub::instance().attributes, viewType_,
-                                         [](int l, const std::string& t) { ctx().OutputMessage(l, t); });
+        std::string c = core::BuildQueryCondition(ViewHub::instance().attributes, viewType_,
+                                                  [](int l, const std::string& t) { ctx().OutputMessage(l, t); });
+        return core::AddDepartmentCondition(c, ViewHub::instance().departmentIds());
     };
     // The highlighted record stays highlighted when the new rows still hold it (a refresh, a
     // sort whose first page keeps it); otherwise no row is marked.
@@ -135,6 +170,7 @@ bool QXBastView::queryPage(int page, bool keepPane) {
         page = ps.pages;
     }
     hasAuditId_ = false;
+    showFilterLine();
     if (oldMark >= 0)
         if (const int row = FindRowById(markedId); row >= 0) SetSelectionMark(row);
     if (!ok) {

@@ -69,6 +69,9 @@ protected:
     void showEvent(QShowEvent* e) override;
     void cellClicked(const QModelIndex& index) override;
     void markMoved(int row) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    // The line above the titles shows the filter the rows were queried with.
+    void showFilterLine();
     void headerClicked(int col) override;
     void fetchAuditState(int row);
     void becomeCurrent();
@@ -82,6 +85,8 @@ protected:
     uint16_t viewType_ = 0;
     char mask_[51];
     int total_ = 0, pages_ = 0, current_ = 0, pageSize_ = 0;
+    // The filter the shown rows were queried with, as the line above the titles says it.
+    QString applied_;
     // The column and sort state the user ordered the whole view by (-1: the view's own order);
     // paging keeps it.
     int sortColumn_ = -1, sortState_ = 0;
