@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -127,7 +128,9 @@ bool Man_Department::deleteDepartment() {
         return false;
     }
     const int32_t id = m_tree->itemId(sel);
-    const QString name = QString::fromStdString(core::SelectedDepartmentName(m_tree->itemText(sel)));
+    // The name as the user knows it, without the head count the tree shows after it.
+    QString name = QString::fromStdString(core::SelectedDepartmentName(m_tree->itemText(sel)));
+    name.remove(QRegularExpression(QStringLiteral("\\(\\d+\\)$")));
     const bool hasChildren = m_tree->firstChild(sel) != nullptr;
     if (!confirm(QStringLiteral("确定删除部门：") + name +
                  (hasChildren ? QStringLiteral(" 及其全部下级部门") : QString()) + QStringLiteral("?")))

@@ -53,11 +53,14 @@ void DListBase::focusInEvent(QFocusEvent* e) {
     // Tabbing into a list without a current row makes the view pick the first one by itself;
     // that would choose a record (and fill forms from it) the user never pointed at. The first
     // Down still lands on the first row.
-    const bool had = currentIndex().isValid();
-    resetting_ = true;
-    QTableView::focusInEvent(e);
-    if (!had && currentIndex().isValid()) selectionModel()->clearCurrentIndex();
-    resetting_ = false;
+    if (currentIndex().isValid()) {
+        QTableView::focusInEvent(e);
+        return;
+    }
+    // Past the item view's own handler, which would make the first row current (and tell every
+    // listener of the selection model so) before anything here could stop it.
+    QAbstractScrollArea::focusInEvent(e);
+    viewport()->update();
 }
 
 QModelIndex DListBase::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
 #include <QtTest>
@@ -476,7 +477,14 @@ private slots:
             if ((*it)->text(0).startsWith("财务部")) node = *it;
         QVERIFY(node);
         org->tree()->scrollToItem(node);
-        QTest::mouseClick(org->tree()->viewport(), Qt::LeftButton, {}, org->tree()->visualItemRect(node).center());
+        QSignalSpy clicked(org, &OrganizationPage::departmentClicked);
+        const QPoint at = org->tree()->visualItemRect(node).center();
+        QVERIFY2(org->tree()->itemAt(at) == node && org->tree()->isVisible(),
+                 qPrintable(QString("%1,%2 visible %3").arg(at.x()).arg(at.y()).arg(org->tree()->isVisible())));
+        QTest::mouseClick(org->tree()->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(!ViewHub::instance().departmentIds().empty());
+        QCOMPARE(ViewHub::instance().current(), v);
         const qint64 expected = db.number(
             "WITH RECURSIVE sub(id) AS (SELECT Dep_Id FROM departments WHERE Dep_Name='财务部' "
             "UNION ALL SELECT d.Dep_Id FROM departments d JOIN sub ON d.Dep_ParentId=sub.id) "

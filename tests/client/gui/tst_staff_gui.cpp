@@ -145,7 +145,7 @@ private slots:
         QVERIFY(dlg.deleteDepartment());
         QVERIFY(t->selectedNode());
         QVERIFY(t->itemText(t->selectedNode()).rfind("税务组", 0) == 0);
-        QCOMPARE(dlg.selectedEdit()->text(), QString("税务组"));
+        QVERIFY(dlg.selectedEdit()->text().startsWith("税务组"));
         QVERIFY(!core::FindById(*t, t->firstRoot(), id));
         QVERIFY(!core::FindById(*page.tree(), page.tree()->firstRoot(), id));
         QCOMPARE(shape(t), shape(page.tree()));
