@@ -21,6 +21,7 @@ Ctx::Ctx(Session& s, const net::NetPacket& r, std::string b) : req(r), bytes(std
 }
 
 store::Database& Ctx::db() { return s_.db(); }
+void Ctx::releaseDb() { s_.releaseDb(); }
 int Ctx::userId() const { return s_.userId(); }
 int Ctx::level() const { return s_.level(); }
 const CurrentUser& Ctx::user() const { return s_.user(); }
@@ -186,6 +187,10 @@ Session::Session(int fd, const ServerConfig& cfg) : cfg_(cfg), connectedAt_(std:
 
 Session::~Session() = default;
 
+std::chrono::steady_clock::time_point Session::loginDeadline() const {
+    return lastRequest_ + std::chrono::seconds(cfg_.loginTimeoutSec);
+}
+
 void Session::shutdown() {
     done_ = true;
     if (conn_.fd() >= 0) ::shutdown(conn_.fd(), SHUT_RDWR);
@@ -275,6 +280,7 @@ void Session::run() {
     lastRequest_ = std::chrono::steady_clock::now();
     while (!done_ && waitForRequest() && net::RecvPacket(conn_, p)) {
         lastRequest_ = std::chrono::steady_clock::now();
+        spoke_ = true;
         if (!handle(p)) break;
     }
     conn_.close();
@@ -290,7 +296,13 @@ bool Session::handle(net::NetPacket& p) {
     } release{*this};
     const Route* route = Dispatch::global().find(p.requestClass, p.operation);
     std::string bytes;
-    if (route && route->framing == Framing::generic && p.length > 0) {
+    if (route && route->framing == Framing::generic && p.length <= net::kInlinePayload &&
+        Dispatch::payloadIsText(p.requestClass, p.operation)) {
+        size_t n = sizeof p.payload;
+        while (n > 0 && p.payload[n - 1] == '\0') --n;
+        bytes.assign(p.payload, n);
+        bytes += '\0';
+    } else if (route && route->framing == Framing::generic && p.length > 0) {
         if (p.length > net::kMaxBlock) return false; // out of step with the peer: drop it
         if (p.length <= net::kInlinePayload) {
             bytes.assign(p.payload, p.length);
@@ -319,6 +331,26 @@ bool Session::handle(net::NetPacket& p) {
         std::vector<char> sink(n);
         return n == 0 || net::RecvAll(conn_, sink.data(), static_cast<long>(sink.size()));
     };
+    // Taken before any connection, so a session waiting here holds none.
+    struct UserQuerySlot {
+        DbPool* pool = nullptr;
+        ~UserQuerySlot() {
+            if (pool) pool->releaseUserQuerySlot();
+        }
+    } slot;
+    if (route->userQuery) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(cfg_.queryTimeoutSec);
+        while (!done_ && std::chrono::steady_clock::now() < until) {
+            if (cfg_.pool->takeUserQuerySlot(std::chrono::milliseconds(200))) {
+                slot.pool = cfg_.pool.get();
+                break;
+            }
+        }
+        if (!slot.pool) {
+            ctx.error("服务器正忙于其他查询, 请稍后再试");
+            return conn_.isOpen();
+        }
+    }
     try {
         refreshUser();
         if (route->needs != Needs::nothing && !loggedIn()) {

@@ -250,9 +250,15 @@ public:
         std::snprintf(zone, sizeof zone, "SET TIME ZONE INTERVAL '%+03ld:%02ld' HOUR TO MINUTE", off / 60, std::labs(off % 60));
         run(zone);
         run("SET client_encoding = 'UTF8'");
+        cancel_ = PQgetCancel(conn_);
     }
     ~PgDatabase() override {
+        if (cancel_) PQfreeCancel(cancel_);
         if (conn_) PQfinish(conn_);
+    }
+    void interrupt() override {
+        char why[256];
+        if (cancel_) PQcancel(cancel_, why, sizeof why);
     }
 
     // A guarded text is checked as it is prepared: one query, reading only tables of this
@@ -473,6 +479,7 @@ private:
 
     const ReadGuard* guard_ = nullptr;
     PGconn* conn_ = nullptr;
+    PGcancel* cancel_ = nullptr; // PQcancel may be called from another thread
     std::unordered_map<std::string, Entry> translated_;
     std::unordered_map<std::string, std::string> prepared_; // text and parameter kinds -> name
     std::unordered_map<std::string, std::string> keys_;

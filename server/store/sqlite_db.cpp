@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <sqlite3.h>
 
 #include <map>
@@ -184,6 +185,11 @@ public:
         return true;
     }
     bool inTransaction() override { return sqlite3_get_autocommit(db_) == 0; }
+    void interrupt() override { sqlite3_interrupt(db_); }
+    void setValueLimit(size_t bytes) override {
+        static const int builtIn = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1);
+        sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, bytes ? static_cast<int>(std::min<size_t>(bytes, builtIn)) : builtIn);
+    }
 
 private:
     static int authorize(void* self, int action, const char* a, const char*, const char*, const char*) {

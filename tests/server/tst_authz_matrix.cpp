@@ -197,9 +197,10 @@ const Row kMatrix[] = {
     {0x23, 0x07, "LL RR RR RR AA"},
     {0x23, 0x08, "LL RR RR RR AA"},
 
-    {0x24, 0x07, "LL AA AA AA AA"},
-    {0x24, 0x08, "LL AA AA AA AA"},
-    {0x24, 0x0A, "LL AA AA AA AA"},
+    // The data-source catalogue is for report designers.
+    {0x24, 0x07, "LL RR AA AA AA"},
+    {0x24, 0x08, "LL RR AA AA AA"},
+    {0x24, 0x0A, "LL RR AA AA AA"},
     {0x24, 0x0B, "LL RR RR RR AA"},
     {0x24, 0x0C, "LL RR RR RR AA"},
     {0x24, 0x0D, "LL RR RR AA AA"},
