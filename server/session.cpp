@@ -187,6 +187,13 @@ Session::Session(int fd, const ServerConfig& cfg) : cfg_(cfg), connectedAt_(std:
 
 Session::~Session() = default;
 
+bool Session::hasSpoken() const {
+    if (spoke_) return true;
+    // A request already on its way counts, though this session's thread has not read it yet.
+    pollfd pf{conn_.fd(), POLLIN, 0};
+    return conn_.fd() >= 0 && ::poll(&pf, 1, 0) > 0 && (pf.revents & POLLIN);
+}
+
 std::chrono::steady_clock::time_point Session::loginDeadline() const {
     return lastRequest_ + std::chrono::seconds(cfg_.loginTimeoutSec);
 }

@@ -144,7 +144,7 @@ public:
     bool loggedIn() const { return loggedIn_; }
     bool finished() const { return done_; }
     // True once the peer sent a request: a connection waiting in the login queue is not idle.
-    bool hasSpoken() const { return spoke_; }
+    bool hasSpoken() const;
     // How long the request being handled may wait for its turn to log in.
     std::chrono::steady_clock::time_point loginDeadline() const;
     // The peer's IP address as text ("" when unknown).

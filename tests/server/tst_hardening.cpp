@@ -222,8 +222,9 @@ std::unique_ptr<ClientSession> connectFrom(const ServerProcess& s, const char* a
 TEST(Hardening, CrowdsBehindOneAddressGetInAndItsFloodsLeaveOthersQuick) {
     ServerProcess server;
     // Time enough for two hundred password hashes on a loaded machine: what is tested is that
-    // nobody is turned away, not how fast hashes are.
-    server.extraArgs = {"--login-timeout", "300"};
+    // nobody is turned away, not how fast hashes are. The crowd is larger than the default room
+    // for connections not logged in (64), which the site raises for an office this size.
+    server.extraArgs = {"--login-timeout", "300", "--max-unauthenticated", "250"};
     ASSERT_TRUE(server.start());
     std::atomic<int> in{0};
     std::vector<std::string> refusals;
