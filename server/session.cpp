@@ -195,8 +195,22 @@ store::Database& Session::db() {
     if (!db_) {
         db_ = cfg_.pool->acquire();
         if (!db_) throw store::DbError("no database connection");
+        applyHistoryContext();
     }
     return *db_;
+}
+
+// The connection may have served someone else last: what it writes now is this session's.
+void Session::applyHistoryContext() {
+    if (!db_) return;
+    store::HistoryContext h;
+    if (user_.id > 0) {
+        h.userId = user_.id;
+        if (user_.name.empty()) user_.name = db_->scalarText("SELECT name FROM users WHERE id=?", user_.id).value_or("");
+        h.userName = user_.name;
+    }
+    h.address = peer_;
+    db_->setHistoryContext(h);
 }
 
 void Session::releaseDb() {
@@ -211,6 +225,7 @@ void Session::setUser(int id, int level) {
         user_.enabled = true;
     }
     loggedIn_ = id > 0;
+    applyHistoryContext();
 }
 
 void Session::refreshUser() {
@@ -224,7 +239,10 @@ void Session::refreshUser() {
     }
     user_.level = st->i32(0);
     user_.enabled = true;
-    user_.name = st->text(2);
+    if (user_.name != st->text(2)) {
+        user_.name = st->text(2);
+        applyHistoryContext();
+    }
 }
 
 // Waits for the first byte of the next request: until the login deadline before a login, the

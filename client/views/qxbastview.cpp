@@ -9,6 +9,7 @@
 #include "client/shell/registry.h"
 #include "client/views/dlg_tpl_seting.h"
 #include "client/views/page_basecolumn.h"
+#include "client/views/record_history_dialog.h"
 #include "client/views/viewhub.h"
 #include "net/message.h"
 
@@ -226,6 +227,18 @@ void QXBastView::AuditStep(int step) {
     if (r.succeeded > 0 && !core::KeyFieldOf(viewType_)) queryPage(current_ > 0 ? current_ : 1, true);
 }
 
+void QXBastView::ShowHistory() {
+    const int mark = GetSelectionMark();
+    auto ids = ChosenIds();
+    const long id = mark >= 0 ? static_cast<long>(GetItemData(mark)) : ids.empty() ? 0 : static_cast<long>(ids.front());
+    if (id <= 0) {
+        ctx().OutputMessage(net::MsgTip, "修改记录 请选择记录");
+        return;
+    }
+    RecordHistoryDialog dlg(viewType_, static_cast<int32_t>(id), this);
+    if (dlg.loaded()) dlg.exec();
+}
+
 void QXBastView::cellClicked(const QModelIndex& index) {
     DListView::cellClicked(index);
     becomeCurrent();
@@ -271,6 +284,7 @@ QList<QPair<int, QString>> QXBastView::ContextMenuEntries() const {
         for (int i = 1; i <= 6 && ViewHub::instance().auditEnabled(i); ++i)
             m.append({CMD_AUDIT1 + i - 1, ViewHub::instance().auditText(i)});
     }
+    m.append({CMD_HISTORY, "修改记录"});
     if (current_ <= 1) {
         drop(CMD_FIRST);
         drop(CMD_PREV);
@@ -334,6 +348,7 @@ bool QXBastView::RunCommand(int id) {
     case CMD_REINSTATE: Reinstate(); break;
     case CMD_CALCULATE: Calculate(); break;
     case CMD_PATCHCARD: PatchCard(); break;
+    case CMD_HISTORY: ShowHistory(); break;
     default:
         if (id >= CMD_AUDIT1 && id < CMD_AUDIT1 + 6) {
             AuditStep(id - CMD_AUDIT1 + 1);

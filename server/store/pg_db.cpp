@@ -325,6 +325,28 @@ public:
         primary_.clear();
         translated_.clear();
     }
+    void execNative(std::string_view sql) override { run(std::string(sql).c_str()); }
+    // The history triggers read the writer from settings of the connection. A setting made inside
+    // a transaction goes when it rolls back, so one made there is sent again the next time.
+    void setHistoryContext(const HistoryContext& ctx) override {
+        if (ctx == history_ && historySent_) return;
+        const std::string user = std::to_string(ctx.userId);
+        const char* v[] = {ctx.quiet ? "1" : "0", user.c_str(), ctx.userName.c_str(), ctx.address.c_str()};
+        PGresult* r = PQexecParams(conn_,
+                                   "SELECT set_config('virud.history_quiet', $1, false), set_config('virud.history_user', $2, false), "
+                                   "set_config('virud.history_name', $3, false), set_config('virud.history_address', $4, false)",
+                                   4, nullptr, v, nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+        std::string msg = ok ? "" : PQresultErrorMessage(r);
+        PQclear(r);
+        if (!ok) {
+            historySent_ = false;
+            recover();
+            throw DbError(msg);
+        }
+        history_ = ctx;
+        historySent_ = !inTransaction();
+    }
     bool tryHold(int64_t key) override {
         auto v = scalarInt("SELECT CASE WHEN pg_try_advisory_lock(?) THEN 1 ELSE 0 END", key);
         return v && *v == 1;
@@ -396,6 +418,7 @@ private:
     void recover() {
         if (PQstatus(conn_) == CONNECTION_BAD) {
             PQreset(conn_);
+            historySent_ = false;
             prepared_.clear();
         }
     }
@@ -472,6 +495,7 @@ private:
     void checkGuarded(const pg::Translated& t);
 
     const ReadGuard* guard_ = nullptr;
+    bool historySent_ = false;
     PGconn* conn_ = nullptr;
     std::unordered_map<std::string, Entry> translated_;
     std::unordered_map<std::string, std::string> prepared_; // text and parameter kinds -> name
