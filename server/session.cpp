@@ -13,8 +13,24 @@
 
 #include "net/gbk.h"
 #include "server/server.h"
+#include "server/store/history.h"
 
 namespace virud {
+namespace {
+
+// The connection may have served someone else last: what it writes now is this session's.
+void writeAs(store::Database& db, CurrentUser& user, const std::string& peer) {
+    store::HistoryContext h;
+    if (user.id > 0) {
+        h.userId = user.id;
+        if (user.name.empty()) user.name = db.scalarText("SELECT name FROM users WHERE id=?", user.id).value_or("");
+        h.userName = user.name;
+    }
+    h.address = peer;
+    store::setHistoryContext(db, h);
+}
+
+} // namespace
 
 Ctx::Ctx(Session& s, const net::NetPacket& r, std::string b) : req(r), bytes(std::move(b)), s_(s) {
     text = net::fromGbkLossy(std::string_view(bytes.c_str()));
@@ -195,22 +211,9 @@ store::Database& Session::db() {
     if (!db_) {
         db_ = cfg_.pool->acquire();
         if (!db_) throw store::DbError("no database connection");
-        applyHistoryContext();
+        writeAs(*db_, user_, peer_);
     }
     return *db_;
-}
-
-// The connection may have served someone else last: what it writes now is this session's.
-void Session::applyHistoryContext() {
-    if (!db_) return;
-    store::HistoryContext h;
-    if (user_.id > 0) {
-        h.userId = user_.id;
-        if (user_.name.empty()) user_.name = db_->scalarText("SELECT name FROM users WHERE id=?", user_.id).value_or("");
-        h.userName = user_.name;
-    }
-    h.address = peer_;
-    db_->setHistoryContext(h);
 }
 
 void Session::releaseDb() {
@@ -225,7 +228,7 @@ void Session::setUser(int id, int level) {
         user_.enabled = true;
     }
     loggedIn_ = id > 0;
-    applyHistoryContext();
+    if (db_) writeAs(*db_, user_, peer_);
 }
 
 void Session::refreshUser() {
@@ -241,7 +244,7 @@ void Session::refreshUser() {
     user_.enabled = true;
     if (user_.name != st->text(2)) {
         user_.name = st->text(2);
-        applyHistoryContext();
+        writeAs(*db_, user_, peer_);
     }
 }
 

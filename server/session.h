@@ -151,7 +151,6 @@ private:
     bool handle(net::NetPacket& p);
     bool waitForRequest();
     void refreshUser();
-    void applyHistoryContext();
 
     const ServerConfig& cfg_;
     net::Connection conn_;

@@ -154,7 +154,7 @@ void dailyCompute(Ctx& c) {
         return;
     }
     // The job writes on a connection of its own, in the name of who started it.
-    db->setHistoryContext(c.db().historyContext());
+    store::setHistoryContext(*db, store::historyContext(c.db()));
     const std::string span = recordMode ? "所选记录" : dateText(r.firstDay) + "~" + dateText(r.lastDay);
     bool started = DailyJob::instance().start([db, r, span] {
         std::fprintf(stderr, "virud: daily attendance started\n");

@@ -18,17 +18,6 @@ struct DbError : std::runtime_error {
 
 using Value = std::variant<std::monostate, int64_t, double, std::string>;
 
-// Who is writing through a connection, for the change history its triggers keep. A connection
-// nobody set one on writes as the server itself (user 0). Quiet connections (seeding, migrations,
-// computations that record one entry per run themselves) leave no entry per row.
-struct HistoryContext {
-    int64_t userId = 0;
-    std::string userName;
-    std::string address;
-    bool quiet = false;
-    bool operator==(const HistoryContext&) const = default;
-};
-
 class Statement {
 public:
     virtual ~Statement() = default;
@@ -81,13 +70,6 @@ public:
     }
     virtual bool inTransaction() { return false; }
 
-    // The writer the change history names for what this connection writes from now on.
-    virtual void setHistoryContext(const HistoryContext& ctx) { history_ = ctx; }
-    const HistoryContext& historyContext() const { return history_; }
-    // A text in the backend's own dialect, run as it is (several statements, no parameters):
-    // for what the portable SQL cannot say, such as trigger bodies.
-    virtual void execNative(std::string_view sql) { exec(sql); }
-
     // Several servers may share one PostgreSQL database: one of them migrates and seeds while
     // the others wait (a no-op on SQLite, whose file lock already does this).
     virtual void holdSchemaLock(bool hold) { (void)hold; }
@@ -130,9 +112,6 @@ public:
         st->step();
         return changes();
     }
-
-protected:
-    HistoryContext history_;
 };
 
 // Rolls back unless committed; keeps each batch record in its own transaction.

@@ -4,10 +4,13 @@
 #include <cctype>
 #include <ctime>
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace store {
 namespace {
+
+void execNative(Database& db, std::string_view sql);
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -238,7 +241,7 @@ std::string joined(const std::vector<std::string>& v) {
 }
 
 void installPostgres(Database& db) {
-    db.execNative(kPgFunctions);
+    execNative(db, kPgFunctions);
     std::vector<std::string> tables;
     {
         auto st = db.prepare("SELECT c.relname FROM pg_class c JOIN pg_namespace s ON s.oid = c.relnamespace "
@@ -279,7 +282,7 @@ void installPostgres(Database& db) {
         script += "CREATE TRIGGER virud_history AFTER INSERT OR UPDATE OR DELETE ON " + quoteName(table) +
                   " FOR EACH ROW EXECUTE FUNCTION virud_history_row(" + call + ");\n";
     }
-    if (!script.empty()) db.execNative(script);
+    if (!script.empty()) execNative(db, script);
 }
 
 std::string nowText() {
@@ -291,7 +294,58 @@ std::string nowText() {
     return buf;
 }
 
+struct Registered {
+    HistoryContext ctx;
+    HistoryHooks hooks;
+};
+
+// Connections by address. A connection is used by one thread at a time; the lock guards the map
+// against connections opened and closed on other threads.
+std::mutex& registryLock() {
+    static std::mutex m;
+    return m;
+}
+std::map<const Database*, Registered>& registry() {
+    static std::map<const Database*, Registered> r;
+    return r;
+}
+Registered* find(const Database* db) {
+    std::lock_guard l(registryLock());
+    auto it = registry().find(db);
+    return it == registry().end() ? nullptr : &it->second;
+}
+
+void execNative(Database& db, std::string_view sql) {
+    Registered* r = find(&db);
+    if (r && r->hooks.native) r->hooks.native(sql);
+    else db.exec(sql);
+}
+
 } // namespace
+
+const HistoryContext* registerHistoryConnection(const Database* db, HistoryHooks hooks) {
+    std::lock_guard l(registryLock());
+    auto& r = registry()[db];
+    r = Registered{HistoryContext{}, std::move(hooks)};
+    return &r.ctx;
+}
+
+void unregisterHistoryConnection(const Database* db) {
+    std::lock_guard l(registryLock());
+    registry().erase(db);
+}
+
+void setHistoryContext(Database& db, const HistoryContext& ctx) {
+    Registered* r = find(&db);
+    if (!r) return;
+    if (r->hooks.apply) r->hooks.apply(ctx);
+    r->ctx = ctx;
+}
+
+HistoryContext historyContext(Database& db) {
+    Registered* r = find(&db);
+    return r ? r->ctx : HistoryContext{};
+}
 
 bool historyExcluded(std::string_view table) {
     const std::string t = lower(table);
@@ -326,7 +380,7 @@ void recordHistory(Database& db, std::string_view table, std::string_view record
         json += jsonString(name) + ":[null," + jsonString(value) + "]";
     }
     json += "}";
-    const HistoryContext& who = db.historyContext();
+    const HistoryContext who = historyContext(db);
     db.run("INSERT INTO change_history(Chg_Table, Chg_RecordId, Chg_UserId, Chg_UserName, Chg_Address, Chg_Time, "
            "Chg_Kind, Chg_Fields) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
            std::string(table), std::string(recordId), who.userId, who.userName, who.address, nowText(),

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "server/store/database.h"
+#include "server/store/history.h"
 #include "server/store/pg_dialect.h"
 
 namespace store {
@@ -250,8 +251,11 @@ public:
         std::snprintf(zone, sizeof zone, "SET TIME ZONE INTERVAL '%+03ld:%02ld' HOUR TO MINUTE", off / 60, std::labs(off % 60));
         run(zone);
         run("SET client_encoding = 'UTF8'");
+        registerHistoryConnection(this, {[this](const HistoryContext& h) { applyHistory(h); },
+                                         [this](std::string_view sql) { run(std::string(sql).c_str()); }});
     }
     ~PgDatabase() override {
+        unregisterHistoryConnection(this);
         if (conn_) PQfinish(conn_);
     }
 
@@ -325,11 +329,10 @@ public:
         primary_.clear();
         translated_.clear();
     }
-    void execNative(std::string_view sql) override { run(std::string(sql).c_str()); }
     // The history triggers read the writer from settings of the connection. A setting made inside
     // a transaction goes when it rolls back, so one made there is sent again the next time.
-    void setHistoryContext(const HistoryContext& ctx) override {
-        if (ctx == history_ && historySent_) return;
+    void applyHistory(const HistoryContext& ctx) {
+        if (ctx == historySent_ && historyCurrent_) return;
         const std::string user = std::to_string(ctx.userId);
         const char* v[] = {ctx.quiet ? "1" : "0", user.c_str(), ctx.userName.c_str(), ctx.address.c_str()};
         PGresult* r = PQexecParams(conn_,
@@ -340,12 +343,12 @@ public:
         std::string msg = ok ? "" : PQresultErrorMessage(r);
         PQclear(r);
         if (!ok) {
-            historySent_ = false;
+            historyCurrent_ = false;
             recover();
             throw DbError(msg);
         }
-        history_ = ctx;
-        historySent_ = !inTransaction();
+        historySent_ = ctx;
+        historyCurrent_ = !inTransaction();
     }
     bool tryHold(int64_t key) override {
         auto v = scalarInt("SELECT CASE WHEN pg_try_advisory_lock(?) THEN 1 ELSE 0 END", key);
@@ -418,7 +421,7 @@ private:
     void recover() {
         if (PQstatus(conn_) == CONNECTION_BAD) {
             PQreset(conn_);
-            historySent_ = false;
+            historyCurrent_ = false;
             prepared_.clear();
         }
     }
@@ -495,7 +498,8 @@ private:
     void checkGuarded(const pg::Translated& t);
 
     const ReadGuard* guard_ = nullptr;
-    bool historySent_ = false;
+    HistoryContext historySent_;
+    bool historyCurrent_ = false;
     PGconn* conn_ = nullptr;
     std::unordered_map<std::string, Entry> translated_;
     std::unordered_map<std::string, std::string> prepared_; // text and parameter kinds -> name

@@ -129,11 +129,13 @@ public:
              "PRAGMA mmap_size=1073741824;");
         // The history triggers ask the connection who is writing; they belong to the connection
         // (temporary), so a tool that opens the file without this function still writes.
-        sqlite3_create_function_v2(db_, "virud_history", 1, SQLITE_UTF8, this, &SqliteDatabase::historyValue, nullptr,
-                                   nullptr, nullptr);
+        history_ = registerHistoryConnection(this, {});
+        sqlite3_create_function_v2(db_, "virud_history", 1, SQLITE_UTF8, const_cast<HistoryContext*>(history_),
+                                   &SqliteDatabase::historyValue, nullptr, nullptr, nullptr);
         installHistory(*this);
     }
     ~SqliteDatabase() override {
+        unregisterHistoryConnection(this);
         cache_->close();
         // Lets SQLite refresh the statistics of tables this connection used, as it advises.
         sqlite3_exec(db_, "PRAGMA analysis_limit=400; PRAGMA optimize;", nullptr, nullptr, nullptr);
@@ -196,8 +198,7 @@ private:
     // virud_history(0): 1 while the connection is quiet; 1: user id; 2: user name; 3: address;
     // 4: the time of the write.
     static void historyValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
-        const auto* self = static_cast<SqliteDatabase*>(sqlite3_user_data(ctx));
-        const HistoryContext& h = self->history_;
+        const HistoryContext& h = *static_cast<const HistoryContext*>(sqlite3_user_data(ctx));
         switch (sqlite3_value_int(argv[0])) {
         case 0: sqlite3_result_int(ctx, h.quiet ? 1 : 0); break;
         case 1: sqlite3_result_int64(ctx, h.userId); break;
@@ -224,6 +225,7 @@ private:
         }
     }
     const ReadGuard* guard_ = nullptr;
+    const HistoryContext* history_ = nullptr;
     // True when the remembered totals still describe the data; forgets them otherwise.
     bool stillCurrent() {
         int64_t version = 0;

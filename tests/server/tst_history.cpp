@@ -17,6 +17,7 @@
 #include "net/records/payroll.h"
 #include "net/rowstream.h"
 #include "server/store/database.h"
+#include "server/store/history.h"
 #include "support/server_db.h"
 
 using testing_support::ClientSession;
@@ -318,7 +319,7 @@ TEST_F(History, ReadsKeepToRightsAndDepartments) {
     for (int64_t e : {*inside, *outside}) {
         store::HistoryContext who;
         who.userName = "fixture";
-        db->setHistoryContext(who);
+        store::setHistoryContext(*db, who);
         db->run("UPDATE employees SET Phone=COALESCE(Phone, '') || '9' WHERE EmpId=?", e);
     }
 

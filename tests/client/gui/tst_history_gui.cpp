@@ -27,6 +27,7 @@
 #include "net/exchange.h"
 #include "net/gbk.h"
 #include "net/records/payroll.h"
+#include "server/store/history.h"
 #include "support/context_login.h"
 #include "support/server_db.h"
 #include "support/server_process.h"
@@ -181,7 +182,7 @@ private slots:
         store::HistoryContext who;
         who.userId = 1;
         who.userName = "admin";
-        db->setHistoryContext(who);
+        store::setHistoryContext(*db, who);
         db->run("UPDATE employees SET Phone='13900009999' WHERE EmpId=?", emp);
 
         Dlg_Tpl_Emp dlg(nullptr, static_cast<int32_t>(emp));
