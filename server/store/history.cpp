@@ -148,7 +148,7 @@ std::string sqliteTrigger(const TableShape& t, const std::string& kind) {
     std::string fields = parts.empty() ? "'{}'" : "'{' || substr(" + parts + ", 2) || '}'";
     return "CREATE TEMP TRIGGER " + quoteName("history_" + t.name + "_" + (add ? "add" : del ? "delete" : "change")) +
            " AFTER " + event + " ON main." + quoteName(t.name) + " WHEN " + when +
-           " BEGIN INSERT INTO main.change_history(Chg_Table, Chg_RecordId, Chg_UserId, Chg_UserName, Chg_Address, "
+           " BEGIN INSERT INTO change_history(Chg_Table, Chg_RecordId, Chg_UserId, Chg_UserName, Chg_Address, "
            "Chg_Time, Chg_Kind, Chg_Fields) VALUES(" +
            quoteText(t.name) + ", " + sqliteRecordId(t, del ? "old" : "new") +
            ", virud_history(1), virud_history(2), virud_history(3), virud_history(4), " + quoteText(kind) + ", " +

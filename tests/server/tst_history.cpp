@@ -14,6 +14,7 @@
 #include "client_session.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
+#include "net/records/employee.h"
 #include "net/records/payroll.h"
 #include "net/rowstream.h"
 #include "server/store/database.h"
@@ -257,19 +258,19 @@ TEST_F(History, ARecordsHistoryShowsEachChangeNewestFirstAndItsAudits) {
     a.selector = 73;
     a.length = 1;
     ASSERT_TRUE(net::RoundTrip(admin->conn, a));
-    if (a.status == 0) {
-        net::NetPacket u(0x05, 0x0A);
-        u.status = id;
-        u.selector = 73;
-        u.length = 1;
-        ASSERT_TRUE(net::RoundTrip(admin->conn, u));
-        ASSERT_EQ(u.status, 0) << u.payloadStr();
-        rows = recordHistory(*admin, 73, id);
-        ASSERT_GE(rows.size(), 2u);
-        EXPECT_EQ(rows[0][3], "撤消审核");
-        EXPECT_EQ(rows[1][3], "审核");
-        EXPECT_EQ(rows[1][6], "1");
-    }
+    ASSERT_EQ(a.status, 0) << a.payloadStr();
+    net::NetPacket u(0x05, 0x0A);
+    u.status = id;
+    u.selector = 73;
+    u.length = 1;
+    ASSERT_TRUE(net::RoundTrip(admin->conn, u));
+    ASSERT_EQ(u.status, 0) << u.payloadStr();
+    rows = recordHistory(*admin, 73, id);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0][3], "撤消审核");
+    EXPECT_EQ(rows[0][1], "admin");
+    EXPECT_EQ(rows[1][3], "审核");
+    EXPECT_EQ(rows[1][6], "1");
 
     // Deleted, the record keeps its history for those who see every department.
     net::NetPacket del(0x30, 0x02);

@@ -26,6 +26,7 @@
 #include "client/views/recordviews.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
+#include "net/records/employee.h"
 #include "net/records/payroll.h"
 #include "server/store/history.h"
 #include "support/context_login.h"
