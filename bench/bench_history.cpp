@@ -79,13 +79,7 @@ int main(int argc, char** argv) {
     auto with = open(dir + "/bench_history_on.db");
     auto without = open(dir + "/bench_history_off.db");
     // The baseline connection loses its triggers: its writes cost what they cost before the history.
-    {
-        std::vector<std::string> names;
-        auto st = without->prepare("SELECT name FROM sqlite_temp_master WHERE type='trigger' AND name LIKE 'history^_%' ESCAPE '^'");
-        while (st->step()) names.push_back(st->text(0));
-        st.reset();
-        for (const auto& n : names) without->exec("DROP TRIGGER temp.\"" + n + "\"");
-    }
+    store::removeHistoryTriggers(*without);
     store::HistoryContext who;
     who.userId = 1;
     who.userName = "admin";

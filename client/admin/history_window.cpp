@@ -72,7 +72,7 @@ HistoryWindow::HistoryWindow(QWidget* parent)
     connect(m_export, &QPushButton::clicked, this, [this] { exportToWorkbook(); });
 }
 
-bool HistoryWindow::open() {
+bool HistoryWindow::load() {
     std::vector<core::HistoryTable> tables;
     if (!core::FetchHistoryTables(ctx(), tables)) return false;
     m_table->clear();
@@ -143,5 +143,5 @@ void OpenHistoryWindow(QWidget* parent) {
         return;
     }
     HistoryWindow w(parent);
-    if (w.open()) w.exec();
+    if (w.load()) w.exec();
 }

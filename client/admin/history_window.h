@@ -18,7 +18,7 @@ class HistoryWindow : public QDialog {
 public:
     explicit HistoryWindow(QWidget* parent = nullptr);
     // Fills the table list and the first page; false once the failure has been reported.
-    bool open();
+    bool load();
     // Runs the filter as the controls say.
     bool query();
     // Writes what is listed to a workbook and opens it; false when nothing was written.

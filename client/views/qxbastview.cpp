@@ -17,6 +17,21 @@ namespace {
 core::ClientContext& ctx() { return core::clientContext(); }
 // The view that fetched audit state last, so a second click on the same row fetches nothing.
 const QXBastView* g_lastAuditView = nullptr;
+// "修改记录": the chosen record's change history.
+constexpr int kCmdHistory = 40211;
+
+// Opens the history of the marked (else the first checked) record.
+void showHistory(QXBastView& view) {
+    const int mark = view.GetSelectionMark();
+    const auto ids = view.ChosenIds();
+    const long id = mark >= 0 ? static_cast<long>(view.GetItemData(mark)) : ids.empty() ? 0 : static_cast<long>(ids.front());
+    if (id <= 0) {
+        ctx().OutputMessage(net::MsgTip, "修改记录 请选择记录");
+        return;
+    }
+    RecordHistoryDialog dlg(view.viewType(), static_cast<int32_t>(id), &view);
+    if (dlg.loaded()) dlg.exec();
+}
 } // namespace
 
 QXBastView::QXBastView(QWidget* parent) : DListView(parent) {
@@ -227,18 +242,6 @@ void QXBastView::AuditStep(int step) {
     if (r.succeeded > 0 && !core::KeyFieldOf(viewType_)) queryPage(current_ > 0 ? current_ : 1, true);
 }
 
-void QXBastView::ShowHistory() {
-    const int mark = GetSelectionMark();
-    auto ids = ChosenIds();
-    const long id = mark >= 0 ? static_cast<long>(GetItemData(mark)) : ids.empty() ? 0 : static_cast<long>(ids.front());
-    if (id <= 0) {
-        ctx().OutputMessage(net::MsgTip, "修改记录 请选择记录");
-        return;
-    }
-    RecordHistoryDialog dlg(viewType_, static_cast<int32_t>(id), this);
-    if (dlg.loaded()) dlg.exec();
-}
-
 void QXBastView::cellClicked(const QModelIndex& index) {
     DListView::cellClicked(index);
     becomeCurrent();
@@ -284,7 +287,7 @@ QList<QPair<int, QString>> QXBastView::ContextMenuEntries() const {
         for (int i = 1; i <= 6 && ViewHub::instance().auditEnabled(i); ++i)
             m.append({CMD_AUDIT1 + i - 1, ViewHub::instance().auditText(i)});
     }
-    m.append({CMD_HISTORY, "修改记录"});
+    m.append({kCmdHistory, "修改记录"});
     if (current_ <= 1) {
         drop(CMD_FIRST);
         drop(CMD_PREV);
@@ -348,7 +351,7 @@ bool QXBastView::RunCommand(int id) {
     case CMD_REINSTATE: Reinstate(); break;
     case CMD_CALCULATE: Calculate(); break;
     case CMD_PATCHCARD: PatchCard(); break;
-    case CMD_HISTORY: ShowHistory(); break;
+    case kCmdHistory: showHistory(*this); break;
     default:
         if (id >= CMD_AUDIT1 && id < CMD_AUDIT1 + 6) {
             AuditStep(id - CMD_AUDIT1 + 1);

@@ -12,8 +12,7 @@
 enum ViewCommand {
     CMD_REFRESH = 40180, CMD_FIRST, CMD_LAST, CMD_PREV, CMD_NEXT, CMD_SELECTALL, CMD_INVERT, CMD_SETTING,
     CMD_EXTEND, CMD_EXPORT, CMD_ADD, CMD_MODIFY, CMD_DELETE, CMD_CALCULATE, CMD_PATCHCARD, CMD_AUDIT1,
-    CMD_REINSTATE = 40058,
-    CMD_HISTORY = 40211 // "修改记录": the chosen record's change history
+    CMD_REINSTATE = 40058
 };
 
 class QXBastView : public DListView {
@@ -43,8 +42,6 @@ public:
     bool LoadColumns();
     void DeleteRecords();
     void AuditStep(int step);
-    // Opens "修改记录" for the marked (else the first checked) record.
-    void ShowHistory();
     // Runs a context-menu or pane command by its id; false for unknown ids. A command whose
     // form is not built yet says so instead.
     bool RunCommand(int id);

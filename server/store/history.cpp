@@ -372,6 +372,18 @@ void installHistory(Database& db) {
     else installSqlite(db);
 }
 
+void removeHistoryTriggers(Database& db) {
+    if (db.backend() == "postgres") return;
+    std::vector<std::string> names;
+    {
+        auto st = db.prepare("SELECT name FROM sqlite_temp_master WHERE type='trigger' AND name LIKE 'history^_%' ESCAPE '^'");
+        while (st->step()) names.push_back(st->text(0));
+    }
+    std::string script;
+    for (const auto& n : names) script += "DROP TRIGGER IF EXISTS temp." + quoteName(n) + ";\n";
+    if (!script.empty()) db.exec(script);
+}
+
 void recordHistory(Database& db, std::string_view table, std::string_view recordId, std::string_view kind,
                    const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string json = "{";

@@ -48,6 +48,9 @@ bool historyExcluded(std::string_view table);
 // exists. SQLite keeps them per connection (they call back into the connection for the writer),
 // so every connection runs this once it is open; PostgreSQL keeps them in the database.
 void installHistory(Database& db);
+// Takes this connection's SQLite triggers away, so that a migration may drop or change columns
+// they name; installHistory puts them back. PostgreSQL's need not go (they name no column).
+void removeHistoryTriggers(Database& db);
 
 // Writes one entry for what the triggers cannot see as such: an audit step, a computation run.
 // fields holds (name, value) pairs; they are stored as new values.

@@ -12,6 +12,9 @@ int migrate(Database& db, const std::vector<Migration>& list) {
     {
         // What migrations move between tables is the schema's own doing, not anybody's change.
         QuietHistory quiet(db);
+        bool pending = false;
+        for (const auto& m : list) pending = pending || !db.scalarInt("SELECT 1 FROM schema_version WHERE version = ?", m.number);
+        if (pending) removeHistoryTriggers(db);
         // Each migration is looked up by its own number rather than compared with the highest one
         // applied: branches that land in another order than their numbers still reach every database.
         for (const auto& m : list) {

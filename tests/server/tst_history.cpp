@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <ctime>
 #include <map>
 #include <string>
@@ -19,6 +21,7 @@
 #include "net/rowstream.h"
 #include "server/store/database.h"
 #include "server/store/history.h"
+#include "server/store/migrate.h"
 #include "support/server_db.h"
 
 using testing_support::ClientSession;
@@ -361,6 +364,39 @@ TEST_F(History, ReadsKeepToRightsAndDepartments) {
     // A time range in the past matches none of them; one reaching today matches all.
     EXPECT_TRUE(list(*admin, "fixture", "", "2000-01-01\n2000-12-31", &status).empty());
     EXPECT_EQ(list(*admin, "fixture", "", "2000-01-01\n" + nowText().substr(0, 10), &status).size(), all.size());
+}
+
+// Later migrations may drop, rename and rebuild what the triggers name; afterwards the triggers
+// follow the tables as they are.
+TEST(HistorySchema, TriggersFollowMigrationsThatChangeTables) {
+    const std::string path = std::filesystem::temp_directory_path() / ("history-schema-" + std::to_string(::getpid()) + ".db");
+    for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(path + s);
+    {
+        auto db = store::openSqlite(path);
+        store::migrate(*db);
+        const std::vector<store::Migration> later = {
+            {9001, "9001_drop.sql", "ALTER TABLE departments DROP COLUMN Dep_Head;"},
+            {9002, "9002_memo.sql", "CREATE TABLE memo(Memo_Id INTEGER PRIMARY KEY, Memo_Text TEXT);"},
+            {9003, "9003_rebuild.sql",
+             "CREATE TABLE memo_new(Memo_Id INTEGER PRIMARY KEY, Memo_Text TEXT, Memo_Note TEXT);"
+             "INSERT INTO memo_new(Memo_Id, Memo_Text) SELECT Memo_Id, Memo_Text FROM memo;"
+             "DROP TABLE memo; ALTER TABLE memo_new RENAME TO memo;"},
+        };
+        EXPECT_EQ(store::migrate(*db, later), 3);
+        db->run("INSERT INTO departments(Dep_Id, Dep_Name) VALUES(5, '新部门')");
+        db->run("INSERT INTO memo(Memo_Id, Memo_Text, Memo_Note) VALUES(7, '备忘', '新列')");
+        auto fields = db->scalarText("SELECT Chg_Fields FROM change_history WHERE Chg_Table='departments' AND Chg_RecordId='5'");
+        ASSERT_TRUE(fields);
+        EXPECT_EQ(fields->find("Dep_Head"), std::string::npos);
+        fields = db->scalarText("SELECT Chg_Fields FROM change_history WHERE Chg_Table='memo' AND Chg_RecordId='7'");
+        ASSERT_TRUE(fields);
+        EXPECT_NE(fields->find("\"Memo_Note\":[null,\"新列\"]"), std::string::npos) << *fields;
+        // A connection opened afterwards has the same triggers.
+        auto other = store::openSqlite(path);
+        other->run("UPDATE departments SET Dep_Name='改名' WHERE Dep_Id=5");
+        EXPECT_EQ(other->scalarInt("SELECT COUNT(*) FROM change_history WHERE Chg_Table='departments' AND Chg_RecordId='5'"), 2);
+    }
+    for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(path + s);
 }
 
 } // namespace

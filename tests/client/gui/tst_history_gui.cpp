@@ -35,6 +35,9 @@
 
 namespace {
 
+// The record views' "修改记录" command.
+constexpr int kHistoryCommand = 40211;
+
 // Runs check on the next modal window of type W once it shows, then closes it with Escape.
 template <class W> void onNextModal(std::function<void(W*)> check, bool* seen) {
     auto* timer = new QTimer;
@@ -136,7 +139,7 @@ private slots:
         }
         QVERIFY2(row >= 0, "the adjustment is listed");
         view.SetSelectionMark(row);
-        QVERIFY(view.ContextMenuEntries().contains(qMakePair(int(CMD_HISTORY), QStringLiteral("修改记录"))));
+        QVERIFY(view.ContextMenuEntries().contains(qMakePair(kHistoryCommand, QStringLiteral("修改记录"))));
 
         bool shown = false;
         onNextModal<RecordHistoryDialog>(
@@ -215,7 +218,7 @@ private slots:
 
         QVERIFY(login("admin"));
         HistoryWindow w;
-        QVERIFY(w.open());
+        QVERIFY(w.load());
         w.show();
         QVERIFY(w.list()->rowCount() > 0);
         const int tableIndex = w.tableBox()->findData(QStringLiteral("salary_adjust"));
