@@ -226,12 +226,18 @@ CREATE OR REPLACE FUNCTION virud_history_sealed() RETURNS trigger LANGUAGE plpgs
 BEGIN
   RAISE EXCEPTION 'history entries are never changed or deleted';
 END $h$;
-DROP TRIGGER IF EXISTS virud_history_sealed ON change_history;
-CREATE TRIGGER virud_history_sealed BEFORE UPDATE OR DELETE ON change_history
-  FOR EACH ROW EXECUTE FUNCTION virud_history_sealed();
-DROP TRIGGER IF EXISTS virud_history_sealed_all ON change_history;
-CREATE TRIGGER virud_history_sealed_all BEFORE TRUNCATE ON change_history
-  FOR EACH STATEMENT EXECUTE FUNCTION virud_history_sealed();
+DO $h$
+BEGIN
+  -- Other servers on the database write meanwhile: the table is locked only when a seal is missing.
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgrelid = 'change_history'::regclass AND tgname = 'virud_history_sealed') THEN
+    CREATE TRIGGER virud_history_sealed BEFORE UPDATE OR DELETE ON change_history
+      FOR EACH ROW EXECUTE FUNCTION virud_history_sealed();
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgrelid = 'change_history'::regclass AND tgname = 'virud_history_sealed_all') THEN
+    CREATE TRIGGER virud_history_sealed_all BEFORE TRUNCATE ON change_history
+      FOR EACH STATEMENT EXECUTE FUNCTION virud_history_sealed();
+  END IF;
+END $h$;
 )SQL";
 
 std::string joined(const std::vector<std::string>& v) {

@@ -52,6 +52,8 @@ template <class W> void onNextModal(std::function<void(W*)> check, bool* seen) {
         if (!w || !w->isVisible()) return;
         timer->stop();
         timer->deleteLater();
+        // Leaves the window up for a look on a real display (HOLD_MS=3000 under Xvfb).
+        if (const int hold = qEnvironmentVariableIntValue("HOLD_MS"); hold > 0) QTest::qWait(hold);
         check(w);
         *seen = true;
         QTest::keyClick(w, Qt::Key_Escape);
