@@ -3,7 +3,9 @@
 // employee editor's tab shows the employee's changes; the super administrator's window filters
 // the list and exports it to a workbook, and nobody else opens it.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
