@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,8 +179,10 @@ private slots:
                 }
             QFAIL("no 修改记录 in the menu");
         });
+        // What the menu key sends to the focused view.
         view.setFocus();
-        QTest::keyClick(&view, Qt::Key_Menu);
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(20, 20), view.mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(&view, &menuKey);
         QTRY_VERIFY_WITH_TIMEOUT(shown, 10000);
     }
 
