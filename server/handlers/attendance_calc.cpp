@@ -12,6 +12,7 @@
 #include "server/handlers/idlist.h"
 #include "server/handlers/viewdefs.h"
 #include "server/server.h"
+#include "server/store/history.h"
 #include "server/session.h"
 
 namespace virud {
@@ -152,16 +153,27 @@ void dailyCompute(Ctx& c) {
         reply(c, 1, "计算进行中");
         return;
     }
-    bool started = DailyJob::instance().start([db, r] {
+    // The job writes on a connection of its own, in the name of who started it.
+    store::setHistoryContext(*db, store::historyContext(c.db()));
+    const std::string span = recordMode ? "所选记录" : dateText(r.firstDay) + "~" + dateText(r.lastDay);
+    bool started = DailyJob::instance().start([db, r, span] {
         std::fprintf(stderr, "virud: daily attendance started\n");
         int lastShown = -1;
-        auto stats = computeAttendance(*db, r, [&](int done, int total) {
-            int tenth = done * 10 / std::max(total, 1);
-            if (tenth != lastShown) {
-                lastShown = tenth;
-                std::fprintf(stderr, "virud: daily attendance %d/%d employees\n", done, total);
-            }
-        });
+        ComputeStats stats;
+        {
+            // One history entry for the run, not one per day of each employee.
+            store::QuietHistory quiet(*db);
+            stats = computeAttendance(*db, r, [&](int done, int total) {
+                int tenth = done * 10 / std::max(total, 1);
+                if (tenth != lastShown) {
+                    lastShown = tenth;
+                    std::fprintf(stderr, "virud: daily attendance %d/%d employees\n", done, total);
+                }
+            });
+        }
+        store::recordHistory(*db, "attendance", span, "computed",
+                             {{"员工数", std::to_string(stats.employees)}, {"记录数", std::to_string(stats.rows)},
+                              {"保留已审核", std::to_string(stats.skipped)}});
         std::fprintf(stderr, "virud: daily attendance done: %d employees, %d days written, %d audited days kept\n",
                      stats.employees, stats.rows, stats.skipped);
     });
@@ -176,7 +188,14 @@ void monthlyStatistics(Ctx& c) {
         c.error("月份无效 \"" + m + "\"");
         return;
     }
-    int n = computeMonth(c.db(), y, mo);
+    int n = 0;
+    {
+        store::QuietHistory quiet(c.db());
+        n = computeMonth(c.db(), y, mo);
+    }
+    char month[8];
+    std::snprintf(month, sizeof month, "%04d-%02d", y, mo);
+    store::recordHistory(c.db(), "attendance_month", month, "computed", {{"员工数", std::to_string(n)}});
     c.ok("完成, " + std::to_string(n) + " 人");
 }
 
