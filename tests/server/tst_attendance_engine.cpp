@@ -137,9 +137,9 @@ TEST(AttendanceDay, ParametersLimitAndConvert) {
     in.shift = &s;
     for (int m : {hm(7, 55), hm(12, 1), hm(12, 58), hm(19, 0)}) in.punches.push_back({m, false});
     Params p;
-    p.maxRegularHours = 7;
+    p.maxRegular = 7 * 60;
     p.excessMode = 2; // the hour above seven becomes compensatory time
-    p.maxWorkdayOvertimeHours = 1;
+    p.maxWorkdayOvertime = 60;
     p.workdayExcessToComp = true; // the second hour of overtime too
     DayResult r = computeDay(in, p);
     EXPECT_EQ(r.worked, 420);
@@ -149,7 +149,7 @@ TEST(AttendanceDay, ParametersLimitAndConvert) {
     DayInput rest;
     rest.type = DayType::Holiday;
     rest.punches = {{hm(8, 0), false}, {hm(18, 0), true}};
-    p.maxHolidayOvertimeHours = 8;
+    p.maxHolidayOvertime = 8 * 60;
     p.holidayExcessToComp = true;
     p.holidayCompRatio = 3;
     r = computeDay(rest, p);
