@@ -188,3 +188,23 @@ TEST_F(Month, LatenessBeyondTheLimitIsAbsenceAndEveryDayHasItsReason) {
     EXPECT_EQ(st->f64(2), 0);
     EXPECT_EQ(st->text(3), "班1 上班 08:25 迟到 25 分钟, 超过 20 分钟按旷工计; 班2 下班 20:00, 晚于下班 180 分钟 无加班单, 不计加班");
 }
+
+// A day painted with a company's own date type follows the type's kind: a company event on a
+// Monday that is a day off is a rest day, not a working day with everything missed.
+TEST_F(Month, APaintedCompanyDayFollowsItsKind) {
+    db->exec("UPDATE ext_parameters SET Par_Value='2024-01-01' WHERE Par_Key='attendance.start_date';"
+             "INSERT INTO date_types(Dt_Id, Dt_Name, Dt_Kind) VALUES(9, '公司年会', 1), (10, '年会筹备', 0);"
+             "INSERT INTO calendar_days(Cal_Date, Dt_Id) VALUES('2025-03-03', 9), ('2025-03-08', 10);");
+    compute(dayNumber(2025, 3, 3), dayNumber(2025, 3, 8));
+    auto st = db->prepare("SELECT Att_Date, Att_DayType, Att_Absent FROM attendance WHERE EmpId=1 AND Att_Date IN "
+                          "('2025-03-03', '2025-03-04', '2025-03-08') ORDER BY Att_Date");
+    const char* expect[][3] = {{"2025-03-03", "休息日", "0"},   // the event, no punches, nothing missed
+                               {"2025-03-04", "工作日", "480"}, // an ordinary Tuesday without punches
+                               {"2025-03-08", "工作日", "480"}}; // a Saturday made a working day
+    for (auto& e : expect) {
+        ASSERT_TRUE(st->step()) << e[0];
+        EXPECT_EQ(st->text(0), e[0]);
+        EXPECT_EQ(st->text(1), e[1]) << e[0];
+        EXPECT_EQ(st->text(2), e[2]) << e[0];
+    }
+}
