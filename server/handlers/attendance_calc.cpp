@@ -244,7 +244,7 @@ void monthlyStatistics(Ctx& c) {
 void punchesOfRecord(Ctx& c) {
     if (!needRight(c, 42, 4)) return;
     auto st = c.db().prepare("SELECT a.EmpId, a.Att_Date, COALESCE((SELECT s.Ban_Night FROM shifts s WHERE "
-                             "s.Ban_Name=a.Att_Shift), 0) FROM attendance a WHERE a.Att_Id=?");
+                             "s.Ban_Name=a.Att_Shift), 0), a.Att_Reason FROM attendance a WHERE a.Att_Id=?");
     st->args(c.req.status);
     if (!st->step()) {
         c.error("记录不存在");
@@ -270,6 +270,14 @@ void punchesOfRecord(Ctx& c) {
         if (wire.size() + g.size() + 1 > net::kMaxBlock) break;
         wire += g;
         wire.push_back('\0');
+    }
+    // The reasons the computation gave for the day follow its punches.
+    if (!st->isNull(3) && !st->text(3).empty()) {
+        std::string g = net::toGbk("计算说明: " + st->text(3));
+        if (wire.size() + g.size() + 1 <= net::kMaxBlock) {
+            wire += g;
+            wire.push_back('\0');
+        }
     }
     net::NetPacket r;
     r.status = 1;
