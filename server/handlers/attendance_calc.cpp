@@ -35,6 +35,9 @@ public:
         if (running_) return false;
         if (thread_.joinable()) thread_.join();
         running_ = true;
+        // Whoever asks from now on hears of this computation, not of the one before.
+        state_ = State{};
+        state_.running = true;
         thread_ = std::thread([this, w = std::move(work)] {
             try {
                 w();
@@ -59,11 +62,6 @@ public:
     void progress(int done, int total) {
         std::lock_guard<std::mutex> l(mu_);
         state_.done = done, state_.total = total;
-    }
-    void begin() {
-        std::lock_guard<std::mutex> l(mu_);
-        state_ = State{};
-        state_.running = true;
     }
     void end(int employees, int days, int kept, std::string failure) {
         std::lock_guard<std::mutex> l(mu_);
@@ -182,7 +180,6 @@ void dailyCompute(Ctx& c) {
     }
     bool started = DailyJob::instance().start([db, r] {
         auto& job = DailyJob::instance();
-        job.begin();
         std::fprintf(stderr, "virud: daily attendance started\n");
         int lastShown = -1;
         try {
