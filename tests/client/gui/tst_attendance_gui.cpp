@@ -89,10 +89,10 @@ private slots:
         QVERIFY(dlg.OnInitDialog());
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        dlg.yearCombo()->setCurrentText("2031");
+        const std::string year = dlg.yearCombo()->currentText().toStdString();
         dlg.monthCombo()->setFocus();
         dlg.monthCombo()->setCurrentIndex(0);
-        QTest::keyClick(dlg.monthCombo(), Qt::Key_Down); // January -> February 2031
+        QTest::keyClick(dlg.monthCombo(), Qt::Key_Down); // January -> February
         QCOMPARE(dlg.monthCombo()->currentText(), QString("02"));
         QCOMPARE(dlg.kindCombo()->currentText(), QString("休息日")); // the default kind
         dlg.kindCombo()->setFocus();
@@ -110,12 +110,12 @@ private slots:
         const int k = static_cast<int>(dlg.dateTypes().size()) - 1;
         dlg.beginRename(k);
         dlg.renameEdit()->clear();
-        QTest::keyClicks(dlg.renameEdit(), QStringLiteral("公司年会公司年会公司年会"));
+        dlg.renameEdit()->insert(QStringLiteral("公司年会公司年会公司年会")); // typed through an input method
         QTest::keyClick(dlg.renameEdit(), Qt::Key_Return);
         QVERIFY(said("类型名不能超过20个字节"));
         dlg.beginRename(k);
         dlg.renameEdit()->clear();
-        QTest::keyClicks(dlg.renameEdit(), QStringLiteral("公司年会"));
+        dlg.renameEdit()->insert(QStringLiteral("公司年会"));
         QTest::keyClick(dlg.renameEdit(), Qt::Key_Return);
         QCOMPARE(QString::fromStdString(dlg.dateTypes().back().name), QString("公司年会"));
 
@@ -124,12 +124,12 @@ private slots:
         QCOMPARE(dlg.currentType(), k);
         int third = -1;
         for (int i = 0; i < 42; ++i)
-            if (dlg.cells()[i].date == "20310203") third = i;
+            if (dlg.cells()[i].date == year + "0203") third = i;
         QVERIFY(third >= 0);
         QTest::mouseClick(&dlg, Qt::LeftButton, {}, Dlg_Calender::cellRect(third).center());
         QCOMPARE(dlg.cells()[third].type, k);
         QTest::mouseClick(button(&dlg, "保存"), Qt::LeftButton);
-        QCOMPARE(text("SELECT Dt_Id FROM calendar_days WHERE Cal_Date='2031-02-03'"), std::to_string(added.id));
+        QCOMPARE(text("SELECT Dt_Id FROM calendar_days WHERE Cal_Date='" + year + "-02-03'"), std::to_string(added.id));
 
         // Deleting asks, names the type, its kind and its days; "no" keeps everything.
         QString asked;
@@ -145,7 +145,7 @@ private slots:
         dlg.confirm = [](const QString&) { return true; };
         dlg.deleteDateType(k);
         QCOMPARE(dlg.dateTypes().size(), before);
-        QCOMPARE(text("SELECT COUNT(*) FROM calendar_days WHERE Cal_Date='2031-02-03'"), std::string("0"));
+        QCOMPARE(text("SELECT COUNT(*) FROM calendar_days WHERE Cal_Date='" + year + "-02-03'"), std::string("0"));
     }
 
     // The "夜班" box ticked while a new name is typed belongs to the new shift; a right-click on
@@ -161,7 +161,7 @@ private slots:
         page.selectShift(0);
         const QString first = shifts->GetItemText(0, 0), firstNight = shifts->GetItemText(0, 1);
         page.nameEdit()->clear();
-        QTest::keyClicks(page.nameEdit(), QStringLiteral("测试夜班A"));
+        page.nameEdit()->insert(QStringLiteral("测试夜班A")); // typed through an input method
         page.nightBox()->setFocus();
         QTest::keyClick(page.nightBox(), Qt::Key_Space); // ticked for the shift being typed
         QVERIFY(page.nightBox()->isChecked());
@@ -297,6 +297,7 @@ private slots:
     // A leave refused by the server shows its reason in the form's own message line.
     void refusedLeaveShowsItsReasonInTheForm() {
         output::install();
+        output::setMessageBox([](QWidget*, const QString&) {}); // no pane here: nothing may block
         const std::string emp = text("SELECT EmpId FROM employees WHERE LeaveDate IS NULL ORDER BY EmpId DESC LIMIT 1");
         Dlg_Tpl_Afleave dlg(nullptr, 31, 1, QString());
         auto* page = dlg.page();
