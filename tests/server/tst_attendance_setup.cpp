@@ -191,8 +191,11 @@ TEST_F(Setup, CalendarMonthWeekMarksAndDateTypesAreSavedAndReadBack) {
     ASSERT_TRUE(c);
     std::vector<core::DateType> types;
     ASSERT_TRUE(core::LoadDateTypes(c->ctx, types));
-    ASSERT_EQ(types.size(), 8u);
+    // The eight types that come with the system, then the demo's company day off.
+    ASSERT_EQ(types.size(), 9u);
     EXPECT_EQ(types[0].name, "工作日");
+    EXPECT_EQ(types[8].name, "公司年会");
+    EXPECT_EQ(types[8].kind, 1);
 
     // A user type, renamed and recoloured, used on the 3rd.
     const int32_t id = core::AddDateType(c->ctx);
