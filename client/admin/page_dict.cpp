@@ -205,12 +205,13 @@ bool Page_Dict::addDetail() {
     if (index < 0) return tip("请选择索引项"), false;
     const QString name = m_detailEdit->text();
     if (!core::CheckDictName(core::DictName::Detail, name.toStdString(), sink())) return false;
-    QString sort = m_sortEdit->text().trimmed();
-    if (sort.isEmpty()) sort = QStringLiteral("0");
+    int sortNumber = 0;
+    if (!core::ReadDictSortNumber(m_sortEdit->text().toStdString(), sortNumber, sink())) return false;
+    const QString sort = QString::number(sortNumber);
     net::NetPacket p(0x0F, 0x08);
     p.status = index;
     putName(p, name);
-    p.length = static_cast<uint32_t>(sort.toInt()); // the sort number travels in length
+    p.length = static_cast<uint32_t>(sortNumber); // the sort number travels in length
     if (!exchange(p)) return false;
     if (!core::ReportDictReply(p.status, kDict + "明细项已经存在,不能重复", kDict + "添加指令执行 ", p.payloadStr(),
                                kDict + "明细项添加", sink()))
@@ -227,12 +228,13 @@ bool Page_Dict::modifyDetail() {
     if (row < 0) return tip("请选择解释项"), false;
     const QString name = m_detailEdit->text();
     if (!core::CheckDictName(core::DictName::Detail, name.toStdString(), sink())) return false;
-    QString sort = m_sortEdit->text().trimmed();
-    if (sort.isEmpty()) sort = QStringLiteral("0");
+    int sortNumber = 0;
+    if (!core::ReadDictSortNumber(m_sortEdit->text().toStdString(), sortNumber, sink())) return false;
+    const QString sort = QString::number(sortNumber);
     net::NetPacket p(0x0F, 0x0A);
     p.status = m_details->GetItemData(row);
     putName(p, name);
-    p.selector = static_cast<uint16_t>(sort.toInt()); // 16 bits on this request
+    p.selector = static_cast<uint16_t>(sortNumber); // 16 bits on this request
     if (!exchange(p)) return false;
     if (!core::ReportDictReply(p.status, kDict + "修改索引明细项 名称已经存在,不能重复",
                                kDict + "执行修改索引明细项指令 ", p.payloadStr(), kDict + "修改索引明细项成功", sink()))

@@ -18,7 +18,8 @@ std::vector<std::string> trimmedItems(std::string_view text) {
     std::string_view rest = text;
     for (;;) {
         size_t comma = rest.find(',');
-        items.push_back(trim(rest.substr(0, comma)));
+        // "王," or "王,,李": an empty piece would match everyone, so it is no piece at all.
+        if (auto item = trim(rest.substr(0, comma)); !item.empty()) items.push_back(std::move(item));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }
@@ -37,6 +38,7 @@ std::string quoted(std::string_view value) {
 
 std::string likeAny(const char* field, std::string_view text) {
     std::string out;
+    if (trimmedItems(text).empty()) return {};
     for (const auto& item : trimmedItems(trim(text))) {
         if (!out.empty()) out += " or ";
         std::string pattern = "%" + item + "%";
@@ -52,10 +54,10 @@ std::string BuildChooserCondition(const ChooserSearch& s) {
     if (!trim(s.ids).empty()) {
         std::string joined;
         for (const auto& item : trimmedItems(trim(s.ids))) joined += (joined.empty() ? "" : ",") + item;
-        parts.push_back("EmpId in(" + joined + ")");
+        if (!joined.empty()) parts.push_back("EmpId in(" + joined + ")");
     }
-    if (!trim(s.jobNums).empty()) parts.push_back(likeAny("Jobnum", s.jobNums));
-    if (!trim(s.names).empty()) parts.push_back(likeAny("EmpName", s.names));
+    if (auto jobs = likeAny("Jobnum", s.jobNums); !jobs.empty()) parts.push_back(jobs);
+    if (auto names = likeAny("EmpName", s.names); !names.empty()) parts.push_back(names);
     if (!s.sex.empty()) parts.push_back("sex=" + quoted(s.sex));
     if (!s.position.empty()) parts.push_back("position=" + quoted(s.position));
     if (!s.state.empty()) parts.push_back("state=" + quoted(s.state));

@@ -5,6 +5,8 @@
 
 namespace core {
 
+using std::chrono::year_month_day;
+
 namespace {
 std::chrono::sys_days days(const Ymd& d) {
     using namespace std::chrono;
@@ -49,10 +51,35 @@ int DaysBetween(const Ymd& s, const Ymd& e) {
     return static_cast<int>((days(e) - days(s)).count());
 }
 
+Ymd AddMonths(const Ymd& d, int months) {
+    using namespace std::chrono;
+    int index = d.y * 12 + (d.m - 1) + months;
+    Ymd out{index / 12, index % 12 + 1, d.d};
+    const unsigned last = static_cast<unsigned>(
+        year_month_day_last(year(out.y), month_day_last(month(static_cast<unsigned>(out.m)))).day());
+    if (out.d > static_cast<int>(last)) out.d = static_cast<int>(last);
+    return out;
+}
+
 Duration ContractLength(const Ymd& s, const Ymd& e) {
-    int months = WholeMonths(s, e);
-    if (months < 0) return {};
+    if (!IsRealDate(s) || !IsRealDate(e) || e < s) return {};
+    // Counted to the day after the last one, which is when the contract is over.
+    const auto after = year_month_day(days(e) + std::chrono::days(1));
+    const Ymd over{static_cast<int>(after.year()), static_cast<int>(static_cast<unsigned>(after.month())),
+                   static_cast<int>(static_cast<unsigned>(after.day()))};
+    const int months = MonthsThenDays(s, over).months;
     return {months / 12, months % 12};
+}
+
+MonthsAndDays MonthsThenDays(const Ymd& s, const Ymd& e) {
+    if (!IsRealDate(s) || !IsRealDate(e) || e < s) return {};
+    int months = WholeMonths(s, e);
+    // A start on the 31st reaches "the same day" at a month's end early: step back while the
+    // whole months overshoot.
+    while (months > 0 && e < AddMonths(s, months)) --months;
+    // And 31 January + 3 months is 30 April, which the day numbers alone do not see.
+    while (!(e < AddMonths(s, months + 1))) ++months;
+    return {months, DaysBetween(AddMonths(s, months), e)};
 }
 
 } // namespace core

@@ -25,11 +25,24 @@ int WholeMonths(const Ymd& start, const Ymd& end);
 // Whole days from start to end (negative when end is earlier).
 int DaysBetween(const Ymd& start, const Ymd& end);
 
+// The same day `months` later (or earlier), on the month's last day when it has no such day
+// (31 January + 1 month is 28 or 29 February).
+Ymd AddMonths(const Ymd& d, int months);
+
 // A contract's length: whole months split into whole years and the months left over, so the
-// two always agree (31 March to 1 March of the next year is 0 years 11 months).
+// two always agree. The end day is the contract's last day, so a contract that ends the day
+// before an anniversary is whole (2019-05-09 to 2022-05-08 is 3 years 0 months; 31 March to
+// 1 March of the next year is 0 years 11 months).
 struct Duration {
     int years = 0, months = 0;
 };
 Duration ContractLength(const Ymd& start, const Ymd& end);
+
+// A span as whole months from the start and the days left after the last of them
+// (2024-01-15 to 2024-03-10 is 1 month, then 2024-02-15 to 2024-03-10: 24 days).
+struct MonthsAndDays {
+    int months = 0, days = 0;
+};
+MonthsAndDays MonthsThenDays(const Ymd& start, const Ymd& end);
 
 } // namespace core

@@ -1,4 +1,5 @@
 #include "client/core/employeeform.h"
+#include "client/core/fieldcheck.h"
 
 #include <cstddef>
 #include <cstring>
@@ -108,9 +109,23 @@ bool CheckRequiredFields(const EmployeeData& d, std::string& message) {
     return true;
 }
 
+void FillFromIdCard(EmployeeData& d, const Ymd& today) {
+    const std::string card = trim(d.text(EmpText::IdCard));
+    if (card.size() != 18 || card.find_first_not_of("0123456789", 0) < 17) return;
+    Ymd born;
+    if (!ParseYmd(card.substr(6, 4) + "-" + card.substr(10, 2) + "-" + card.substr(12, 2), born) || today < born) return;
+    if (trim(d.text(EmpText::Birthday)).empty()) d.text(EmpText::Birthday) = FormatYmd(born);
+    if (trim(d.text(EmpText::Sex)).empty()) d.text(EmpText::Sex) = (card[16] - '0') % 2 ? "男" : "女";
+    if (d.age == 0) d.age = today.y - born.y - ((today.m < born.m || (today.m == born.m && today.d < born.d)) ? 1 : 0);
+}
+
 bool FillEmployeeRecord(const EmployeeData& d, net::EmployeeRecord& r, std::string& message) {
     std::memset(&r, 0, sizeof r);
     auto copy = [&](const EmpTextField& f, const std::string& utf8) {
+        if (auto why = UnsendableMessage(f.label, utf8); !why.empty()) {
+            message = why;
+            return false;
+        }
         if (net::putField(fieldIn(r, f), f.width, net::toGbk(utf8))) return true;
         message = std::string("字符超长: ") + f.label;
         return false;

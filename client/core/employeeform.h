@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/dates.h"
 #include "net/connection.h"
 #include "net/records/employee.h"
 
@@ -46,6 +47,11 @@ struct EmployeeData {
 // The five required fields; false with "%s:必填项" for the first that is empty.
 bool CheckRequiredFields(const EmployeeData& d, std::string& message);
 // Zeroes the record and fills it; false with "字符超长: <label>" for the first text that does
+// An 18-digit ID card number carries the birthday (digits 7-14) and the sex (digit 17: odd for
+// a man). Fills the birthday, sex and age the user left empty (age 0) from it, the age as of
+// `today`; leaves everything as it is when the number does not hold a real date.
+void FillFromIdCard(EmployeeData& d, const Ymd& today);
+
 // not fit (nothing is cut). Emergency fields and bank fields follow the "null" marks.
 bool FillEmployeeRecord(const EmployeeData& d, net::EmployeeRecord& r, std::string& message);
 void ReadEmployeeRecord(const net::EmployeeRecord& r, EmployeeData& d);

@@ -1,5 +1,6 @@
 #include "client/core/fieldcheck.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -16,6 +17,43 @@ void tip(const net::MessageSink& sink, const std::string& text) {
 }
 int atoiOf(std::string_view s) { return net::ParseRowId(s); }
 } // namespace
+
+std::string FirstUnsendableCharacter(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        n = std::min(n, s.size() - i);
+        if (c >= 0x80) {
+            const std::string_view ch = s.substr(i, n);
+            if (net::toGbk(ch) == "?") return std::string(ch);
+        }
+        i += n;
+    }
+    return {};
+}
+
+std::string UnsendableMessage(const std::string& label, std::string_view utf8) {
+    const std::string ch = FirstUnsendableCharacter(utf8);
+    if (ch.empty()) return {};
+    return label + " 中的字符 \"" + ch + "\" 无法保存(系统字符集不支持), 请改用其他写法";
+}
+
+bool ReadDictSortNumber(std::string_view text, int& out, const net::MessageSink& sink) {
+    const std::string t = Trim(text);
+    if (t.empty()) {
+        out = 0;
+        return true;
+    }
+    long v = 0;
+    bool ok = t.size() <= 9 && t.find_first_not_of("0123456789") == std::string::npos;
+    if (ok) v = std::stol(t);
+    if (!ok || v > 65535) {
+        tip(sink, "排序号须是 0 到 65535 之间的整数");
+        return false;
+    }
+    out = static_cast<int>(v);
+    return true;
+}
 
 std::string Trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -36,6 +74,10 @@ bool CopyFieldText(int limit, std::string_view text, std::string& dest, const st
         tip(sink, "字符超长: " + label);
         return false;
     }
+    if (auto why = UnsendableMessage(label, t); !why.empty()) {
+        tip(sink, why);
+        return false;
+    }
     dest = t;
     return true;
 }
@@ -51,6 +93,10 @@ bool CheckFieldText(const std::string& label, int limit, std::string_view text, 
         char buf[96];
         std::snprintf(buf, sizeof buf, "%d 或者 中文字符:%d 当前长度:%d", limit, limit / 2, len);
         tip(sink, label + " 内容超长 最大长度英文字符:" + buf);
+        return false;
+    }
+    if (auto why = UnsendableMessage(label, t); !why.empty()) {
+        tip(sink, why);
         return false;
     }
     return true;

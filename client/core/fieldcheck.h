@@ -12,6 +12,16 @@ namespace core {
 std::string Trim(std::string_view s);
 
 // The messages go to sink at tip level.
+// The first character of a text that the wire's character set cannot carry ("" when there is
+// none): sent anyway it would arrive as "?" and be stored as a different text.
+std::string FirstUnsendableCharacter(std::string_view utf8);
+// "" when the text can be sent; otherwise the message naming the field and the character.
+std::string UnsendableMessage(const std::string& label, std::string_view utf8);
+
+// A dictionary item's sort number as typed: blank is 0; otherwise a whole number from 0 to
+// 65535, the most its requests carry. false with a tip for anything else.
+bool ReadDictSortNumber(std::string_view text, int& out, const net::MessageSink& sink);
+
 bool RequireField(std::string_view text, const std::string& label, const net::MessageSink& sink);
 bool CopyFieldText(int byteLimit, std::string_view text, std::string& dest, const std::string& label,
                    const net::MessageSink& sink);

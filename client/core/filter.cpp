@@ -27,6 +27,17 @@ std::string quoted(const std::string& v) {
     }
     return out + "'";
 }
+// An integer or decimal as a person types it: "12", "-3", "2.5".
+bool isNumber(const std::string& v) {
+    size_t i = v.size() > 1 && (v[0] == '-' || v[0] == '+') ? 1 : 0;
+    bool digits = false, point = false;
+    for (; i < v.size(); ++i) {
+        if (v[i] >= '0' && v[i] <= '9') digits = true;
+        else if (v[i] == '.' && !point) point = true;
+        else return false;
+    }
+    return digits;
+}
 std::string escaped(const std::string& v) {
     std::string q = quoted(v);
     return q.substr(1, q.size() - 2);
@@ -116,6 +127,15 @@ std::string BuildCellConditions(const FilterAttribute& a, const net::MessageSink
         if (piece.empty()) continue;
         FilterPiece fp;
         if (!ParseFilterCell(piece, a.displayName, fp, sink)) continue;
+        // The server refuses a whole condition for one non-number compared with a number, which
+        // would empty the list: such a piece goes like any other bad piece, with a word.
+        if ((a.dataType == "int" || a.dataType == "bit") && (!isNumber(Trim(fp.value)) ||
+                                                             (fp.op == FilterOp::Between && !isNumber(Trim(fp.value2))))) {
+            if (fp.op != FilterOp::Empty && fp.op != FilterOp::NotEmpty) {
+                if (sink) sink(net::MsgInfo, dropPrefix(a.displayName, piece) + " 不是数字");
+                continue;
+            }
+        }
         if (!out.empty()) out += " or ";
         out += BuildCellCondition(a.field, a.dataType, fp);
     }

@@ -83,12 +83,21 @@ FormIssue ContractForm::endChanged() {
 
 FormIssue ContractForm::probEndChanged() {
     if (begin <= probEnd && probEnd <= end) {
-        probMonths = WholeMonths(begin, probEnd);
-        probDays = std::abs(probEnd.d - begin.d);
+        const auto span = MonthsThenDays(begin, probEnd);
+        probMonths = span.months;
+        probDays = span.days;
         return {};
     }
     probMonths = probDays = 0;
     return issue(net::MsgError, "设置试用期结束时间 试用期结束时间不能小于\"合同开始时间\"", CF_ProbEnd);
+}
+
+void ContractForm::applyDefaultProbation(int months) {
+    if (months <= 0) return;
+    probation = true;
+    probEnd = AddMonths(begin, months);
+    if (end < probEnd) probEnd = end;
+    probEndChanged();
 }
 
 FormIssue CheckContract(const ContractForm& f, bool haveEmployees) {

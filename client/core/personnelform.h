@@ -34,6 +34,8 @@ struct ContractForm {
     FormIssue beginChanged();
     FormIssue endChanged();
     FormIssue probEndChanged();
+    // A new contract's probation of the company's default length (none for 0).
+    void applyDefaultProbation(int months);
 };
 
 // The checks of "保存", in the order the form makes them.

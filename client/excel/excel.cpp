@@ -169,6 +169,8 @@ void Excel::SetSheetName(const std::string& name) { sheet_ = name; }
 
 int Excel::InitExce() {
     cells_.clear();
+    changed_.clear();
+    sheetPart_.clear();
     widths_.clear();
     heights_.clear();
     merges_.clear();
@@ -294,6 +296,42 @@ int Excel::SetItemVal(uint16_t row, uint16_t column, const std::string& text) {
     auto& c = cells_[key(row, column)];
     c.text = text;
     c.number = c.date = false;
+    changed_.insert(key(row, column));
+    return 1;
+}
+
+int Excel::SetItemNumber(uint16_t row, uint16_t column, const std::string& number) {
+    if (!ready_ || row == 0 || column == 0 || number.empty()) return 0;
+    char* end = nullptr;
+    const double v = std::strtod(number.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(v) || number.find_first_of("xXpPnNiI") != std::string::npos) return 0;
+    auto& c = cells_[key(row, column)];
+    c.text = number;
+    c.number = true;
+    c.date = false;
+    changed_.insert(key(row, column));
+    return 1;
+}
+
+int Excel::SetItemDate(uint16_t row, uint16_t column, const std::string& ymd) {
+    if (!ready_ || row == 0 || column == 0 || ymd.size() != 10 || ymd[4] != '-' || ymd[7] != '-') return 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (ymd[i] < '0' || ymd[i] > '9') return 0;
+    const long y = std::stol(ymd.substr(0, 4)), m = std::stol(ymd.substr(5, 2)), d = std::stol(ymd.substr(8, 2));
+    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y < 1900 || m < 1 || m > 12 || d < 1 || d > days[m - 1] || (m == 2 && d == 29 && !leap)) return 0;
+    // Days from 1970-01-01 (the civil-date inverse of formatSerial), then from the sheet's epoch.
+    const long yy = m <= 2 ? y - 1 : y;
+    const long era = yy / 400, yoe = yy - era * 400;
+    const long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const long serial = era * 146097 + doe - 719468 + 25569;
+    auto& c = cells_[key(row, column)];
+    c.text = std::to_string(serial);
+    c.number = true;
+    c.date = true;
+    changed_.insert(key(row, column));
     return 1;
 }
 
@@ -368,6 +406,200 @@ int Excel::Show(int) {
         if (target.empty()) return fail("未选择保存位置"), 0;
     }
     if (!SaveAs(target)) return 0;
+    if (opener() && !opener()(saved_)) return fail("无法打开 " + saved_), 0;
+    return 1;
+}
+
+namespace {
+
+std::string columnName(uint32_t c) {
+    std::string s;
+    for (; c > 0; c = (c - 1) / 26) s.insert(s.begin(), char('A' + (c - 1) % 26));
+    return s;
+}
+
+// A changed cell as the sheet holds it: the same place and style, the text inline so the shared
+// strings (which other cells use) stay as they are. A formula of its own gives way to the mark
+// (true: the calculation chain must go, a reader rebuilds it); one that other cells share from
+// it stays, with the mark as its cached value, so they keep their formula.
+bool writeCell(pugi::xml_node c, const std::string& text) {
+    pugi::xml_node f = c.child("f");
+    const bool shared = f && f.attribute("ref");
+    for (pugi::xml_node child = c.first_child(); child;) {
+        pugi::xml_node next = child.next_sibling();
+        if (!shared || child != f) c.remove_child(child);
+        child = next;
+    }
+    c.remove_attribute("t");
+    c.remove_attribute("cm");
+    c.remove_attribute("vm");
+    if (shared) {
+        c.append_attribute("t") = "str";
+        c.append_child("v").text() = text.c_str();
+        return false;
+    }
+    c.append_attribute("t") = "inlineStr";
+    auto t = c.append_child("is").append_child("t");
+    t.append_attribute("xml:space") = "preserve";
+    t.text() = text.c_str();
+    return bool(f);
+}
+
+std::string xmlText(const pugi::xml_document& doc) {
+    struct Writer : pugi::xml_writer {
+        std::string out;
+        void write(const void* d, size_t n) override { out.append(static_cast<const char*>(d), n); }
+    } w;
+    doc.save(w, "", pugi::format_raw | pugi::format_no_declaration);
+    if (doc.first_child().type() != pugi::node_declaration)
+        w.out.insert(0, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+    return w.out;
+}
+
+constexpr unsigned kKeepParse = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
+
+uint32_t refColumn(const char* ref) {
+    uint32_t r = 0, c = 0;
+    return parseRef(ref, r, c) ? c : 0;
+}
+
+} // namespace
+
+int Excel::SaveMarkedCopy(const std::string& target) {
+    if (!ready_) return fail("工作簿未初始化"), 0;
+    if (sheetPart_.empty() || fromXls_) return SaveAs(target);
+    std::error_code ec;
+    if (fs::equivalent(target, path_, ec)) return fail("副本不能与原工作簿同名"), 0;
+    Zip src;
+    int zerr = 0;
+    src.z = zip_open(path_.c_str(), ZIP_RDONLY, &zerr);
+    std::string xml;
+    if (!src.z || !src.entry(sheetPart_, xml)) return fail("无法读取原工作簿"), 0;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.data(), xml.size(), kKeepParse)) return fail("无法读取原工作簿"), 0;
+    bool dropChain = false;
+    auto data = doc.child("worksheet").child("sheetData");
+    if (!data) data = doc.child("worksheet").append_child("sheetData");
+    // Rows and cells are found by position; a row or cell that does not exist yet is put in
+    // its place, as a reader expects them in order.
+    uint32_t lastRow = 0;
+    std::map<uint32_t, pugi::xml_node> rows;
+    for (auto row : data.children("row")) {
+        lastRow = row.attribute("r") ? row.attribute("r").as_uint() : lastRow + 1;
+        rows[lastRow] = row;
+    }
+    for (uint32_t k : changed_) {
+        const uint32_t r = k >> 16, col = k & 0xFFFF;
+        auto rowIt = rows.find(r);
+        if (rowIt == rows.end()) {
+            auto after = rows.lower_bound(r);
+            pugi::xml_node row = after == rows.end() ? data.append_child("row") : data.insert_child_before("row", after->second);
+            row.append_attribute("r") = r;
+            rowIt = rows.emplace(r, row).first;
+        }
+        pugi::xml_node row = rowIt->second;
+        pugi::xml_node cell, before;
+        uint32_t lastCol = 0;
+        for (auto c : row.children("c")) {
+            lastCol = c.attribute("r") ? refColumn(c.attribute("r").value()) : lastCol + 1;
+            if (lastCol == col) {
+                cell = c;
+                break;
+            }
+            if (lastCol > col) {
+                before = c;
+                break;
+            }
+        }
+        if (!cell) {
+            cell = before ? row.insert_child_before("c", before) : row.append_child("c");
+            cell.append_attribute("r") = (columnName(col) + std::to_string(r)).c_str();
+            if (auto s = row.attribute("s"); s && row.attribute("customFormat").as_bool()) cell.append_attribute("s") = s.value();
+        }
+        auto it = cells_.find(k);
+        if (writeCell(cell, it == cells_.end() ? std::string() : it->second.text)) dropChain = true;
+    }
+    // Every part that changes, by name, with its new text.
+    std::map<std::string, std::string> replaced{{sheetPart_, xmlText(doc)}};
+    std::string chainPart;
+    if (dropChain) {
+        // A chain naming a cell that no longer holds a formula is a damaged workbook to a
+        // spreadsheet program; without a chain it simply calculates afresh.
+        pugi::xml_document rels, types;
+        std::string text;
+        if (src.entry("xl/_rels/workbook.xml.rels", text) && rels.load_buffer(text.data(), text.size(), kKeepParse)) {
+            auto root = rels.child("Relationships");
+            for (auto r = root.first_child(); r;) {
+                auto next = r.next_sibling();
+                if (std::string_view(r.attribute("Type").value()).ends_with("/calcChain")) {
+                    chainPart = resolvePart(r.attribute("Target").value());
+                    root.remove_child(r);
+                }
+                r = next;
+            }
+            if (!chainPart.empty()) replaced["xl/_rels/workbook.xml.rels"] = xmlText(rels);
+        }
+        if (!chainPart.empty() && src.entry("[Content_Types].xml", text) && types.load_buffer(text.data(), text.size(), kKeepParse)) {
+            auto root = types.child("Types");
+            for (auto o = root.first_child(); o;) {
+                auto next = o.next_sibling();
+                if ("/" + chainPart == o.attribute("PartName").value()) root.remove_child(o);
+                o = next;
+            }
+            replaced["[Content_Types].xml"] = xmlText(types);
+        }
+    }
+
+    // The copy is written beside its final name and moved there whole, so a failed write never
+    // leaves half a workbook under that name.
+    const fs::path out(target);
+    const fs::path tmp = out.parent_path() / (".~" + out.filename().string());
+    zip_t* dst = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
+    if (!dst) return fail("无法创建文件 " + target), 0;
+    bool ok = true;
+    const zip_int64_t n = zip_get_num_entries(src.z, 0);
+    for (zip_int64_t i = 0; i < n && ok; ++i) {
+        const char* name = zip_get_name(src.z, zip_uint64_t(i), 0);
+        if (!name) {
+            ok = false;
+            break;
+        }
+        if (name == chainPart) continue;
+        auto patched = replaced.find(name);
+        zip_source_t* source = patched != replaced.end()
+                                   ? zip_source_buffer(dst, patched->second.data(), patched->second.size(), 0)
+                                   : zip_source_zip(dst, src.z, zip_uint64_t(i), 0, 0, -1);
+        if (!source || zip_file_add(dst, name, source, ZIP_FL_ENC_UTF_8) < 0) {
+            if (source) zip_source_free(source);
+            ok = false;
+        }
+    }
+    // Closing writes the copy while the original is still open to read from.
+    if (!ok || zip_close(dst) != 0) {
+        zip_discard(dst);
+        fs::remove(tmp, ec);
+        return fail("保存失败: " + target), 0;
+    }
+    fs::rename(tmp, out, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        return fail("保存失败: " + target), 0;
+    }
+    saved_ = target;
+    return 1;
+}
+
+std::string Excel::ChooseSavePath(const std::string& name) {
+    const fs::path dir(documentDir());
+    if (asker()) return asker()((dir / (name + ".xlsx")).string());
+    std::error_code ec;
+    fs::path p = dir / (name + ".xlsx");
+    for (int n = 2; fs::exists(p, ec); ++n) p = dir / (name + " (" + std::to_string(n) + ").xlsx");
+    return p.string();
+}
+
+int Excel::OpenSaved() {
+    if (saved_.empty()) return fail("工作簿未保存"), 0;
     if (opener() && !opener()(saved_)) return fail("无法打开 " + saved_), 0;
     return 1;
 }
@@ -566,6 +798,7 @@ bool Excel::readXlsx(const std::string& path) {
         merges_.push_back({uint16_t(r1), uint16_t(c1), uint16_t(r2), uint16_t(c2)});
     }
     sheet_ = chosen;
+    sheetPart_ = sheetPart;
     return true;
 }
 

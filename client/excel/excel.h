@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ public:
     int InsertRowData(std::span<const char> cells);
     int UpdateRowData(std::span<const char> cells) { return InsertRowData(cells); }
     int SetItemVal(uint16_t row, uint16_t column, const std::string& text);
+    // A cell holding a number a reader can compute with ("1234.5"), or a calendar date
+    // ("2026-10-07") a reader sees as a date. false (the cell unchanged) when the text is not one.
+    int SetItemNumber(uint16_t row, uint16_t column, const std::string& number);
+    int SetItemDate(uint16_t row, uint16_t column, const std::string& ymd);
     int Mergeput(uint16_t row1, uint16_t col1, uint16_t row2, uint16_t col2, const std::string& text);
 
     int GetRowsCount() const;
@@ -57,9 +62,17 @@ public:
     // from an .xls is written as an .xlsx beside it, since .xls is read only. A path without
     // a folder goes to documentDir(), and ".xlsx" is added when no extension is given.
     int SaveAs(const std::string& path = "");
+    // A copy of the workbook the cells were read from, with only the cells set since reading
+    // changed: every other sheet, formula, style and width stays as the original has it. The
+    // original is never written. Saves like SaveAs for a workbook not read from an .xlsx.
+    int SaveMarkedCopy(const std::string& target);
+    // Cells set since the workbook was read.
+    bool hasChanges() const { return !changed_.empty(); }
     // Saves (asking for a path when it has none) and opens the file with the desktop's
     // spreadsheet program.
     int Show(int visible = 1);
+    // Opens a file already written (a marked copy) with the desktop's program, writing nothing.
+    int OpenSaved();
     void ReleaseDispatch() {}
     void Quit() {}
 
@@ -80,6 +93,10 @@ public:
     static void setOpener(std::function<bool(const std::string& path)> open);
     static void setPathAsker(std::function<std::string(const std::string& suggested)> ask);
     static void setDocumentDir(const std::string& dir);
+    // Where to save a new workbook named `name`: the asker's answer (its dialog asks before
+    // replacing a file; "" when the user cancels), or without one a name in documentDir() that
+    // no file has yet, so nothing is replaced unasked.
+    static std::string ChooseSavePath(const std::string& name);
     static std::string documentDir();
 
 private:
@@ -97,6 +114,8 @@ private:
     int headerWidths(const std::string& widths, char sep);
 
     std::string name_, path_, sheet_, saved_, error_;
+    std::string sheetPart_;          // the sheet's part in the package it was read from
+    std::set<uint32_t> changed_;     // cells set since reading
     bool fromXls_ = false;
     bool textFormat_ = false;
     std::string font_ = "宋体";

@@ -47,6 +47,35 @@ bool finish(ClientContext& ctx, Excel& x, const ExportOptions& opt, std::string&
 
 } // namespace
 
+bool ExportViewQuery(ClientContext& ctx, uint16_t viewType, const std::string& condition, const RowTable& columns,
+                     const std::string& sheetName, const std::string& widths, const ExportOptions& opt,
+                     std::string* savedPath, const ExportProgress& progress) {
+    RowTable all;
+    for (int c = 0; c < columns.columnCount(); ++c) {
+        const ListColumn& col = columns.column(c);
+        all.InsertColumn(c, col.title, col.align, col.width);
+        all.column(c).data = col.data;
+    }
+    // Page by page, as the view asks for them, with the view's own filter.
+    for (int page = 1, pages = 1; page <= pages; ++page) {
+        net::NetPacket p(0x10, 0x02);
+        p.selector = viewType;
+        p.setText1(std::to_string(page));
+        if (!net::SendWithText(p, ctx.conn, condition)) return false;
+        if (net::ReceiveChain("获取报表数据 ", ctx.conn, p, [&](std::span<const char> pl) { net::AppendRows(pl, all, true); }) !=
+            1)
+            return false;
+        net::QuerySummary s;
+        if (!net::ReadQuerySummary(ctx.conn, s, "")) return false;
+        pages = net::ParseRowId(s.pages);
+        if (progress && !progress(all.rowCount())) {
+            ctx.OutputMessage(net::MsgTip, "导出已取消");
+            return false;
+        }
+    }
+    return ExportRows(ctx, all, sheetName, widths, opt, savedPath);
+}
+
 std::string CheckTemplateName(const std::string& name) {
     if (name.empty()) return "模板名长度不能为空";
     if (net::gbkLength(name) > kTemplateNameBytes) return "模板名超长";
@@ -77,7 +106,12 @@ bool ExportRows(ClientContext& ctx, const RowTable& rows, const std::string& she
             const std::string t = rows.text(r, c);
             // The views show a blank for a missing value; the sheet leaves the cell empty.
             if (t.empty() || t == " ") continue;
-            if (!x.SetItemVal(uint16_t(first + r), uint16_t(c + 1), t)) {
+            // Numbers of number columns and calendar dates are written as such, so the sheet
+            // can sum and sort them; everything else (job numbers, ID cards) stays text.
+            const uint16_t row = uint16_t(first + r), col = uint16_t(c + 1);
+            if ((rows.column(c).data >> 16) == 1 && x.SetItemNumber(row, col, t)) continue;
+            if (x.SetItemDate(row, col, t)) continue;
+            if (!x.SetItemVal(row, col, t)) {
                 ctx.OutputMessage(net::MsgError, "导出数据" + x.errorText());
                 return false;
             }

@@ -23,6 +23,12 @@ struct ExportOptions {
 bool ExportRows(ClientContext& ctx, const RowTable& rows, const std::string& sheetName, const std::string& widths,
                 const ExportOptions& opt, std::string* savedPath = nullptr);
 
+// Every row of the view's query with its filter, every page of it, with the columns of the
+// view's list. progress hears the rows fetched so far and returns false to stop.
+bool ExportViewQuery(ClientContext& ctx, uint16_t viewType, const std::string& condition, const RowTable& columns,
+                     const std::string& sheetName, const std::string& widths, const ExportOptions& opt,
+                     std::string* savedPath = nullptr, const std::function<bool(int rows)>& progress = {});
+
 // Rows arrive one per packet; the callback hears how many were written and returns false to
 // stop writing (the rest of the chain is still read).
 using ExportProgress = std::function<bool(int rows)>;

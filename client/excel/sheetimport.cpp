@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "client/core/context.h"
+#include "client/core/fieldcheck.h"
 #include "client/core/orgtree.h"
 #include "client/excel/excel.h"
 #include "net/exchange.h"
@@ -51,6 +52,11 @@ std::string cellText(Excel& book, int r, int c) {
 
 } // namespace
 
+std::string MarkedCopyPath(const std::string& workbook) {
+    const std::filesystem::path p(workbook);
+    return (p.parent_path() / (p.stem().string() + " (导入标记).xlsx")).string();
+}
+
 std::string QuoteSql(const std::string& text) {
     std::string out;
     for (char ch : text) {
@@ -66,6 +72,7 @@ int FetchImportDepartments(ClientContext& ctx, std::vector<ImportDepartment>& ou
     net::NetPacket p(0x05, 0x19);
     int rc = net::ExchangeRequest("被始化组织架构 ", ctx.conn, p,
                                   [&](std::span<const char> payload) { AppendDepartmentRows(tree, payload); });
+    std::vector<std::string> trail;
     auto walk = [&](auto& self, TreeItem item) -> void {
         for (; item; item = tree.nextSibling(item)) {
             // The node reads "name(staff) head": the count changes with every hire, so the
@@ -74,8 +81,12 @@ int FetchImportDepartments(ClientContext& ctx, std::vector<ImportDepartment>& ou
             if (auto open = name.rfind('('); open != std::string::npos && name.back() == ')' &&
                 name.find_first_not_of("0123456789", open + 1) == name.size() - 1)
                 name.resize(open);
-            out.push_back({tree.itemId(item), name});
+            std::string path;
+            for (const auto& t : trail) path += t + "/";
+            out.push_back({tree.itemId(item), name, path + name});
+            trail.push_back(name);
             self(self, tree.firstChild(item));
+            trail.pop_back();
         }
     };
     walk(walk, tree.firstRoot());
@@ -165,11 +176,26 @@ bool SheetImporter::Check(Excel& book) {
                 out(net::MsgError, f.caption + " 必填字段不能为空");
                 book.SetItemVal(uint16_t(r), uint16_t(c), "(Error:No)");
                 failed = true;
+            } else if (auto why = UnsendableMessage(f.caption, text); !why.empty()) {
+                out(net::MsgError, why);
+                mark("(Error:No)");
+                failed = true;
             } else if (iequals(f.field, "DepShortname")) {
-                bool ok = std::any_of(departments_.begin(), departments_.end(),
-                                      [&](const ImportDepartment& d) { return d.shortName == text; });
-                if (!ok) {
+                std::string candidates;
+                int hits = 0;
+                for (const ImportDepartment& d : departments_)
+                    if (d.shortName == text) {
+                        ++hits;
+                        candidates += (candidates.empty() ? "" : ", ") + (d.path.empty() ? d.shortName : d.path);
+                    }
+                if (hits == 0) {
                     out(net::MsgError, "部门匹配失败" + text);
+                    mark("(Error:No)");
+                    failed = true;
+                } else if (hits > 1) {
+                    // Two departments of one name: taking the first would file people under
+                    // the wrong one.
+                    out(net::MsgError, "部门 " + text + " 不唯一, 可能是: " + candidates + "; 请先改名区分");
                     mark("(Error:No)");
                     failed = true;
                 }
@@ -292,25 +318,30 @@ SheetImporter::RunResult SheetImporter::Run(const std::string& path, const std::
     }
     out(net::MsgSuccess, "加载Execl文件");
     if (!loaded_ && !LoadDefinitions(departments)) return res;
+    // The user's workbook is never written: marks go into a copy beside it that keeps
+    // everything else of the original.
     auto save = [&] {
-        if (!book.SaveAs("")) {
-            out(net::MsgError, "保存Execl文件失败 " + book.errorText());
+        const std::string copy = MarkedCopyPath(path);
+        if (!book.SaveMarkedCopy(copy)) {
+            out(net::MsgError, "保存标记副本失败 " + book.errorText());
             return false;
         }
         res.savedPath = book.savedPath();
-        if (res.savedPath != path) out(net::MsgInfo, "已标记的工作簿另存为 " + res.savedPath);
+        out(net::MsgInfo, "错误项已标记在副本 " + res.savedPath + ", 原工作簿未改动");
         return true;
     };
     if (!Check(book)) {
-        if (messageBox) messageBox("初步检查不通过,请修改错误项,对于错误项系统均已标记...");
         res.marked = save();
-        if (res.marked && showWorkbook) book.Show(1);
+        if (messageBox)
+            messageBox("初步检查不通过,请修改错误项,对于错误项系统均已标记..." +
+                       (res.marked ? "\n标记见副本: " + std::filesystem::path(res.savedPath).filename().string() : std::string()));
+        if (res.marked && showWorkbook) book.OpenSaved();
         return res;
     }
     res.checked = true;
     out(net::MsgInfo, "进入数据导入模式....");
     res.counts = ImportRows(book, progress);
-    save();
+    if (book.hasChanges()) res.marked = save();
     if (res.counts.cancelled)
         out(net::MsgTip, "导入已取消, 已处理 " + std::to_string(res.counts.done) + " 行, 共 " +
                              std::to_string(res.counts.total) + " 行");

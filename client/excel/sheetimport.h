@@ -32,6 +32,7 @@ struct ImportDictEntry {
 struct ImportDepartment {
     int32_t id = 0;
     std::string shortName; // the tree text up to its first blank
+    std::string path = {}; // the short names from the top down, "/" between, to tell two apart
 };
 
 // The departments of the organization tree, depth first, as the import compares them.
@@ -39,6 +40,9 @@ int FetchImportDepartments(ClientContext& ctx, std::vector<ImportDepartment>& ou
 
 // The captions the template page offers: (caption, id). 1 ok, 0 lost, -1 server error.
 int FetchImportCaptions(ClientContext& ctx, uint16_t importType, std::vector<std::pair<std::string, int32_t>>& out);
+
+// Where the import puts the marks of a workbook: "<name> (导入标记).xlsx" beside it.
+std::string MarkedCopyPath(const std::string& workbook);
 
 // The single quotes of a value doubled, the way the server reads quoted texts.
 std::string QuoteSql(const std::string& text);
@@ -74,7 +78,7 @@ public:
     // showMarks is told when a failed check has saved the marked workbook (its path).
     struct RunResult {
         bool checked = false;  // the check passed
-        bool marked = false;   // faults were marked and the workbook saved
+        bool marked = false;   // faults were marked in the copy beside the workbook (savedPath)
         Counts counts;
         std::string savedPath;
     };

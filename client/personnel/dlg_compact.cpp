@@ -68,6 +68,14 @@ Dlg_Compact::Dlg_Compact(DListBase* viewList, uint16_t viewType, int mode, const
     m_form.end = toYmd(QDate::currentDate().addYears(3).addDays(-1));
     m_form.probEnd = toYmd(QDate::currentDate().addMonths(3));
     m_form.endChanged();
+    if (!modifying()) {
+        // Record 0 is the company's defaults for a new contract: its probation, when one is set.
+        net::CompactRecord defaults{};
+        if (core::FetchBatchRecord(core::clientContext(), m_viewType, core::FetchOpName(m_viewType), 0, &defaults,
+                                   sizeof defaults) &&
+            defaults.probation)
+            m_form.applyDefaultProbation(defaults.probMonths);
+    }
     if (modifying()) {
         net::CompactRecord r;
         std::string remark;

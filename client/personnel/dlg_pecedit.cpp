@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include "client/admin/chool_department.h"
 #include "client/admin/dtreectrl.h"
@@ -19,6 +20,9 @@
 Dlg_PecEdit::Dlg_PecEdit(DListBase* viewList, uint16_t viewType, int mode, const QString& ids, QWidget* parent)
     : PersonnelFormBase(viewList, viewType, mode, ids, parent) {
     setWindowTitle(QStringLiteral("添加、修改异动记录"));
+    // The form's message line goes below everything else however the constructor ends: add
+    // mode and a record that cannot be read leave it early.
+    const auto messageLine = qScopeGuard([this] { shell::addMessageLine(this); });
     m_department = new QLineEdit(this);
     m_department->setReadOnly(true);
     m_department->setObjectName(QStringLiteral("新部门"));
@@ -86,7 +90,6 @@ Dlg_PecEdit::Dlg_PecEdit(DListBase* viewList, uint16_t viewType, int mode, const
     selectText(m_position, in.position);
     m_remark->setText(QString::fromStdString(in.remark));
     showRecordEmployees();
-    shell::addMessageLine(this);
 }
 
 void Dlg_PecEdit::setDepartment(int32_t id, const QString& path) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include "client/admin/chool_department.h"
@@ -19,6 +20,9 @@ Dlg_ReleasePositon::Dlg_ReleasePositon(DListBase* viewList, uint16_t viewType, i
                                        QWidget* parent)
     : PersonnelFormBase(viewList, viewType, mode, ids.section(QLatin1Char(','), 0, 0), parent) {
     setWindowTitle(modifying() ? QStringLiteral("复职信息修改") : QStringLiteral("员工复职申请"));
+    // The form's message line goes below everything else however the constructor ends: add
+    // mode and a record that cannot be read leave it early.
+    const auto messageLine = qScopeGuard([this] { shell::addMessageLine(this); });
     m_id = ids.section(QLatin1Char(','), 0, 0).trimmed().toInt();
 
     auto* beforeBox = new QGroupBox(QStringLiteral("复职前"), this);
@@ -105,7 +109,6 @@ Dlg_ReleasePositon::Dlg_ReleasePositon(DListBase* viewList, uint16_t viewType, i
     if (core::IsRealDate(in.date)) m_date->setDate(toDate(in.date));
     selectText(m_position, in.position);
     m_remark->setText(QString::fromStdString(in.remark));
-    shell::addMessageLine(this);
 }
 
 void Dlg_ReleasePositon::setDepartment(int32_t id, const QString& name) {

@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -16,6 +17,9 @@
 Dlg_Tpl_Lea::Dlg_Tpl_Lea(DListBase* viewList, uint16_t viewType, int mode, const QString& ids, QWidget* parent)
     : PersonnelFormBase(viewList, viewType, mode, ids, parent) {
     setWindowTitle(QStringLiteral("添加\\修改离职记录"));
+    // The form's message line goes below everything else however the constructor ends: add
+    // mode and a record that cannot be read leave it early.
+    const auto messageLine = qScopeGuard([this] { shell::addMessageLine(this); });
     auto* tabs = new QTabWidget(this);
     m_page = new Page_Lea_BaseInfo(employeeRow(), dateEdit(QStringLiteral("生效日期")), tabs);
     tabs->addTab(m_page, QStringLiteral("离职信息"));
@@ -50,7 +54,6 @@ Dlg_Tpl_Lea::Dlg_Tpl_Lea(DListBase* viewList, uint16_t viewType, int mode, const
     m_page->remark->setText(QString::fromStdString(in.remark));
     m_page->evaluation->setText(QString::fromStdString(in.evaluation));
     showRecordEmployees();
-    shell::addMessageLine(this);
 }
 
 core::BatchResult Dlg_Tpl_Lea::save() {

@@ -1,8 +1,10 @@
 #include "client/personnel/page_emp_baseinfo.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 #include "client/admin/chool_department.h"
@@ -221,6 +224,23 @@ Page_Emp_Baseinfo::Page_Emp_Baseinfo(DListBase* viewList, QWidget* parent) : QWi
     lay->addLayout(top);
     lay->addWidget(work);
     lay->addLayout(bottom);
+
+    // Boxes only the server fills are greyed as such and skipped by Tab, so the first box the
+    // user lands in is one they can type into.
+    for (auto* e : findChildren<QLineEdit*>())
+        if (e->isReadOnly()) e->setFocusPolicy(Qt::ClickFocus);
+    setStyleSheet(QStringLiteral("QLineEdit[readOnly=\"true\"] { background: palette(window); color: palette(dark); }"));
+    if (auto* card = qobject_cast<QLineEdit*>(m_controls.at(EmpText::IdCard)))
+        connect(card, &QLineEdit::editingFinished, this, [this] { fillFromIdCard(); });
+}
+
+void Page_Emp_Baseinfo::fillFromIdCard() {
+    core::EmployeeData d = collect();
+    const QDate today = QDate::currentDate();
+    core::FillFromIdCard(d, {today.year(), today.month(), today.day()});
+    setControlText(EmpText::Birthday, QString::fromStdString(d.text(EmpText::Birthday)));
+    setControlText(EmpText::Sex, QString::fromStdString(d.text(EmpText::Sex)));
+    m_age->setText(QString::number(d.age));
 }
 
 void Page_Emp_Baseinfo::setControlText(EmpText f, const QString& text) {
@@ -326,6 +346,7 @@ core::EmployeeData Page_Emp_Baseinfo::collect() const {
 
 bool Page_Emp_Baseinfo::save() {
     auto& ctx = core::clientContext();
+    fillFromIdCard();
     core::EmployeeData d = collect();
     std::string msg;
     net::EmployeeRecord r;
@@ -379,18 +400,50 @@ void Page_Emp_Baseinfo::clearPage() {
     m_id = -1;
     m_idEdit->clear();
     for (QLineEdit* e : {m_age, m_height, m_weight, m_annualLeave, m_ecAge}) e->setText(QStringLiteral("0"));
+    // What the server filled for the previous employee goes too: the next one has no room and
+    // no state until the server gives them one.
+    setControlText(EmpText::State, QString());
+    m_dorm->clear();
+    m_noPunch->setChecked(false);
+    m_meals->setChecked(false);
     m_photoPath.clear();
     clearPhoto();
 }
 
 bool Page_Emp_Baseinfo::choosePhotoFile(const QString& path) {
-    std::string msg;
-    if (!core::CheckPhotoSize(static_cast<uint64_t>(QFileInfo(path).size()), msg)) {
-        output(net::MsgError, msg);
+    QImage img(path);
+    if (img.isNull()) {
+        // Anything else would be stored and shown as a broken photo.
+        output(net::MsgError, "所选文件不是图片: " + QFileInfo(path).fileName().toStdString());
         return false;
     }
-    QImage img(path);
-    m_photoPath = path;
+    std::string msg;
+    QString chosen = path;
+    if (!core::CheckPhotoSize(static_cast<uint64_t>(QFileInfo(path).size()), msg)) {
+        // A camera's photo is far larger than the frame shows: it is scaled down until it fits
+        // the server's limit rather than refused.
+        QByteArray bytes;
+        QImage smaller = img;
+        for (int side = 640; side >= 80; side = side * 3 / 4) {
+            smaller = img.scaled(side, side * 4 / 3, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            bytes.clear();
+            QBuffer buf(&bytes);
+            buf.open(QIODevice::WriteOnly);
+            smaller.save(&buf, "JPG", 85);
+            if (static_cast<uint64_t>(bytes.size()) <= core::kPhotoLimit) break;
+        }
+        auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/photo-XXXXXX.jpg"));
+        if (static_cast<uint64_t>(bytes.size()) > core::kPhotoLimit || !file->open() ||
+            file->write(bytes) != bytes.size() || !file->flush()) {
+            output(net::MsgError, msg);
+            return false;
+        }
+        m_scaledPhoto = std::move(file);
+        chosen = m_scaledPhoto->fileName();
+        img = smaller;
+        output(net::MsgInfo, "照片大于" + std::to_string(core::kPhotoLimit / 1024) + "k, 已按比例缩小");
+    }
+    m_photoPath = chosen;
     m_photoImage = img;
     m_photo->setPixmap(img.isNull() ? QPixmap() : QPixmap::fromImage(img.scaled(m_photo->size() - QSize(4, 4),
                                                                                  Qt::KeepAspectRatio,

@@ -2,8 +2,10 @@
 // "基础信息": one employee's personal and work data, emergency contact, salary card and photo,
 // exchanged with the server as one fixed record.
 #include <QImage>
+#include <QTemporaryFile>
 #include <QWidget>
 #include <map>
+#include <memory>
 
 #include "client/core/employeeform.h"
 
@@ -39,6 +41,8 @@ public:
     QLabel* photoFrame() const { return m_photo; }
     bool hasPhoto() const { return !m_photoImage.isNull(); }
     QString photoPath() const { return m_photoPath; }
+    // Birthday, sex and age the user left empty, from an 18-digit ID card number.
+    void fillFromIdCard();
     void setDepartment(int32_t id, const QString& path);
 
     // The Qt form of the open-file filter the photo frame uses.
@@ -69,4 +73,6 @@ private:
     QLabel* m_photo = nullptr;
     QImage m_photoImage;
     QString m_photoPath;
+    // A chosen photo too large for the server, scaled down and written here until it is saved.
+    std::unique_ptr<QTemporaryFile> m_scaledPhoto;
 };

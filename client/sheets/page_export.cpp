@@ -1,5 +1,6 @@
 #include "client/sheets/page_export.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QSignalBlocker>
 #include <QGridLayout>
@@ -36,6 +37,7 @@ Page_Export::Page_Export(QXBastView* view, uint16_t viewType, QWidget* parent)
       m_jump(new QLineEdit(this)), m_highlight(new QLineEdit(this)),
       m_modeView(new QRadioButton(QStringLiteral("当前视图内容到Execl"), this)),
       m_modeTemplate(new QRadioButton(QStringLiteral("按模板设定导出"), this)),
+      m_scopePage(new QRadioButton(this)), m_scopeAll(new QRadioButton(this)),
       m_grouped(new QCheckBox(QStringLiteral("保持表头分组"), this)),
       m_colour(new QCheckBox(QStringLiteral("对分组表头着色"), this)) {
     m_fields->SetCheckBoxes(true);
@@ -52,6 +54,20 @@ Page_Export::Page_Export(QXBastView* view, uint16_t viewType, QWidget* parent)
     auto* mode = new QGroupBox(QStringLiteral("导出方式"), this);
     auto* modeLay = new QVBoxLayout(mode);
     modeLay->addWidget(m_modeView);
+    // The scope of the view export, a choice of its own below it.
+    auto* scope = new QButtonGroup(this);
+    scope->addButton(m_scopePage);
+    scope->addButton(m_scopeAll);
+    m_scopePage->setChecked(true);
+    auto* scopeLay = new QVBoxLayout;
+    scopeLay->setContentsMargins(20, 0, 0, 0);
+    scopeLay->addWidget(m_scopePage);
+    scopeLay->addWidget(m_scopeAll);
+    modeLay->addLayout(scopeLay);
+    connect(m_modeView, &QRadioButton::toggled, this, [this](bool on) {
+        m_scopePage->setEnabled(on);
+        m_scopeAll->setEnabled(on);
+    });
     modeLay->addWidget(m_modeTemplate);
     modeLay->addWidget(m_grouped);
     modeLay->addWidget(m_colour);
@@ -121,6 +137,7 @@ Page_Export::Page_Export(QXBastView* view, uint16_t viewType, QWidget* parent)
 }
 
 bool Page_Export::load() {
+    refreshScope();
     m_fields->listModel()->beginChange();
     int rc = core::FetchExportFields(ctx(), m_viewType, m_fields->table());
     m_fields->listModel()->endChange();
@@ -186,9 +203,22 @@ void Page_Export::OnExport() {
     else exportView();
 }
 
+void Page_Export::refreshScope() {
+    QXBastView* view = m_view ? m_view : ViewHub::instance().current();
+    int total = 0, pages = 0, current = 0, size = 0;
+    if (view) view->GetPageInfo(total, pages, current, size);
+    const int shown = view ? view->table().rowCount() : 0;
+    m_scopePage->setText(QStringLiteral("当前页, %1 条").arg(shown));
+    m_scopeAll->setText(QStringLiteral("全部 %1 条").arg(std::max(total, shown)));
+    // One page holds everything: the two choices are the same.
+    m_scopeAll->setVisible(total > shown);
+    if (total <= shown) m_scopePage->setChecked(true);
+}
+
 void Page_Export::exportView() {
     QXBastView* view = m_view ? m_view : ViewHub::instance().current();
     if (!view) return;
+    refreshScope();
     std::string widths;
     for (int c = 0; c < view->table().columnCount(); ++c) {
         int w = view->columnWidth(c) - (c == 0 ? view->leadWidth() : 0);
@@ -198,8 +228,29 @@ void Page_Export::exportView() {
     if (title.isEmpty() && view->parentWidget()) title = view->parentWidget()->windowTitle();
     core::ExportOptions opt{m_grouped->isChecked(), m_colour->isChecked(), m_show};
     std::string saved;
-    if (core::ExportRows(ctx(), view->table(), title.toStdString(), widths, opt, &saved))
-        m_lastSaved = QString::fromStdString(saved);
+    bool written = false;
+    if (m_scopeAll->isChecked() && m_scopeAll->isVisible()) {
+        int total = 0, dummy = 0;
+        view->GetPageInfo(total, dummy, dummy, dummy);
+        std::unique_ptr<QProgressDialog> progress;
+        if (total > kProgressRows) {
+            progress = std::make_unique<QProgressDialog>(QStringLiteral("正在导出..."), QStringLiteral("取消"), 0, total, this);
+            progress->setWindowTitle(QStringLiteral("导出Execl"));
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(300);
+        }
+        const std::string condition = core::BuildQueryCondition(
+            ViewHub::instance().attributes, m_viewType, [](int l, const std::string& t) { ctx().OutputMessage(l, t); });
+        written = core::ExportViewQuery(ctx(), m_viewType, condition, view->table(), title.toStdString(), widths, opt, &saved,
+                                        [&](int rows) {
+                                            if (!progress) return true;
+                                            progress->setValue(std::min(rows, total));
+                                            return !progress->wasCanceled();
+                                        });
+    } else {
+        written = core::ExportRows(ctx(), view->table(), title.toStdString(), widths, opt, &saved);
+    }
+    if (written) m_lastSaved = QString::fromStdString(saved);
 }
 
 void Page_Export::exportTemplate() {

@@ -32,6 +32,11 @@ public:
     QRadioButton* templateMode() const { return m_modeTemplate; }
     QCheckBox* groupedBox() const { return m_grouped; }
     QCheckBox* colourBox() const { return m_colour; }
+    // The view export's scope: the rows on screen ("当前页, N 条", the default) or every row of
+    // the view's query with its filter ("全部 M 条"). Their labels follow the view.
+    QRadioButton* pageScope() const { return m_scopePage; }
+    QRadioButton* allScope() const { return m_scopeAll; }
+    void refreshScope();
     // Whether the export opens the workbook (tests switch it off); the last file written.
     void setShowWorkbook(bool on) { m_show = on; }
     QString lastSaved() const { return m_lastSaved; }
@@ -45,7 +50,7 @@ private:
     DListCtrl* m_fields;
     QListWidget* m_templates;
     QLineEdit *m_name, *m_rename, *m_jump, *m_highlight;
-    QRadioButton *m_modeView, *m_modeTemplate;
+    QRadioButton *m_modeView, *m_modeTemplate, *m_scopePage, *m_scopeAll;
     QCheckBox *m_grouped, *m_colour;
     int m_loadedIndex = -1;
     int m_fieldRequests = 0;

@@ -126,13 +126,20 @@ bool Page_GetImportTemplate::OnSaveTemplate() {
         row.push_back('\0');
     }
     row.push_back('\0');
+    // A filled template of the same name may be beside it: the user says where, and the
+    // dialog asks before anything is replaced.
+    const std::string target = Excel::ChooseSavePath("信息导入模板");
+    if (target.empty()) {
+        ctx().OutputMessage(net::MsgTip, "未保存模板");
+        return false;
+    }
     Excel x("信息导入模板", 0);
     bool ok = x.InitExce();
     if (ok) {
         x.SetNumberFormatLocal("@");
         x.SetFont("宋体", 1, 10);
         x.SetRowHigth(16);
-        ok = x.InsertRowData({row.data(), row.size()}) && x.SaveAs("信息导入模板");
+        ok = x.InsertRowData({row.data(), row.size()}) && x.SaveAs(target);
     }
     if (!ok) {
         ctx().OutputMessage(net::MsgError, "保存模板 " + x.errorText());

@@ -188,8 +188,16 @@ void View_SamSalaryMonth::Calculate() {
     openEditor(5, QString());
 }
 
-void View_SabSalaryBase::AddRecord() { core::clientContext().HasRight(viewType_, 1); }
-void View_SabSalaryBase::ModifyRecord() { core::clientContext().HasRight(viewType_, 3); }
+// The base salaries are made by the salary computation; the commands open nothing here, and
+// the user is told where changes are made instead.
+void View_SabSalaryBase::AddRecord() {
+    if (core::clientContext().HasRight(viewType_, 1))
+        core::clientContext().OutputMessage(net::MsgTip, "基础薪资不在此添加: 调整请在 薪资调整 中进行");
+}
+void View_SabSalaryBase::ModifyRecord() {
+    if (core::clientContext().HasRight(viewType_, 3))
+        core::clientContext().OutputMessage(net::MsgTip, "基础薪资不在此修改: 调整请在 薪资调整 中进行");
+}
 
 const std::vector<RecordViewEntry>& recordViews() {
     static const std::vector<RecordViewEntry> all = {

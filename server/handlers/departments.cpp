@@ -169,6 +169,30 @@ void addDepartment(Ctx& c) {
     c.replyStatus(static_cast<int32_t>(c.db().lastInsertId()), name);
 }
 
+// "人事异动 12, 31; 复职 7" for the waiting records that would move someone into one of ids.
+std::string pendingRecordsNaming(store::Database& db, const std::vector<int64_t>& ids) {
+    struct Kind {
+        const char* label;
+        const char* sql;
+    };
+    const Kind kinds[] = {
+        {"人事异动", "SELECT Pec_Id FROM person_changes WHERE Pec_Applied=0 AND Pec_DepNew=? ORDER BY Pec_Id"},
+        {"复职", "SELECT Rel_LeaId FROM release_positions WHERE Rel_Applied=0 AND Rel_DepId=? ORDER BY Rel_LeaId"},
+    };
+    std::string out;
+    for (const Kind& k : kinds) {
+        std::string list;
+        auto st = db.prepare(k.sql);
+        for (int64_t d : ids) {
+            st->reset();
+            st->args(d);
+            while (st->step()) list += (list.empty() ? "" : ", ") + st->text(0);
+        }
+        if (!list.empty()) out += (out.empty() ? "" : "; ") + std::string(k.label) + " " + list;
+    }
+    return out;
+}
+
 void deleteDepartment(Ctx& c) {
     DepartmentTree tree(c.db());
     const int64_t id = c.req.status;
@@ -183,6 +207,12 @@ void deleteDepartment(Ctx& c) {
     for (int64_t d : ids) staff += c.db().scalarInt("SELECT COUNT(*) FROM employees WHERE Dep_Id=?", d).value_or(0);
     if (staff > 0) {
         c.refuse("部门及其下级部门还有" + std::to_string(staff) + "名员工(含离职), 请先调离");
+        return;
+    }
+    // A change or reinstatement waiting for its date would move someone into a department that
+    // no longer exists: it could never take effect. The user settles those records first.
+    if (auto waiting = pendingRecordsNaming(c.db(), ids); !waiting.empty()) {
+        c.refuse("部门及其下级部门是待生效记录的目标部门(" + waiting + "), 请先修改或删除这些记录");
         return;
     }
     store::Transaction t(c.db());

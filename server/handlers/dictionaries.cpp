@@ -38,8 +38,12 @@ void comboChoices(Ctx& c) {
 #endif
     if (lookupDictionaryPairs(c)) return;
     if (c.req.text1Str().empty() && c.req.selector == 0 && c.req.status == 6) {
-        // The default-schedule palette: no schedules are kept yet, so the list is empty.
+        // The default-schedule palette: every shift and shift group, by the number a schedule
+        // holds and its name, shifts first.
+        auto st = c.db().prepare("SELECT Pal_Id, Pal_Name FROM shift_palette ORDER BY Pal_Kind, Pal_Id");
         ChainWriter w(c);
+        while (st->step())
+            if (!w.add({st->text(0), st->text(1)})) return;
         w.finish();
         return;
     }

@@ -98,7 +98,10 @@ void addDetail(Ctx& c) {
     if (!mayEdit(c)) return;
     auto name = nameOf(c, kDetailNameBytes);
     if (!name) return;
-    const int32_t sort = static_cast<int32_t>(c.req.length); // the sort number travels in length
+    // The sort number travels in length; it is kept to what the modify request can carry, so
+    // an item never holds a number its next change would silently cut.
+    if (c.req.length > 65535) return void(c.refuse("排序号须是 0 到 65535 之间的整数"));
+    const int32_t sort = static_cast<int32_t>(c.req.length);
     auto& db = c.db();
     store::Transaction t(db);
     if (!db.scalarInt("SELECT 1 FROM dict_index WHERE Dic_Id=?", c.req.status)) return void(c.error("索引不存在"));

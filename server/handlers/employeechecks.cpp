@@ -53,4 +53,9 @@ std::string CheckIdCardUnique(store::Database& db, const std::string& idCard, in
     return {};
 }
 
+std::string CheckIdCard(store::Database& db, const std::string& idCard, int64_t self) {
+    if (auto why = CheckIdCardNumber(idCard); !why.empty()) return why;
+    return CheckIdCardUnique(db, idCard, self);
+}
+
 } // namespace virud

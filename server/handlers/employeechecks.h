@@ -20,5 +20,8 @@ std::string CheckIdCardNumber(const std::string& idCard);
 std::string CheckEmployeeNumbers(const net::EmployeeRecord& r);
 // "" when no employee but `self` holds this ID card number.
 std::string CheckIdCardUnique(store::Database& db, const std::string& idCard, int64_t self);
+// Both of the above, as every way into the staff records applies them: the editor's saves and
+// the import's rows (self 0 for a new employee).
+std::string CheckIdCard(store::Database& db, const std::string& idCard, int64_t self);
 
 } // namespace virud

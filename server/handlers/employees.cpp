@@ -165,9 +165,8 @@ Checked checkRecord(Ctx& c, const EmployeeRecord& r, int64_t self) {
         out.error = "免打卡和就餐只能是0或1";
         return out;
     }
-    out.error = CheckIdCardNumber(text("IDCard"));
+    out.error = CheckIdCard(c.db(), text("IDCard"), self);
     if (out.error.empty()) out.error = CheckEmployeeNumbers(r);
-    if (out.error.empty()) out.error = CheckIdCardUnique(c.db(), text("IDCard"), self);
     if (!out.error.empty()) return out;
     if (!c.db().scalarInt("SELECT 1 FROM departments WHERE Dep_Id=?", r.departmentId)) {
         out.error = "部门不存在";

@@ -8,6 +8,7 @@
 #include "server/handlers/personnel.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -106,12 +107,12 @@ void placeIfLatest(store::Database& db, int64_t emp, int kind, int64_t id) {
 }
 
 void applyChange(store::Database& db, int64_t pecId, int64_t emp) {
-    db.run("UPDATE person_changes SET Pec_Applied=1 WHERE Pec_Id=?", pecId);
+    db.run("UPDATE person_changes SET Pec_Applied=1, Pec_Problem=NULL WHERE Pec_Id=?", pecId);
     placeIfLatest(db, emp, kChange, pecId);
 }
 
 void applyLeave(store::Database& db, int64_t leaId, int64_t emp, const std::string& date) {
-    db.run("UPDATE leave_applies SET Lea_Applied=1 WHERE Lea_Id=?", leaId);
+    db.run("UPDATE leave_applies SET Lea_Applied=1, Lea_Problem=NULL WHERE Lea_Id=?", leaId);
     db.run("UPDATE employees SET State=?, LeaveDate=? WHERE EmpId=?", kResigned, date, emp);
 }
 
@@ -122,7 +123,7 @@ void applyRelease(store::Database& db, int64_t leaId) {
     int64_t emp = st->i64(0);
     std::string job = st->text(1);
     st.reset();
-    db.run("UPDATE release_positions SET Rel_Applied=1 WHERE Rel_LeaId=?", leaId);
+    db.run("UPDATE release_positions SET Rel_Applied=1, Rel_Problem=NULL WHERE Rel_LeaId=?", leaId);
     // The new number is the employee's own from now on; only the one given up stays held.
     db.run("DELETE FROM reserved_jobnums WHERE Rel_LeaId=? AND Jobnum=?", leaId, job);
     db.run("UPDATE employees SET State='在职', Jobnum=?, LeaveDate=NULL WHERE EmpId=?", job, emp);
@@ -186,6 +187,20 @@ bool fetchCompact(Ctx& c, int64_t id, std::string& block, std::string& why) {
     if (!st->isNull(8)) writeText(r.remark, st->text(8));
     block = asBlock(r);
     return true;
+}
+
+// A new contract starts with the company's default probation when that setting is on.
+std::string contractDefaults(Ctx& c) {
+    net::CompactRecord r{};
+    auto st = c.db().prepare("SELECT Par_Value, Par_Enabled FROM ext_parameters WHERE Par_Key='personnel.probation_months'");
+    if (st->step() && st->i64(1) != 0) {
+        const int months = std::atoi(st->text(0).c_str());
+        if (months > 0 && months <= 120) {
+            r.probation = 1;
+            r.probMonths = months;
+        }
+    }
+    return asBlock(r);
 }
 
 // ---- personnel changes (view 82) ----
@@ -454,7 +469,7 @@ void fetchRelease(Ctx& c) {
 }
 
 void registerPersonnel(Dispatch& d) {
-    registerRecordForm(83, {saveCompact, fetchCompact});
+    registerRecordForm(83, {saveCompact, fetchCompact, contractDefaults});
     registerRecordForm(82, {saveChange, fetchChange});
     registerRecordForm(11, {saveLeave, fetchLeave});
     d.on(0x07, 0x01, addReleaseRequest, Needs::login, Framing::raw);
@@ -482,27 +497,81 @@ constexpr int64_t kSweeperLock = 7306160011;
 
 int applyDuePersonnelRecords(store::Database& db, const std::string& today) {
     int n = 0;
-    auto each = [&](const std::vector<std::pair<int64_t, int64_t>>& rows, auto&& apply) {
-        for (auto [id, emp] : rows) {
-            store::Transaction t(db);
-            apply(id, emp);
-            t.commit();
-            ++n;
+    // One record that cannot take effect (its target department was deleted) must not hold up
+    // the others: it keeps waiting with its reason, written once to the log and to the record
+    // so its view shows it, and the rest go on.
+    struct Kind {
+        const char *what, *problemSql, *missingDepSql;
+    };
+    // Each record in a transaction of its own; inside a caller's transaction (the demo seed) a
+    // savepoint plays that part.
+    struct Unit {
+        store::Database& db;
+        bool nested = db.inTransaction();
+        bool done = false;
+        explicit Unit(store::Database& d) : db(d) {
+            if (nested) db.exec("SAVEPOINT virud_due");
+            else db.begin();
+        }
+        void commit() {
+            db.exec(nested ? "RELEASE SAVEPOINT virud_due" : "COMMIT");
+            done = true;
+        }
+        ~Unit() {
+            if (!done) try {
+                    db.exec(nested ? "ROLLBACK TO SAVEPOINT virud_due; RELEASE SAVEPOINT virud_due" : "ROLLBACK");
+                } catch (...) {
+                }
         }
     };
+    auto each = [&](const std::vector<std::pair<int64_t, int64_t>>& rows, const Kind& k, auto&& apply) {
+        for (auto [id, emp] : rows) {
+            std::string why;
+            try {
+                Unit t(db);
+                apply(id, emp);
+                t.commit();
+                ++n;
+                continue;
+            } catch (const store::DbError& e) {
+                why = e.what();
+            }
+            try {
+                const std::string problem =
+                    k.missingDepSql && db.scalarInt(k.missingDepSql, id) ? "目标部门已删除" : "生效失败, 请检查记录";
+                Unit t(db);
+                if (db.run(k.problemSql, problem, id, problem) > 0)
+                    std::fprintf(stderr, "virud: %s %lld cannot take effect: %s\n", k.what, static_cast<long long>(id),
+                                 why.c_str());
+                t.commit();
+            } catch (const store::DbError& e) {
+                std::fprintf(stderr, "virud: %s %lld: %s\n", k.what, static_cast<long long>(id), e.what());
+            }
+        }
+    };
+    const Kind leave{"resignation", "UPDATE leave_applies SET Lea_Problem=? WHERE Lea_Id=? AND COALESCE(Lea_Problem,'')<>?",
+                     nullptr};
+    const Kind release{"reinstatement",
+                       "UPDATE release_positions SET Rel_Problem=? WHERE Rel_LeaId=? AND COALESCE(Rel_Problem,'')<>?",
+                       "SELECT 1 FROM release_positions r WHERE r.Rel_LeaId=? AND r.Rel_DepId IS NOT NULL AND "
+                       "NOT EXISTS (SELECT 1 FROM departments d WHERE d.Dep_Id=r.Rel_DepId)"};
+    const Kind change{"personnel change",
+                      "UPDATE person_changes SET Pec_Problem=? WHERE Pec_Id=? AND COALESCE(Pec_Problem,'')<>?",
+                      "SELECT 1 FROM person_changes r WHERE r.Pec_Id=? AND r.Pec_DepNew IS NOT NULL AND "
+                      "NOT EXISTS (SELECT 1 FROM departments d WHERE d.Dep_Id=r.Pec_DepNew)"};
     // Resignations before reinstatements before changes, so a day's records apply in the order
     // they can have happened.
     each(dueRows(db, "SELECT Lea_Id, EmpId FROM leave_applies WHERE Lea_Applied=0 AND Lea_Date<=? "
                      "ORDER BY Lea_Date, Lea_Id", today),
-         [&](int64_t id, int64_t emp) {
+         leave, [&](int64_t id, int64_t emp) {
              applyLeave(db, id, emp, db.scalarText("SELECT Lea_Date FROM leave_applies WHERE Lea_Id=?", id).value_or(today));
          });
     each(dueRows(db, "SELECT Rel_LeaId, EmpId FROM release_positions WHERE Rel_Applied=0 AND Rel_Date<=? "
                      "ORDER BY Rel_Date, Rel_LeaId", today),
-         [&](int64_t id, int64_t) { applyRelease(db, id); });
+         release, [&](int64_t id, int64_t) { applyRelease(db, id); });
     each(dueRows(db, "SELECT Pec_Id, EmpId FROM person_changes WHERE Pec_Applied=0 AND Pec_Date<=? "
                      "ORDER BY Pec_Date, Pec_Id", today),
-         [&](int64_t id, int64_t emp) { applyChange(db, id, emp); });
+         change, [&](int64_t id, int64_t emp) { applyChange(db, id, emp); });
     return n;
 }
 

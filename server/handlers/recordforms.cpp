@@ -87,6 +87,15 @@ void fetchRecord(Ctx& c) {
     auto v = requireView(c, type);
     if (!v || !needRight(c, type, 4)) return;
     std::string block, why;
+    if (c.req.status == 0 && it->second.defaults) {
+        if (!needRight(c, type, 1)) return;
+        block = it->second.defaults(c);
+        net::NetPacket p;
+        p.status = 0;
+        p.length = static_cast<uint32_t>(block.size());
+        if (c.reply(p)) c.sendRaw(block.data(), block.size());
+        return;
+    }
     if (!recordInScope(c, *v, c.req.status)) return void(c.error("记录 " + std::to_string(c.req.status) + " 不存在"));
     if (!it->second.fetch(c, c.req.status, block, why)) return void(c.error(why));
     net::NetPacket p;

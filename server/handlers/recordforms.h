@@ -23,6 +23,9 @@ struct RecordForm {
     std::function<SaveOutcome(Ctx& c, int64_t id, bool modify, std::string_view block)> save;
     // The record block of one record for the form's modify; false with the reason otherwise.
     std::function<bool(Ctx& c, int64_t id, std::string& block, std::string& error)> fetch;
+    // The block a new record starts from (the company's defaults), fetched as record 0 by a
+    // user who may add; empty when the form has none.
+    std::function<std::string(Ctx& c)> defaults = {};
 };
 
 // Call from a handler file's registration function.

@@ -19,6 +19,23 @@ bool replyOne(Ctx& c, int32_t status, const std::string& text) {
     return c.reply(p);
 }
 
+// Records that changed the employee when they took effect. Deleting one would leave a staff
+// record that no remaining record explains, so an applied one stays and is corrected by another.
+struct AppliedRecord {
+    const char *table, *sql, *correction;
+};
+const AppliedRecord kAppliedRecords[] = {
+    {"person_changes", "SELECT Pec_Applied FROM person_changes WHERE Pec_Id=?", "请新增一条人事异动来更正"},
+    {"leave_applies", "SELECT Lea_Applied FROM leave_applies WHERE Lea_Id=?", "请以复职记录更正"},
+    {"release_positions", "SELECT Rel_Applied FROM release_positions WHERE Rel_LeaId=?", "请新增一条离职记录来更正"},
+};
+
+const AppliedRecord* appliedRecordOf(const std::string& table) {
+    for (const auto& a : kAppliedRecords)
+        if (table == a.table) return &a;
+    return nullptr;
+}
+
 void deleteRecords(Ctx& c) {
     if (isFormulaDelete(c.req)) return deleteFormula(c);
     auto v = requireView(c, c.req.selector);
@@ -32,6 +49,7 @@ void deleteRecords(Ctx& c) {
     auto audited = db.prepare("SELECT MAX(Step) FROM record_audits WHERE ViewType=? AND RecId=?");
     auto del = db.prepare("DELETE FROM " + v->table + " WHERE " + v->keyColumn + "=?");
     auto forget = db.prepare("DELETE FROM record_audits WHERE ViewType=? AND RecId=?");
+    const AppliedRecord* applies = appliedRecordOf(v->table);
     for (const auto& item : splitIds(c.text)) {
         auto id = parseId(item);
         if (!id || *id > INT32_MAX) {
@@ -52,6 +70,8 @@ void deleteRecords(Ctx& c) {
                 status = -2, text = label + " 不存在";
             } else if (audited->step() && !audited->isNull(0)) {
                 status = -3, text = label + " 已审核,请先撤消审核再删除";
+            } else if (applies && db.scalarInt(applies->sql, *id).value_or(0)) {
+                status = -3, text = label + " 已生效,已改变员工档案,不能删除; " + applies->correction;
             } else {
                 del->reset();
                 del->args(*id);

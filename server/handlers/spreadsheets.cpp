@@ -15,6 +15,7 @@
 #include "server/handlers/department_scope.h"
 #include "server/handlers/viewdefs.h"
 #include "server/handlers/dates.h"
+#include "server/handlers/employeechecks.h"
 #include "server/session.h"
 
 namespace virud {
@@ -341,7 +342,7 @@ void duplicateCheck(Ctx& c) {
     if (!job || !card) return void(c.error("查重条件无效"));
     int bits = 0;
     if (!job->empty() && c.db().scalarInt("SELECT 1 FROM employees WHERE Jobnum=?", *job)) bits |= 1;
-    if (!card->empty() && c.db().scalarInt("SELECT 1 FROM employees WHERE IDCard=?", *card)) bits |= 2;
+    if (!card->empty() && !CheckIdCardUnique(c.db(), *card, 0).empty()) bits |= 2;
     // A reinstatement keeps its job number for the employee until they are back at work.
     if (!job->empty() && c.db().scalarInt("SELECT 1 FROM release_positions r JOIN employees e ON e.EmpId=r.EmpId "
                                           "WHERE r.Rel_Jobnum=? AND e.State<>'在职'",
@@ -441,16 +442,30 @@ void importRow(Ctx& c) {
         if (f.text() && f.maxLen > 0 && net::gbkLength(v.text) > size_t(f.maxLen))
             return void(c.error("字符超长:" + v.text));
         if (f.date() && !isCalendarDate(v.text)) return void(c.error(f.caption + " 不是有效日期(年-月-日)"));
+        // The editor's own checks: a number it would refuse on the next save never gets in.
+        if (iequals(f.target, "IDCard"))
+            if (auto why = CheckIdCard(c.db(), v.text, 0); !why.empty()) return void(c.error(why));
         if (f.dictId > 0 &&
             !c.db().scalarInt("SELECT 1 FROM dict_items WHERE Dic_Id=? AND Dit_Name=?", f.dictId, v.text))
             return void(c.error(f.caption + ": " + v.text + "字典匹配失败"));
         if (iequals(f.field, "DepShortname")) {
-            // The short name is the department's name up to its first blank; the first in
-            // display order wins when two share it.
-            auto dep = c.db().scalarInt("SELECT Dep_Id FROM departments WHERE Dep_Name=? OR "
-                                        "substr(Dep_Name, 1, length(?) + 1)=? || ' ' ORDER BY Dep_Order, Dep_Id LIMIT 1",
-                                        v.text, v.text, v.text);
+            // The short name is the department's name up to its first blank. Two departments
+            // sharing it are named back to the user rather than one of them guessed.
+            auto st = c.db().prepare("SELECT d.Dep_Id, d.Dep_Name, p.Dep_Name FROM departments d LEFT JOIN departments p "
+                                     "ON p.Dep_Id=d.Dep_ParentId WHERE d.Dep_Name=? OR "
+                                     "substr(d.Dep_Name, 1, length(?) + 1)=? || ' ' ORDER BY d.Dep_Order, d.Dep_Id");
+            st->args(v.text, v.text, v.text);
+            std::optional<int64_t> dep;
+            std::string candidates;
+            int hits = 0;
+            while (st->step()) {
+                dep = st->i64(0);
+                ++hits;
+                candidates += (candidates.empty() ? "" : ", ") + (st->isNull(2) ? std::string() : st->text(2) + "/") + st->text(1);
+            }
+            st.reset();
             if (!dep) return void(c.error("部门匹配失败" + v.text));
+            if (hits > 1) return void(c.error("部门 " + v.text + " 不唯一, 可能是: " + candidates + "; 请先改名区分"));
             // Staff may only be added where the user may see them.
             if (!departmentScope(c).reachesDepartment(c.db(), *dep)) return void(c.error("没有权限 部门 " + v.text));
             columns.push_back(f.target);

@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <strings.h>
 
 #include "server/query/quoted.h"
@@ -281,6 +283,49 @@ private:
         return "(" + balanced(terms, b, m, op) + op + balanced(terms, m, e, op) + ")";
     }
 
+    // A literal that is a bare calendar date ("2026-10-07"), when n is one.
+    const std::string* bareDate(const Node& n) const {
+        if (n.literal < 0) return nullptr;
+        const auto* s = std::get_if<std::string>(&params_[n.literal]);
+        if (!s || s->size() != 10 || (*s)[4] != '-' || (*s)[7] != '-') return nullptr;
+        for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+            if (!isdigit(static_cast<unsigned char>((*s)[i]))) return nullptr;
+        const int y = std::stoi(s->substr(0, 4)), m = std::stoi(s->substr(5, 2)), d = std::stoi(s->substr(8, 2));
+        if (m < 1 || m > 12 || d < 1 || d > daysIn(y, m)) return nullptr;
+        return s;
+    }
+    static int daysIn(int y, int m) {
+        static const int n[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        return m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0) ? 29 : n[m - 1];
+    }
+    static std::string nextDay(const std::string& date) {
+        int y = std::stoi(date.substr(0, 4)), m = std::stoi(date.substr(5, 2)), d = std::stoi(date.substr(8, 2)) + 1;
+        if (d > daysIn(y, m)) d = 1, ++m;
+        if (m > 12) m = 1, ++y;
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y % 10000, m, d);
+        return buf;
+    }
+    // A date column holds dates or date-times ("2026-10-07 08:12:00"); a bare date compared
+    // with it means the whole day. Comparisons become half-open ranges of days, so both kinds
+    // of column give the same rows and an index on the column still serves them. Empty when
+    // the comparison is not of that shape.
+    std::string dayComparison(const Node& col, const std::string& op, Node& lit) {
+        if (col.kind != Kind::Date || col.literal >= 0 || col.sql.find('?') != std::string::npos) return {};
+        const std::string* date = bareDate(lit);
+        if (!date) return {};
+        if (op == "<" || op == ">=") return "(" + col.sql + " " + op + " " + lit.sql + ")";
+        const std::string next = nextDay(*date);
+        if (op == "<=" || op == ">") {
+            params_[lit.literal] = next;
+            return "(" + col.sql + (op == "<=" ? " < " : " >= ") + lit.sql + ")";
+        }
+        // = and <>: the day's start is the literal, its end a parameter of its own after it.
+        addParam<std::string>(next);
+        if (op == "=") return "(" + col.sql + " >= " + lit.sql + " AND " + col.sql + " < ?)";
+        return "(" + col.sql + " < " + lit.sql + " OR " + col.sql + " >= ?)";
+    }
+
     Node notExpr() {
         if (keyword(cur_, "not")) {
             Depth d(*this, 2);
@@ -303,6 +348,7 @@ private:
                 size_t rp = cur_.pos;
                 Node r = requireValue(sum(), rp);
                 harmonize(l, r);
+                if (std::string day = dayComparison(l, op, r); !day.empty()) return Node{day, Kind::Bool};
                 return Node{"(" + l.sql + " " + op + " " + r.sql + ")", Kind::Bool};
             }
         bool negated = false;
@@ -330,6 +376,11 @@ private:
             Node b = requireValue(sum(), p2);
             harmonize(a, l);
             harmonize(b, l);
+            // The last day of a range of dates counts whole, also on a date-time column.
+            if (std::string upTo = dayComparison(l, "<=", b); !upTo.empty()) {
+                const std::string within = "(" + l.sql + " >= " + a.sql + " AND " + upTo + ")";
+                return Node{negated ? "(NOT " + within + ")" : within, Kind::Bool};
+            }
             return Node{"(" + l.sql + " " + no + "BETWEEN " + a.sql + " AND " + b.sql + ")", Kind::Bool};
         }
         if (keyword(cur_, "in")) {

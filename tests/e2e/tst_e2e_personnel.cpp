@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include "client/shell/formmessage.h"
 #include "client/personnel/dlg_compact.h"
 #include "client/personnel/dlg_pecedit.h"
 #include "client/personnel/dlg_releasepositon.h"
@@ -69,6 +70,13 @@ private slots:
         whenModal<Dlg_Compact>([&](Dlg_Compact* d) {
             auto closeAnyway = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
             QCOMPARE(d->windowTitle(), QString("添加\\修改劳动合同"));
+            // A new contract starts with the company's default probation (3 months in the demo)
+            // and a three-year term that reads as whole years.
+            QVERIFY(d->form().probation);
+            QCOMPARE(d->form().probMonths, 3);
+            QCOMPARE(d->form().probDays, 0);
+            QCOMPARE(d->form().years, 3);
+            QCOMPARE(d->form().months, 0);
             // Saving without employees says so and sends nothing.
             QTest::mouseClick(buttonText(d, "保存"), Qt::LeftButton);
             QVERIFY(s.said("请选择员工"));
@@ -130,6 +138,10 @@ private slots:
             d->setEmployees(QString::number(emp), "某人");
             QTest::mouseClick(buttonText(d, "保存"), Qt::LeftButton);
             QVERIFY(s.said("调动后职位必选"));
+            // In add mode too the reason shows in the form, not only in the pane behind it.
+            auto* line = d->findChild<shell::FormMessageLine*>();
+            QVERIFY(line);
+            QVERIFY2(line->message().contains("调动后职位必选"), qPrintable(line->message()));
             choose(d->positionCombo(), "经理");
             QTest::mouseClick(buttonText(d, "保存"), Qt::LeftButton);
             QVERIFY(s.said("部门必选"));
@@ -152,6 +164,9 @@ private slots:
             d->setEmployees(QString::number(emp), "某人");
             QTest::mouseClick(d->page()->saveButton, Qt::LeftButton);
             QVERIFY(s.said("必选项 离职类型"));
+            auto* line = d->findChild<shell::FormMessageLine*>();
+            QVERIFY(line);
+            QVERIFY2(line->message().contains("必选项 离职类型"), qPrintable(line->message()));
             choose(d->page()->type, "辞职");
             d->page()->handover->setChecked(true);
             QTest::mouseClick(d->page()->saveButton, Qt::LeftButton);

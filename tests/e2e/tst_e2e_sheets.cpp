@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -60,6 +61,8 @@ private slots:
         QVERIFY(s.start());
         registerSheetsWindows();
         Excel::setOpener(nullptr);
+        // No file dialog offscreen: a new workbook takes a name no file has yet.
+        Excel::setPathAsker(nullptr);
         Excel::setDocumentDir(files.path().toStdString());
         QVERIFY(s.openFrame("admin", s.server.adminPassword));
         // The view function pane sits on the navigation pane's filter tab.
@@ -99,16 +102,27 @@ private slots:
         s.press(kExport);
         QVERIFY2(QFile::exists(saved), qPrintable(s.lines().join("\n")));
 
+        // Numbers and dates are written as such: the cells read back as numbers and dates, and
+        // show what the list shows.
         const QString out = python(R"(
+import datetime
 ws = openpyxl.load_workbook(sys.argv[1]).active
-rows = [['' if c.value is None else str(c.value) for c in r] for r in ws.iter_rows(min_row=1, max_row=4)]
-print(json.dumps({'title': ws.title, 'merged': sorted(str(m) for m in ws.merged_cells.ranges), 'rows': rows},
-                 ensure_ascii=False))
+def show(v):
+    if v is None: return ''
+    if isinstance(v, datetime.datetime): return v.strftime('%Y-%m-%d')
+    if isinstance(v, float) and v.is_integer(): return str(int(v))
+    return str(v)
+rows = [[show(c.value) for c in r] for r in ws.iter_rows(min_row=1, max_row=4)]
+kinds = sorted({type(c.value).__name__ for r in ws.iter_rows(min_row=3) for c in r if c.value is not None})
+print(json.dumps({'title': ws.title, 'merged': sorted(str(m) for m in ws.merged_cells.ranges), 'rows': rows,
+                  'kinds': kinds}, ensure_ascii=False))
 )",
                                    {saved});
         const QJsonObject o = QJsonDocument::fromJson(out.toUtf8()).object();
         QVERIFY2(!o.isEmpty(), qPrintable(out));
         QCOMPARE(o["title"].toString(), QString("人事信息"));
+        const QStringList kinds = o["kinds"].toVariant().toStringList();
+        QVERIFY2(kinds.contains("datetime") && kinds.contains("int") && kinds.contains("str"), qPrintable(kinds.join(",")));
         const QJsonArray rows = o["rows"].toArray();
         // Group band over both columns, their own titles below, other titles spanning both rows.
         const QString col = QString(QChar('A' + phone)), next = QString(QChar('A' + phone + 1));
@@ -124,6 +138,31 @@ print(json.dumps({'title': ws.title, 'merged': sorted(str(m) for m in ws.merged_
                 QString shown = v->GetItemText(r, c).trimmed();
                 QCOMPARE(rows[r + 2].toArray()[c].toString(), shown);
             }
+
+        // The default is the page on screen, and says how many rows that is; the other choice
+        // writes every row of the view's query.
+        int total = 0, pages = 0, current = 0, size = 0;
+        v->GetPageInfo(total, pages, current, size);
+        QVERIFY2(pages > 1, "the demo staff should fill several pages");
+        QString all;
+        whenModal<Dlg_Tpl_Excel>([&](Dlg_Tpl_Excel* d) {
+            Page_Export* page = d->exportPage();
+            QVERIFY(page->pageScope()->isChecked());
+            QCOMPARE(page->pageScope()->text(), QString("当前页, %1 条").arg(v->GetItemCount()));
+            QCOMPARE(page->allScope()->text(), QString("全部 %1 条").arg(total));
+            page->setShowWorkbook(false);
+            page->allScope()->setFocus();
+            QTest::keyClick(page->allScope(), Qt::Key_Space);
+            if (!page->allScope()->isChecked()) page->allScope()->click();
+            QVERIFY(page->allScope()->isChecked());
+            buttonOf(page, "导出Execl")->click();
+            all = page->lastSaved();
+            d->accept();
+        });
+        s.press(kExport);
+        QVERIFY2(QFile::exists(all), qPrintable(s.lines().join("\n")));
+        QCOMPARE(python("ws = openpyxl.load_workbook(sys.argv[1]).active; print(ws.max_row - 2)", {all}),
+                 QString("%1\n").arg(total));
     }
 
     void templateFilledByAScriptImportsOnceThenOnlyDuplicates() {
@@ -149,14 +188,19 @@ print(json.dumps({'title': ws.title, 'merged': sorted(str(m) for m in ws.merged_
 wb = openpyxl.load_workbook(sys.argv[1])
 ws = wb.active
 col = {c.value: c.column for c in ws[1]}
+w = [7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2]
+def card(f):
+    return f + '10X98765432'[sum(int(a) * b for a, b in zip(f, w)) % 11]
 for i in range(500):
     r = i + 2
     ws.cell(r, col['工号'], 'XL%05d' % i)
     ws.cell(r, col['姓名'], '表格员工%d' % i)
-    ws.cell(r, col['身份证号'], '3301001990%08d' % i)
+    ws.cell(r, col['身份证号'], card('330100199%08d' % i))
     ws.cell(r, col['部门'], sys.argv[3])
     ws.cell(r, col['薪资类型'], '月薪')
     ws.cell(r, col['性别'], '男' if i % 2 else '女')
+s2 = wb.create_sheet('汇总')
+s2['A1'] = '=COUNTA(%s!A2:A600)' % ws.title
 wb.save(sys.argv[2])
 print('ok')
 )",
@@ -185,6 +229,50 @@ print('ok')
         QVERIFY2(s.said("导入报告: 成功数量 0, 失败数量 500 ..."), qPrintable(s.lines().join("\n")));
         QVERIFY(s.said("Error: 工号(XL00000)已经存在 请改正后再导入"));
         QCOMPARE(db.number("SELECT COUNT(*) FROM employees"), before + 500);
+        // The duplicates are marked in a copy that keeps the second sheet and its formula; the
+        // filled workbook is as the script left it.
+        const QString marked = files.filePath("filled (导入标记).xlsx");
+        QVERIFY2(s.said("错误项已标记在副本 " + marked + ", 原工作簿未改动"), qPrintable(s.lines().join("\n")));
+        QCOMPARE(python(R"(
+a = openpyxl.load_workbook(sys.argv[1])
+b = openpyxl.load_workbook(sys.argv[2])
+col = {c.value: c.column for c in a.active[1]}
+print(a.sheetnames == b.sheetnames, b['汇总']['A1'].value == a['汇总']['A1'].value)
+print(a.active.cell(2, col['工号']).value, b.active.cell(2, col['工号']).value)
+)",
+                       {filled, marked}),
+                 QString("True True\nXL00000 (Error:No)XL00000\n"));
+
+        // A second template never replaces the first, which the user may have filled.
+        QCOMPARE(python("wb = openpyxl.load_workbook(sys.argv[1]); wb.active['A2'] = 'kept'; wb.save(sys.argv[1]); print('ok')",
+                        {tpl}),
+                 QString("ok\n"));
+        QString second;
+        whenModal<Dlg_Tpl_Excel>([&](Dlg_Tpl_Excel* d) {
+            d->tabs()->setCurrentIndex(1);
+            Page_GetImportTemplate* page = d->templatePage();
+            buttonOf(page, "-->>")->click();
+            page->setShowWorkbook(false);
+            buttonOf(page, "保存模板")->click();
+            second = page->lastSaved();
+            d->accept();
+        });
+        s.press(kExport);
+        QVERIFY(second.endsWith("信息导入模板 (2).xlsx"));
+        QCOMPARE(python("print(openpyxl.load_workbook(sys.argv[1]).active['A2'].value)", {tpl}), QString("kept\n"));
+
+        // A user who closes the save dialog gets no file and a word why.
+        Excel::setPathAsker([](const std::string&) { return std::string(); });
+        s.clearLines();
+        whenModal<Dlg_Tpl_Excel>([&](Dlg_Tpl_Excel* d) {
+            d->tabs()->setCurrentIndex(1);
+            buttonOf(d->templatePage(), "-->>")->click();
+            QVERIFY(!d->templatePage()->OnSaveTemplate());
+            d->accept();
+        });
+        s.press(kExport);
+        Excel::setPathAsker(nullptr);
+        QVERIFY(s.said("未保存模板"));
     }
 
     void cleanupTestCase() {

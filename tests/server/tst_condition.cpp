@@ -236,3 +236,49 @@ TEST_F(ConditionDb, LongOrAndAndChainsStillRun) {
 }
 
 } // namespace
+
+// Punch times are date-times; the user filters them with bare dates and means whole days. Each
+// condition must select what a comparison of the calendar day (SQLite's own date arithmetic)
+// selects, not what comparing the texts would.
+TEST(DayConditions, ABareDateOnADateTimeColumnMeansTheWholeDay) {
+    auto db = store::openSqlite(":memory:");
+    db->exec("CREATE TABLE p(Id INTEGER PRIMARY KEY, At TEXT);"
+             "INSERT INTO p(At) VALUES('2026-10-06 23:59:59'), ('2026-10-07 00:00:00'), ('2026-10-07 08:12:30'),"
+             "('2026-10-07 23:59:59'), ('2026-10-07'), ('2026-10-08 00:00:00'), ('2026-10-08 17:45:00'),"
+             "('2026-12-31 22:00:00'), ('2027-01-01 06:00:00'), (NULL);");
+    const query::Whitelist fields{{"Card_Time", {"p.At", query::Field::Date}}};
+    auto ids = [&](const std::string& where, const std::vector<store::Value>& params) {
+        auto st = db->prepare("SELECT Id FROM p WHERE " + where + " ORDER BY Id");
+        for (size_t i = 0; i < params.size(); ++i) st->bind(static_cast<int>(i + 1), params[i]);
+        std::string out;
+        while (st->step()) out += (out.empty() ? "" : ",") + st->text(0);
+        return out;
+    };
+    struct Case {
+        const char* condition;
+        const char* byDay; // the same question asked of date(At)
+    } cases[] = {
+        {"Card_Time='2026-10-07'", "date(At) = '2026-10-07'"},
+        {"Card_Time<>'2026-10-07'", "date(At) <> '2026-10-07'"},
+        {"Card_Time between '2026-10-06' and '2026-10-07'", "date(At) BETWEEN '2026-10-06' AND '2026-10-07'"},
+        {"Card_Time not between '2026-10-07' and '2026-10-07'", "date(At) NOT BETWEEN '2026-10-07' AND '2026-10-07'"},
+        {"Card_Time<='2026-10-07'", "date(At) <= '2026-10-07'"},
+        {"Card_Time>'2026-10-07'", "date(At) > '2026-10-07'"},
+        {"Card_Time<'2026-10-07'", "date(At) < '2026-10-07'"},
+        {"Card_Time>='2026-10-08'", "date(At) >= '2026-10-08'"},
+        // A range ending on the last day of a year.
+        {"Card_Time between '2026-12-01' and '2026-12-31'", "date(At) BETWEEN '2026-12-01' AND '2026-12-31'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.condition);
+        auto r = query::compileCondition(c.condition, fields);
+        auto* compiled = std::get_if<query::Compiled>(&r);
+        ASSERT_TRUE(compiled);
+        EXPECT_EQ(ids(compiled->sql, compiled->params), ids(c.byDay, {}));
+        EXPECT_NE(ids(compiled->sql, compiled->params), "");
+    }
+    // And a date-time literal is compared as typed.
+    auto r = query::compileCondition("Card_Time='2026-10-07 08:12:30'", fields);
+    auto& exact = std::get<query::Compiled>(r);
+    EXPECT_EQ(ids(exact.sql, exact.params), "3");
+}

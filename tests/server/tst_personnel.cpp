@@ -2,6 +2,7 @@
 // the employee, and what it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -313,6 +314,129 @@ TEST_F(Personnel, AnOlderChangeEnteredLaterDoesNotMoveTheEmployeeBack) {
     ASSERT_GE(batch(*s, 0x01, 82, std::to_string(emp), change(depB, "2000-01-01", "组长")).at(0).status, 0);
     EXPECT_EQ(employee(emp).dep, depA);
     EXPECT_EQ(employee(emp).position, "主管");
+}
+
+// Deleting records: one reply per id.
+std::vector<Reply> deleteRecords(ClientSession& s, uint16_t type, const std::string& ids) {
+    net::NetPacket p(0x30, 0x02);
+    p.selector = type;
+    std::vector<Reply> out;
+    if (!net::SendWithText(p, s.conn, ids)) return out;
+    const int n = 1 + static_cast<int>(std::count(ids.begin(), ids.end(), ','));
+    for (int i = 0; i < n; ++i) {
+        net::NetPacket q;
+        if (!net::RecvPacket(s.conn, q)) break;
+        out.push_back({q.status, q.payloadStr()});
+    }
+    return out;
+}
+
+// A department that a waiting change names cannot be deleted; one deleted before that rule (an
+// older database) stops only that change, which says why, and the day's other records apply.
+TEST_F(Personnel, AWaitingChangeKeepsItsDepartmentAndOneThatCannotApplyHoldsUpNoOther) {
+    auto s = login("admin");
+    ASSERT_TRUE(s);
+    db->run("INSERT INTO departments(Dep_Name, Dep_ParentId, Dep_TopId) VALUES('临时项目组', 0, 0)");
+    const int64_t temp = db->lastInsertId();
+    auto emps = inService(2);
+    ASSERT_EQ(emps.size(), 2u);
+    const Emp first = employee(emps[0]), second = employee(emps[1]);
+    const int64_t target = otherDepartment(second.dep);
+    auto blocked = batch(*s, 0x01, 82, std::to_string(emps[0]), change(temp, "2999-02-01", "组员"));
+    ASSERT_GE(blocked.at(0).status, 0) << blocked[0].text;
+    auto fine = batch(*s, 0x01, 82, std::to_string(emps[1]), change(target, "2999-02-01", "组长"));
+    ASSERT_GE(fine.at(0).status, 0) << fine[0].text;
+
+    net::NetPacket del(0x33, 0x02);
+    del.status = static_cast<int32_t>(temp);
+    ASSERT_TRUE(net::RoundTrip(s->conn, del));
+    EXPECT_LT(del.status, 0);
+    EXPECT_NE(del.payloadStr().find("人事异动 " + std::to_string(blocked[0].status)), std::string::npos) << del.payloadStr();
+    EXPECT_EQ(db->scalarInt("SELECT COUNT(*) FROM departments WHERE Dep_Id=?", temp), 1);
+
+    const auto state = [](int64_t pec) {
+        auto expr = db->scalarText("SELECT Expr FROM view_fields WHERE ViewType=82 AND Field='Pec_State'");
+        return expr ? db->scalarText("SELECT " + *expr + " FROM person_changes r WHERE r.Pec_Id=?", pec).value_or("") : "";
+    };
+    EXPECT_EQ(state(blocked[0].status), "待生效");
+    db->run("DELETE FROM departments WHERE Dep_Id=?", temp);
+    // The view shows the problem before the day comes.
+    EXPECT_EQ(state(blocked[0].status), "不能生效: 新部门已删除");
+    EXPECT_EQ(virud::applyDuePersonnelRecords(*db, "2999-02-01"), 1);
+    EXPECT_EQ(employee(emps[1]).dep, target);
+    EXPECT_EQ(employee(emps[0]).dep, first.dep);
+    EXPECT_EQ(db->scalarText("SELECT Pec_Problem FROM person_changes WHERE Pec_Id=?", blocked[0].status).value_or(""),
+              "目标部门已删除");
+    // Later sweeps try again and go on past it the same way.
+    EXPECT_EQ(virud::applyDuePersonnelRecords(*db, "2999-02-02"), 0);
+    // Deleting the record that cannot apply is how the user settles it.
+    auto gone = deleteRecords(*s, 82, std::to_string(blocked[0].status));
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0].status, blocked[0].status) << gone[0].text;
+}
+
+// A record in effect changed the staff record; deleting it would leave that change unexplained.
+TEST_F(Personnel, AppliedRecordsAreNotDeletedWaitingOnesAre) {
+    auto s = login("admin");
+    ASSERT_TRUE(s);
+    int64_t emp = inService(1).at(0);
+    const Emp before = employee(emp);
+    const int64_t dep = otherDepartment(before.dep);
+    auto now = batch(*s, 0x01, 82, std::to_string(emp), change(dep, virud::todayText(), "主管"));
+    ASSERT_GE(now.at(0).status, 0) << now[0].text;
+    auto later = batch(*s, 0x01, 82, std::to_string(emp), change(before.dep, "2999-03-01", "组长"));
+    ASSERT_GE(later.at(0).status, 0) << later[0].text;
+    auto leaving = batch(*s, 0x01, 11, std::to_string(emp), leave(virud::todayText()));
+    ASSERT_GE(leaving.at(0).status, 0) << leaving[0].text;
+    ASSERT_EQ(employee(emp).state, "离职");
+
+    struct Case {
+        uint16_t type;
+        int32_t id;
+        bool deleted;
+        const char* says;
+    };
+    const Case cases[] = {
+        {82, now[0].status, false, "已生效,已改变员工档案,不能删除; 请新增一条人事异动来更正"},
+        {11, leaving[0].status, false, "已生效,已改变员工档案,不能删除; 请以复职记录更正"},
+        {82, later[0].status, true, "已删除"},
+    };
+    for (const auto& c : cases) {
+        auto r = deleteRecords(*s, c.type, std::to_string(c.id));
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].status >= 0, c.deleted) << r[0].text;
+        EXPECT_NE(r[0].text.find(c.says), std::string::npos) << r[0].text;
+    }
+    EXPECT_EQ(employee(emp).state, "离职");
+    EXPECT_EQ(employee(emp).dep, dep);
+    EXPECT_EQ(db->scalarInt("SELECT COUNT(*) FROM person_changes WHERE Pec_Id=?", now[0].status), 1);
+}
+
+// Record 0 of the contract form is the company's defaults: the probation of the "默认试用期"
+// setting while it is on, none while it is off.
+TEST_F(Personnel, ANewContractStartsWithTheDefaultProbation) {
+    auto s = login("manager");
+    ASSERT_TRUE(s);
+    struct Case {
+        const char* value;
+        int enabled;
+        int probation, months;
+    } cases[] = {{"3", 1, 1, 3}, {"6", 1, 1, 6}, {"6", 0, 0, 0}, {"0", 1, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + (c.enabled ? " on" : " off"));
+        db->run("UPDATE ext_parameters SET Par_Value=?, Par_Enabled=? WHERE Par_Key='personnel.probation_months'", c.value,
+                c.enabled);
+        net::CompactRecord r{};
+        ASSERT_EQ(fetch(*s, 0x31, 0, 83, 0, r).status, 0);
+        EXPECT_EQ(r.probation, c.probation);
+        EXPECT_EQ(r.probMonths, c.months);
+    }
+    db->run("UPDATE ext_parameters SET Par_Value='3', Par_Enabled=1 WHERE Par_Key='personnel.probation_months'");
+    // Only a user who may add contracts asks for them.
+    auto clerk = login("clerk");
+    ASSERT_TRUE(clerk);
+    net::CompactRecord r{};
+    EXPECT_EQ(fetch(*clerk, 0x31, 0, 83, 0, r).status, -1);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "support/server_db.h"
+#include "server/handlers/employeechecks.h"
 #include "client/core/context.h"
 #include "client/core/rowtable.h"
 #include "client/excel/excel.h"
@@ -46,6 +47,9 @@ struct TempDir {
     ~TempDir() { fs::remove_all(path); }
 };
 
+// An ID card number that carries its check character, from its first 17 digits.
+std::string idCard(const std::string& first17) { return first17 + virud::IdCardCheckCharacter(first17); }
+
 int64_t count(const std::string& sql) {
     auto db = testing_support::openServerDb(Sheets::server);
     return db->scalarInt(sql).value_or(-1);
@@ -83,11 +87,11 @@ TEST_F(Sheets, FilledTemplateImportsOnceAndThenEveryRowIsADuplicate) {
         for (int i = 0; i < 500; ++i) {
             char job[16], card[24];
             std::snprintf(job, sizeof job, "IM%05d", i);
-            std::snprintf(card, sizeof card, "44010019900101%04d", i);
+            std::snprintf(card, sizeof card, "44010019900101%03d", i);
             int r = i + 2;
             x.SetItemVal(r, 1, job);
             x.SetItemVal(r, 2, "导入员工" + std::to_string(i));
-            x.SetItemVal(r, 3, card);
+            x.SetItemVal(r, 3, idCard(card));
             x.SetItemVal(r, 4, dep->substr(0, dep->find(' ')));
             x.SetItemVal(r, 5, "月薪");
             x.SetItemVal(r, 6, i % 2 ? "女" : "男");
@@ -110,7 +114,7 @@ TEST_F(Sheets, FilledTemplateImportsOnceAndThenEveryRowIsADuplicate) {
     EXPECT_EQ(first.counts.failed, 0);
     EXPECT_TRUE(c.said("导入报告: 成功数量 500, 失败数量 0 ..."));
     EXPECT_EQ(count("SELECT COUNT(*) FROM employees"), before + 500);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM employees WHERE Jobnum='IM00007' AND IDCard='440100199001010007' AND "
+    EXPECT_EQ(count("SELECT COUNT(*) FROM employees WHERE Jobnum='IM00007' AND IDCard='" + idCard("44010019900101007") + "' AND "
                     "sex='女' AND Height=170 AND EntryDate='2026-01-05' AND State='在职'"),
               1);
 
@@ -123,15 +127,22 @@ TEST_F(Sheets, FilledTemplateImportsOnceAndThenEveryRowIsADuplicate) {
     EXPECT_TRUE(c.said("导入报告: 成功数量 0, 失败数量 500 ..."));
     EXPECT_TRUE(c.said("Error: 工号(IM00003)已经存在 请改正后再导入"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM employees"), before + 500);
+    // The marks are in a copy beside the workbook, which itself stays unmarked.
+    ASSERT_TRUE(second.marked);
+    EXPECT_EQ(second.savedPath, core::MarkedCopyPath(path));
     Excel marked;
-    marked.SetFilePath(path);
+    marked.SetFilePath(second.savedPath);
     ASSERT_TRUE(marked.InitExce());
     EXPECT_EQ(cell(marked, 5, 1), "(Error:No)IM00003");
-    EXPECT_EQ(cell(marked, 5, 3), "(Error:No)440100199001010003");
+    EXPECT_EQ(cell(marked, 5, 3), "(Error:No)" + idCard("44010019900101003"));
     EXPECT_EQ(cell(marked, 5, 2), "导入员工3");
-    // And the marks block a third run before anything is sent.
+    Excel source;
+    source.SetFilePath(path);
+    ASSERT_TRUE(source.InitExce());
+    EXPECT_EQ(cell(source, 5, 1), "IM00003");
+    // And the marks block a run of the marked copy before anything is sent.
     c.lines.clear();
-    auto third = imp.Run(path, deps, {}, {}, false);
+    auto third = imp.Run(second.savedPath, deps, {}, {}, false);
     EXPECT_FALSE(third.checked);
     EXPECT_TRUE(c.said("Error: 未处理错误 (Error:No)IM00003"));
 }
@@ -147,23 +158,44 @@ TEST_F(Sheets, InsertRefusesFieldsThatAreNotImportFieldsAndBindsValues) {
     struct Case {
         std::string names, values, refusal; // empty refusal: inserted
     };
-    const std::string good = "'HX0001','张三','110101199001011234','" + depShort + "','月薪'";
+    // Someone holds a number ending in "X"; the same number with "x" is theirs too.
+    std::string takenX;
+    {
+        auto db = testing_support::openServerDb(server);
+        for (int n = 100; takenX.empty(); ++n)
+            if (std::string f = "11010119800101" + std::to_string(n); virud::IdCardCheckCharacter(f) == 'X') takenX = f + "x";
+        db->run("INSERT INTO employees(Jobnum, EmpName, IDCard, Dep_Id) VALUES('HXX01', '冯二', ?, ?)",
+                takenX.substr(0, 17) + "X", dep);
+        db->run("INSERT INTO departments(Dep_Name, Dep_ParentId, Dep_TopId) VALUES('同名组', ?, ?)", dep, dep);
+        db->run("INSERT INTO departments(Dep_Name, Dep_ParentId, Dep_TopId) VALUES('同名组 王五', 0, 0)");
+    }
+    const int64_t before2 = count("SELECT COUNT(*) FROM employees");
+    const std::string good = "'HX0001','张三','" + idCard("11010119900101121") + "','" + depShort + "','月薪'";
     const Case cases[] = {
         {"Jobnum) values(1); drop table employees; --", "1", "字段 Jobnum) values(1); drop table employees; -- 不可导入"},
         {"JobNum,EmpName,IDCard,DepShortname,SalaryType,EmpId", good + ",1", "字段 EmpId 不可导入"},
         {"JobNum,EmpName,IDCard,DepShortname,SalaryType", "'HX0002','李四'", "字段与值的数量不一致"},
         {"JobNum,EmpName,IDCard,DepShortname,SalaryType,Height",
-         "'HX0003','王五','110101199001011235','" + depShort + "','月薪',1); drop table employees; --",
+         "'HX0003','王五','" + idCard("11010119900101122") + "','" + depShort + "','月薪',1); drop table employees; --",
          "不是数字"},
-        {"JobNum,EmpName,IDCard,DepShortname,SalaryType", "'HX0004','赵六','110101199001011236','没有这个部门','月薪'",
+        {"JobNum,EmpName,IDCard,DepShortname,SalaryType", "'HX0004','赵六','" + idCard("11010119900101123") + "','没有这个部门','月薪'",
          "部门匹配失败没有这个部门"},
         {"JobNum,EmpName,IDCard,DepShortname,SalaryType", "'HX0005','钱七','110101199001011237','" + depShort + "','年薪'",
          "字典匹配失败"},
-        {"JobNum,EmpName,IDCard,DepShortname", "'HX0006','孙八','110101199001011238','" + depShort + "'",
+        {"JobNum,EmpName,IDCard,DepShortname", "'HX0006','孙八','" + idCard("11010119900101124") + "','" + depShort + "'",
          "缺少必填字段 薪资类型"},
+        // The editor's ID card checks: a wrong check character, and a number someone has with
+        // its final X in the other case.
+        {"JobNum,EmpName,IDCard,DepShortname,SalaryType", "'HX0008','周九','110101199001011238','" + depShort + "','月薪'",
+         "身份证号 校验位错误"},
+        {"JobNum,EmpName,IDCard,DepShortname,SalaryType", "'HX0009','吴十','" + takenX + "','" + depShort + "','月薪'",
+         "已属于另一名员工"},
+        // Two departments share a short name: neither is guessed.
+        {"JobNum,EmpName,IDCard,DepShortname,SalaryType", "'HX0010','郑一','" + idCard("11010119900101126") + "','同名组','月薪'",
+         "部门 同名组 不唯一, 可能是: "},
         // A quote inside a value is data, kept as typed.
         {"JobNum,EmpName,IDCard,DepShortname,SalaryType",
-         "'HX''0007','O''Brien'');--','110101199001011239','" + depShort + "','月薪'", ""},
+         "'HX''0007','O''Brien'');--','" + idCard("11010119900101125") + "','" + depShort + "','月薪'", ""},
     };
     int inserted = 0;
     for (const auto& k : cases) {
@@ -177,7 +209,8 @@ TEST_F(Sheets, InsertRefusesFieldsThatAreNotImportFieldsAndBindsValues) {
             EXPECT_NE(r.payloadStr().find(k.refusal), std::string::npos) << r.payloadStr();
         }
     }
-    EXPECT_EQ(count("SELECT COUNT(*) FROM employees"), before + inserted);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM employees"), before2 + inserted);
+    EXPECT_GT(before2, before);
     EXPECT_EQ(count("SELECT COUNT(*) FROM employees WHERE Jobnum='HX''0007' AND "
                     "EmpName='O''Brien'');--'"),
               1);
@@ -196,6 +229,8 @@ TEST_F(Sheets, DuplicateCheckAnswersABitSet) {
         db->run("INSERT INTO release_positions(Rel_LeaId, EmpId, Rel_Jobnum, Rel_Date) VALUES(?, ?, 'RES001', "
                 "'2026-02-01')",
                 db->lastInsertId(), emp);
+        db->run("INSERT INTO employees(Jobnum, EmpName, IDCard, Dep_Id) "
+                "VALUES('DUP002', '乙', '22010119900101002X', (SELECT MIN(Dep_Id) FROM departments))");
     }
     struct Case {
         std::string text1, payload;
@@ -207,6 +242,8 @@ TEST_F(Sheets, DuplicateCheckAnswersABitSet) {
         {"JobNum='FREE01'", "IdCard='220101199001010001'", 2},
         {"JobNum='DUP001'", "IdCard='220101199001010001'", 3},
         {"JobNum='RES001'", "IdCard=''", 4},
+        // A final x and X are the same number.
+        {"JobNum='FREE01'", "IdCard='22010119900101002x'", 2},
         // A job number too long for text1 comes on the payload's second line.
         {"", "IdCard=''\nJobNum='DUP001'", 1},
         {"JobNum='x' or 1=1", "IdCard=''", -1},

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "client_session.h"
+#include "support/server_db.h"
 #include "net/gbk.h"
 #include "net/records/employee.h"
 #include "net/rowstream.h"
@@ -519,10 +520,25 @@ TEST_F(Staff, DictionariesFillTheEditorsDropDowns) {
     chain(*s, unknown, 2, false, &result);
     EXPECT_EQ(result, -1);
 
+    // The default-schedule choices are the shifts and the shift groups, each under the number a
+    // schedule stores.
     net::NetPacket schedules(0x05, 0x02);
     schedules.status = 6;
-    EXPECT_TRUE(chain(*s, schedules, 2, false, &result).rows.empty());
+    auto palette = chain(*s, schedules, 2, false, &result);
     EXPECT_EQ(result, 1);
+    auto db = testing_support::openServerDb(server);
+    std::vector<std::pair<std::string, std::string>> want;
+    for (auto st = db->prepare("SELECT Ban_Id, Ban_Name FROM shifts UNION ALL SELECT Bg_Id, Bg_Name FROM shift_groups "
+                               "ORDER BY 1");
+         st->step();)
+        want.emplace_back(st->text(0), st->text(1));
+    ASSERT_FALSE(want.empty());
+    std::vector<std::pair<std::string, std::string>> got;
+    for (auto& [id, t] : palette.rows) got.emplace_back(t[0], t[1]);
+    std::sort(got.begin(), got.end(), [](auto& a, auto& b) { return std::stoi(a.first) < std::stoi(b.first); });
+    std::sort(want.begin(), want.end(), [](auto& a, auto& b) { return std::stoi(a.first) < std::stoi(b.first); });
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](auto& g) { return std::stoi(g.first) > 1000; }));
 }
 
 TEST_F(Staff, ProposedJobNumberIsTheNextFreeOne) {

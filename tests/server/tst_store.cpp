@@ -6,6 +6,7 @@
 #include "server/store/migrate.h"
 #include "server/store/password.h"
 #include "server/store/seed.h"
+#include "support/scratch_db.h"
 
 namespace {
 struct TempDb : ::testing::Test {
@@ -57,4 +58,82 @@ TEST_F(TempDb, DemoSeedBuildsTheOrganization) {
     EXPECT_EQ(db->scalarInt("SELECT COUNT(*) FROM departments d WHERE d.Dep_ParentId<>0 AND NOT EXISTS "
                             "(SELECT 1 FROM departments t WHERE t.Dep_Id=d.Dep_TopId AND t.Dep_ParentId=0)"),
               0);
+}
+
+namespace {
+int64_t insertDepartment(store::Database& db, const char* name) {
+    db.run("INSERT INTO departments(Dep_Name) VALUES(?)", name);
+    return db.lastInsertId();
+}
+int64_t insertEmployee(store::Database& db, const char* jobnum, int64_t dep) {
+    db.run("INSERT INTO employees(Jobnum, EmpName, Dep_Id) VALUES(?, ?, ?)", jobnum, "测试", dep);
+    return db.lastInsertId();
+}
+} // namespace
+
+// A client still showing a deleted row acts on its id: that id must never name a new record.
+TEST(RecordKeys, ADeletedRecordsIdIsNeverHandedOutAgain) {
+    testing_support::ScratchDb scratch("keys");
+    ASSERT_TRUE(scratch.ok());
+    auto db = scratch.open();
+    db->holdSchemaLock(true);
+    store::migrate(*db);
+    db->holdSchemaLock(false);
+    const int64_t dep = insertDepartment(*db, "一部");
+    const int64_t first = insertEmployee(*db, "K1", dep);
+    const int64_t last = insertEmployee(*db, "K2", dep);
+    db->run("INSERT INTO leave_applies(EmpId, Lea_Date, Lea_Type) VALUES(?, '2026-01-05', '辞职')", last);
+    const int64_t leave = db->lastInsertId();
+    // The highest ids go, which is where max()+1 numbering would reuse them.
+    db->run("DELETE FROM leave_applies WHERE Lea_Id=?", leave);
+    db->run("DELETE FROM employees WHERE EmpId=?", last);
+    const int64_t next = insertEmployee(*db, "K3", dep);
+    EXPECT_GT(next, last);
+    EXPECT_GT(first, 0);
+    db->run("INSERT INTO leave_applies(EmpId, Lea_Date, Lea_Type) VALUES(?, '2026-01-06', '辞职')", next);
+    EXPECT_GT(db->lastInsertId(), leave);
+    // A new connection, as after a restart, keeps counting from where the old one was.
+    db.reset();
+    auto again = scratch.open();
+    again->run("DELETE FROM leave_applies WHERE EmpId=?", next);
+    again->run("DELETE FROM employees WHERE EmpId=?", next);
+    EXPECT_GT(insertEmployee(*again, "K4", dep), next);
+}
+
+// A database made before the rebuild keeps its rows, its children (dropping a parent table must
+// not cascade into them), its indexes and any trigger someone put on a rebuilt table.
+TEST_F(TempDb, RebuildingForKeysKeepsRowsChildrenIndexesAndTriggers) {
+    auto db = store::openSqlite(path);
+    std::vector<store::Migration> before, rest;
+    for (const auto& m : store::migrations()) (m.number < 200 ? before : rest).push_back(m);
+    store::migrate(*db, before);
+    const int64_t dep = insertDepartment(*db, "一部");
+    const int64_t a = insertEmployee(*db, "A1", dep);
+    const int64_t b = insertEmployee(*db, "A2", dep);
+    db->run("INSERT INTO employee_photos(EmpId, Photo) VALUES(?, X'0102')", a);
+    db->run("INSERT INTO leave_applies(EmpId, Lea_Date, Lea_Type) VALUES(?, '2026-01-05', '辞职')", b);
+    db->exec("CREATE TABLE name_log(EmpId INTEGER, EmpName TEXT);"
+             "CREATE TRIGGER employees_name_log AFTER UPDATE OF EmpName ON employees "
+             "BEGIN INSERT INTO name_log VALUES(NEW.EmpId, NEW.EmpName); END;");
+    db->run("DELETE FROM leave_applies");
+    db->run("DELETE FROM employees WHERE EmpId=?", b);
+
+    store::migrate(*db, rest);
+
+    EXPECT_EQ(db->scalarInt("SELECT COUNT(*) FROM employees"), 1);
+    EXPECT_EQ(db->scalarInt("SELECT COUNT(*) FROM employee_photos WHERE EmpId=?", a), 1);
+    EXPECT_EQ(db->scalarInt("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name IN "
+                            "('employees_dep','employees_name','departments_parent','leave_applies_emp')"),
+              4);
+    db->run("UPDATE employees SET EmpName='改名' WHERE EmpId=?", a);
+    EXPECT_EQ(db->scalarText("SELECT EmpName FROM name_log WHERE EmpId=?", a).value_or(""), "改名");
+    // Numbering goes on from the highest key the table holds at the rebuild, and never back.
+    const int64_t c = insertEmployee(*db, "A3", dep);
+    EXPECT_GT(c, a);
+    db->run("DELETE FROM employees WHERE EmpId=?", c);
+    EXPECT_GT(insertEmployee(*db, "A4", dep), c);
+    EXPECT_FALSE(db->prepare("PRAGMA foreign_key_check")->step());
+    EXPECT_EQ(db->scalarInt("PRAGMA foreign_keys"), 1);
+    // The views that read rebuilt tables still work.
+    EXPECT_EQ(db->scalarInt("SELECT COUNT(*) FROM v_rep_staff"), db->scalarInt("SELECT COUNT(*) FROM employees"));
 }

@@ -17,6 +17,10 @@ TEST(Chooser, ConditionFromSearchFields) {
         // A quote typed into a field stays inside its literal.
         {{"", "", "o'neil", "", "x'y", ""}, "(EmpName like '%o''neil%') and position='x''y'"},
         {{"  ", " ", "\t", "", "", ""}, ""},
+        // An empty piece ("王," typed with a trailing comma) would match everyone: it is dropped.
+        {{"", "", "王,", "", "", ""}, "(EmpName like '%王%')"},
+        {{"1,,2,", "A1, ,", "", "", "", ""}, "EmpId in(1,2) and (Jobnum like '%A1%')"},
+        {{",", " , ", ",,", "", "", ""}, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(core::BuildChooserCondition(c.s), c.condition);
 }

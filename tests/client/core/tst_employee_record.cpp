@@ -76,6 +76,10 @@ TEST(EmployeeRecord, LengthEdgesRefuseNeverCut) {
         {EmpText::Remark2, std::string(259, 'r'), false, "字符超长: 备注2"},
         {EmpText::EcPhone, std::string(16, '1'), false, "字符超长: 紧急联系人电话"},
         {EmpText::BankBranch, std::string(33, 'b'), false, "字符超长: 开户支行"},
+        // A character the wire cannot carry would be stored as "?": refused, never replaced.
+        {EmpText::Name, "王䶮", false, "姓名 中的字符 \"䶮\" 无法保存(系统字符集不支持), 请改用其他写法"},
+        {EmpText::Address, "北京市 🏠 1号", false, "现住地址 中的字符 \"🏠\" 无法保存(系统字符集不支持), 请改用其他写法"},
+        {EmpText::Name, "王珺", true, ""},
     };
     for (const auto& c : cases) {
         core::EmployeeData d = validEmployee();
@@ -175,4 +179,40 @@ TEST(EmployeeRecord, RequiredFieldsInOrder) {
     core::EmployeeData none;
     EXPECT_FALSE(core::CheckRequiredFields(none, msg));
     EXPECT_EQ(msg, "工号:必填项");
+}
+
+// Birthday, sex and age come from an 18-digit ID card number when the user left them empty.
+TEST(EmployeeRecord, IdCardFillsWhatWasLeftEmpty) {
+    using core::EmployeeData;
+    const core::Ymd today{2026, 3, 15};
+    struct Case {
+        const char *card, *birthday, *sex;
+        int age;
+        const char *wantBirthday, *wantSex;
+        int wantAge;
+    } cases[] = {
+        // Digit 17 odd: a man; the age counts whole years to today.
+        {"110101199003154534", "", "", 0, "1990-03-15", "男", 36},
+        {"110101199003164521", "", "", 0, "1990-03-16", "女", 35}, // birthday tomorrow
+        {"11010119900316452X", "", "", 0, "1990-03-16", "女", 35},
+        // What the user filled stays.
+        {"110101199003154534", "1991-01-01", "女", 30, "1991-01-01", "女", 30},
+        // Not a date, a 15-digit number, letters: nothing is guessed.
+        {"110101199013454534", "", "", 0, "", "", 0},
+        {"110101900315453", "", "", 0, "", "", 0},
+        {"11010A199003154534", "", "", 0, "", "", 0},
+        {"110101203003154534", "", "", 0, "", "", 0}, // born after today
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.card);
+        EmployeeData d;
+        d.text(EmpText::IdCard) = c.card;
+        d.text(EmpText::Birthday) = c.birthday;
+        d.text(EmpText::Sex) = c.sex;
+        d.age = c.age;
+        core::FillFromIdCard(d, today);
+        EXPECT_EQ(d.text(EmpText::Birthday), c.wantBirthday);
+        EXPECT_EQ(d.text(EmpText::Sex), c.wantSex);
+        EXPECT_EQ(d.age, c.wantAge);
+    }
 }

@@ -321,3 +321,120 @@ TEST(Excel, ShowSavesUnderTheNameAndOpens) {
 }
 
 } // namespace
+
+namespace {
+std::string fileBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+} // namespace
+
+// A user's workbook of several sheets, with formulas, fills, fonts, widths and merges: the marks
+// go into a copy that differs from it in the marked cells' values only, and the workbook itself
+// is left byte for byte as it was.
+TEST(Excel, MarkedCopyChangesOnlyTheMarkedCells) {
+    TempDir t;
+    ASSERT_EQ(python(t.path, R"py(
+from openpyxl.styles import PatternFill, Font
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = '人员'
+ws.append(['工号', '姓名', '部门', '姓名长度'])
+ws.append(['DZ0001', '张三', '财务部', '=LEN(B2)'])
+ws.append(['DZ0002', '李四', '不存在的部门', '=LEN(B3)'])
+ws['A1'].fill = PatternFill('solid', fgColor='FFFF00')
+ws['B3'].font = Font(bold=True, color='FF0000')
+ws['C3'].fill = PatternFill('solid', fgColor='00B0F0')
+ws.column_dimensions['B'].width = 30
+ws['E5'].number_format = '0.00'
+s2 = wb.create_sheet('汇总')
+s2['A1'] = '人数'
+s2['B1'] = "=COUNTA('人员'!A2:A100)"
+s2.merge_cells('A3:C3')
+s2['A3'] = '合并说明'
+s2['A3'].fill = PatternFill('solid', fgColor='C0C0C0')
+s3 = wb.create_sheet('说明')
+s3['A1'] = '请勿修改本页'
+wb.save(sys.argv[0].replace('script.py', 'book.xlsx'))
+print('ok')
+)py"),
+              "ok\n");
+    const fs::path book = t.path / "book.xlsx";
+    const std::string original = fileBytes(book);
+    Excel x;
+    x.SetFilePath(book.string());
+    ASSERT_TRUE(x.InitExce());
+    ASSERT_EQ(x.sheetName(), "人员");
+    // An existing styled cell, a formula cell, an empty styled cell, and cells in a column and a
+    // row the sheet does not have yet.
+    x.SetItemVal(3, 3, "(Error:No)不存在的部门");
+    x.SetItemVal(3, 4, "(Error:No)2");
+    x.SetItemVal(5, 5, "(Error:No)");
+    x.SetItemVal(2, 7, "(Error:len)G2");
+    x.SetItemVal(9, 1, "(Error:No)");
+    const fs::path copy = t.path / "book (导入标记).xlsx";
+    ASSERT_TRUE(x.SaveMarkedCopy(copy.string())) << x.errorText();
+    EXPECT_EQ(x.savedPath(), copy.string());
+    EXPECT_EQ(fileBytes(book), original);
+    // Saving the copy over the workbook itself is refused.
+    EXPECT_FALSE(x.SaveMarkedCopy(book.string()));
+    EXPECT_EQ(fileBytes(book), original);
+
+    EXPECT_EQ(python(t.path, R"(
+d = sys.argv[0].replace('script.py', '')
+a = openpyxl.load_workbook(d + 'book.xlsx')
+b = openpyxl.load_workbook(d + 'book (导入标记).xlsx')
+marks = {('人员', 'C3'): '(Error:No)不存在的部门', ('人员', 'D3'): '(Error:No)2', ('人员', 'E5'): '(Error:No)',
+         ('人员', 'G2'): '(Error:len)G2', ('人员', 'A9'): '(Error:No)'}
+print(a.sheetnames == b.sheetnames)
+bad = []
+for name in a.sheetnames:
+    sa, sb = a[name], b[name]
+    coords = {c.coordinate for row in sa.iter_rows() for c in row} | {c.coordinate for row in sb.iter_rows() for c in row}
+    for co in sorted(coords):
+        ca, cb = sa[co], sb[co]
+        want = marks.get((name, co), ca.value)
+        if cb.value != want: bad.append((name, co, 'value', ca.value, cb.value))
+        for attr in ('font', 'fill', 'border', 'alignment', 'number_format', 'protection'):
+            if repr(getattr(ca, attr)) != repr(getattr(cb, attr)): bad.append((name, co, attr))
+    if {k: v.width for k, v in sa.column_dimensions.items()} != {k: v.width for k, v in sb.column_dimensions.items()}:
+        bad.append((name, 'widths'))
+    if sorted(map(str, sa.merged_cells.ranges)) != sorted(map(str, sb.merged_cells.ranges)): bad.append((name, 'merges'))
+print(bad)
+)"),
+              "True\n[]\n");
+    // And the copy reads back in our own reader as the import saw it.
+    Excel y;
+    y.SetFilePath(copy.string());
+    ASSERT_TRUE(y.InitExce());
+    EXPECT_EQ(cell(y, 3, 3), "(Error:No)不存在的部门");
+    EXPECT_EQ(cell(y, 2, 2), "张三");
+}
+
+// Numbers and dates written as such read back as numbers and dates elsewhere; texts that only
+// look like them are refused as such and stay texts.
+TEST(Excel, NumbersAndDatesAreWrittenAsSuch) {
+    TempDir t;
+    Excel x;
+    ASSERT_TRUE(x.InitExce());
+    x.SetNumberFormatLocal("@");
+    EXPECT_TRUE(x.SetItemNumber(1, 1, "1234.5"));
+    EXPECT_TRUE(x.SetItemNumber(1, 2, "-7"));
+    EXPECT_TRUE(x.SetItemDate(1, 3, "2026-10-07"));
+    EXPECT_TRUE(x.SetItemDate(1, 4, "2024-02-29"));
+    EXPECT_TRUE(x.SetItemDate(1, 5, "1900-03-01"));
+    for (const char* notNumber : {"", "12a", "0x10", "nan", "inf", "1e", "DZ0001"})
+        EXPECT_FALSE(x.SetItemNumber(2, 1, notNumber)) << notNumber;
+    for (const char* notDate : {"2023-02-29", "2026-13-01", "2026-10-07 08:00:00", "20261007", "1899-12-31"})
+        EXPECT_FALSE(x.SetItemDate(2, 2, notDate)) << notDate;
+    EXPECT_EQ(cell(x, 1, 3), "2026-10-07");
+    const std::string path = (t.path / "typed.xlsx").string();
+    ASSERT_TRUE(x.SaveAs(path));
+    EXPECT_EQ(python(t.path, R"(
+ws = openpyxl.load_workbook(sys.argv[0].replace('script.py', 'typed.xlsx')).active
+print([repr(c.value) for c in ws[1]])
+print(ws['C1'].is_date)
+)"),
+              "['1234.5', '-7', 'datetime.datetime(2026, 10, 7, 0, 0)', 'datetime.datetime(2024, 2, 29, 0, 0)', "
+              "'datetime.datetime(1900, 3, 1, 0, 0)']\nTrue\n");
+}

@@ -129,3 +129,38 @@ TEST(FieldCheck, ParseDateTime) {
     for (const auto& c : cases) EXPECT_EQ(core::ParseDateTime(c.text), c.expect) << c.text;
     EXPECT_EQ(core::ParseDateTime(nullptr), 0);
 }
+
+TEST(FieldCheck, CharactersTheWireCannotCarryAreNamed) {
+    struct Case {
+        const char* text;
+        const char* first; // "" when every character can be sent
+    } cases[] = {
+        {"张三 Zhang-3 ?", ""},
+        {"王䶮", "䶮"},
+        {"a😀b䶮", "😀"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(core::FirstUnsendableCharacter(c.text), c.first) << c.text;
+    Lines l;
+    std::string kept = "old";
+    EXPECT_FALSE(core::CopyFieldText(20, "王䶮", kept, "姓名", l.sink()));
+    EXPECT_EQ(kept, "old");
+    ASSERT_EQ(l.v.size(), 1u);
+    EXPECT_EQ(l.v[0].second, "姓名 中的字符 \"䶮\" 无法保存(系统字符集不支持), 请改用其他写法");
+    EXPECT_FALSE(core::CheckFieldText("职位", 20, "工程师䶮", l.sink()));
+}
+
+TEST(FieldCheck, DictionarySortNumbersStayInTheRangeTheRequestsCarry) {
+    struct Case {
+        const char* typed;
+        int stored; // -1: refused
+    } cases[] = {{"", 0}, {"  ", 0}, {"7", 7}, {" 65535 ", 65535}, {"0", 0}, {"00042", 42},
+                 {"65536", -1}, {"70000", -1}, {"-1", -1}, {"abc", -1}, {"1.5", -1}, {"123456", -1}};
+    for (const auto& c : cases) {
+        Lines l;
+        int v = -99;
+        EXPECT_EQ(core::ReadDictSortNumber(c.typed, v, l.sink()), c.stored >= 0) << c.typed;
+        if (c.stored >= 0) EXPECT_EQ(v, c.stored) << c.typed;
+        else EXPECT_EQ(l.v.size(), 1u) << c.typed;
+    }
+}

@@ -34,7 +34,7 @@ TEST(Filter, CellConditions) {
         {"string", "张,李", "isnull(F,'') like '%张%' or isnull(F,'') like '%李%'"},
         {"int", ">3", "isnull(F,0)>3"},
         {"ymd", "2012-01-01至2012-03-31", "F between '2012-01-01' and '2012-03-31'"},
-        {"int", "a>b", "isnull(F,0)>b"}, // text left of > is ignored
+        {"int", "a>3", "isnull(F,0)>3"}, // text left of > is ignored
         {"int", "10<20", "isnull(F,0)<20"},
         {"int", "=5", "isnull(F,0)=5"},
         {"int", "1 至 5", "isnull(F,0) between 1 and 5"},
@@ -79,6 +79,12 @@ TEST(Filter, DroppedPieces) {
         {"3>", "", net::MsgInfo, "系统自动放弃筛选条件 年龄 3>> 或 <运算符 右边必需有值"},
         {"<", "", net::MsgInfo, "系统自动放弃筛选条件 年龄 <> 或 <运算符 右边必需有值"},
         {">空", "", net::MsgInfo, "系统自动放弃筛选条件 年龄 >空 1段表达式不支持两个以上运算符,"},
+        // A number column compared with a non-number would make the server refuse the whole
+        // list: only that piece goes.
+        {"3a,5", "isnull(A,0)=5", net::MsgInfo, "系统自动放弃筛选条件 年龄 3a 不是数字"},
+        {"a>b", "", net::MsgInfo, "系统自动放弃筛选条件 年龄 a>b 不是数字"},
+        {"1至x,>2.5", "isnull(A,0)>2.5", net::MsgInfo, "系统自动放弃筛选条件 年龄 1至x 不是数字"},
+        {"-3,二十", "isnull(A,0)=-3", net::MsgInfo, "系统自动放弃筛选条件 年龄 二十 不是数字"},
     };
     for (const auto& c : cases) {
         Lines l;

@@ -140,10 +140,10 @@ TEST(PersonnelRecords, NumbersFlagsAndDatesRoundTrip) {
     EXPECT_EQ(back.begin, f.begin);
     EXPECT_EQ(back.end, f.end);
     EXPECT_TRUE(back.probation);
-    EXPECT_EQ(back.years, 2);
-    EXPECT_EQ(back.months, 11);
-    EXPECT_EQ(back.probMonths, 2);
-    EXPECT_EQ(back.probDays, 1);
+    EXPECT_EQ(back.years, 3); // 2020-01-31 to 2023-01-30 ends the day before an anniversary
+    EXPECT_EQ(back.months, 0);
+    EXPECT_EQ(back.probMonths, 3); // 31 January + 3 months is 30 April
+    EXPECT_EQ(back.probDays, 0);
     // Without a probation its end date stays empty on the wire.
     f.probation = false;
     ASSERT_FALSE(core::FillCompactRecord(f, "", r));
@@ -209,10 +209,16 @@ TEST(PersonnelDates, ContractLengthYearsAgreeWithMonths) {
     };
     const Case cases[] = {
         {"2019-03-31", "2020-03-01", 0, 11}, // not 1 year 11 months
-        {"2020-01-01", "2022-12-31", 2, 11},
+        // The end day is the contract's last: ending the day before an anniversary is whole.
+        {"2020-01-01", "2022-12-31", 3, 0},
+        {"2019-05-09", "2022-05-08", 3, 0},
+        {"2020-06-15", "2021-06-14", 1, 0},
+        {"2020-06-15", "2021-06-13", 0, 11},
         {"2020-01-01", "2023-01-01", 3, 0},
         {"2023-12-31", "2024-01-01", 0, 0},
-        {"2020-06-15", "2021-06-14", 0, 11},
+        // A month from 31 January 2020 is 29 February, so its last day is the 28th.
+        {"2020-01-31", "2020-02-28", 0, 1},
+        {"2020-01-31", "2020-02-27", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " .. " + c.end);
@@ -220,6 +226,50 @@ TEST(PersonnelDates, ContractLengthYearsAgreeWithMonths) {
         EXPECT_EQ(d.years, c.years);
         EXPECT_EQ(d.months, c.months);
     }
+}
+
+// Whole months from the start, then the days left after the last of them.
+TEST(PersonnelDates, ProbationIsWholeMonthsThenDays) {
+    struct Case {
+        const char *start, *end;
+        int months, days;
+    };
+    const Case cases[] = {
+        {"2024-01-15", "2024-03-10", 1, 24}, // to 2024-02-15 is a month, then 14 + 10 days
+        {"2024-01-15", "2024-04-15", 3, 0},
+        {"2024-01-15", "2024-01-15", 0, 0},
+        {"2024-01-15", "2024-02-14", 0, 30},
+        {"2023-01-15", "2023-03-10", 1, 23}, // February of a common year has 28 days
+        {"2019-03-31", "2019-05-15", 1, 15}, // a month from 31 March is 30 April
+        {"2020-01-31", "2020-04-30", 3, 0},  // 31 January + 3 months is 30 April
+        {"2023-12-20", "2024-01-05", 0, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " .. " + c.end);
+        auto d = core::MonthsThenDays(ymd(c.start), ymd(c.end));
+        EXPECT_EQ(d.months, c.months);
+        EXPECT_EQ(d.days, c.days);
+    }
+    EXPECT_EQ(core::AddMonths(ymd("2024-01-31"), 1), ymd("2024-02-29"));
+    EXPECT_EQ(core::AddMonths(ymd("2024-11-30"), 3), ymd("2025-02-28"));
+}
+
+// A new contract's probation of the company's default length.
+TEST(PersonnelForms, DefaultProbationOfANewContract) {
+    core::ContractForm f;
+    f.begin = ymd("2026-01-31");
+    f.end = ymd("2029-01-30");
+    f.endChanged();
+    EXPECT_EQ(f.years, 3);
+    EXPECT_EQ(f.months, 0);
+    f.applyDefaultProbation(3);
+    EXPECT_TRUE(f.probation);
+    EXPECT_EQ(f.probEnd, ymd("2026-04-30"));
+    EXPECT_EQ(f.probMonths, 3);
+    EXPECT_EQ(f.probDays, 0);
+    core::ContractForm none;
+    none.applyDefaultProbation(0);
+    EXPECT_FALSE(none.probation);
 }
 
 TEST(PersonnelDates, OnlyRealDatesParse) {
@@ -243,8 +293,8 @@ TEST(PersonnelForms, ContractDateChanges) {
     f.probation = true;
     f.probEnd = ymd("2019-05-15");
     EXPECT_FALSE(f.probEndChanged());
-    EXPECT_EQ(f.probMonths, 1);
-    EXPECT_EQ(f.probDays, 16);
+    EXPECT_EQ(f.probMonths, 1); // to 30 April, a month from 31 March
+    EXPECT_EQ(f.probDays, 15);
     // Equal dates are accepted at both bounds.
     f.probEnd = f.begin;
     EXPECT_FALSE(f.probEndChanged());

@@ -2,6 +2,12 @@
 // what blocks the run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "client/core/context.h"
 #include "client/excel/excel.h"
 #include "client/excel/sheetimport.h"
@@ -130,3 +136,60 @@ TEST(SheetImportRun, QuotesAreDoubled) {
 }
 
 } // namespace
+
+// A failed check marks a copy beside the workbook and says so; the workbook is not written.
+TEST(SheetImportRun, MarksGoIntoACopyBesideTheWorkbook) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tst_import_marks_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path path = dir / "员工.xlsx";
+    {
+        Excel x = book({{"工号", "部门"}, {"DZ0001", "总部"}, {"DZ0002", "不存在"}});
+        ASSERT_TRUE(x.SaveAs(path.string()));
+    }
+    auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes(path);
+    Fixture f;
+    std::string box;
+    auto res = f.imp.Run(path.string(), {}, [&](const std::string& m) { box = m; }, {}, false);
+    EXPECT_FALSE(res.checked);
+    EXPECT_TRUE(res.marked);
+    EXPECT_EQ(res.savedPath, (dir / "员工 (导入标记).xlsx").string());
+    EXPECT_EQ(core::MarkedCopyPath(path.string()), res.savedPath);
+    EXPECT_EQ(bytes(path), before);
+    EXPECT_NE(box.find("员工 (导入标记).xlsx"), std::string::npos) << box;
+    EXPECT_TRUE(f.said("错误项已标记在副本 " + res.savedPath + ", 原工作簿未改动"));
+    Excel marked;
+    marked.SetFilePath(res.savedPath);
+    ASSERT_TRUE(marked.InitExce());
+    EXPECT_EQ(cell(marked, 3, 2), "(Error:No)不存在");
+    EXPECT_EQ(cell(marked, 2, 2), "总部");
+    fs::remove_all(dir);
+}
+
+// Cells the import cannot send as typed (a character outside the wire's set, a department
+// short name two departments share) are marked, never sent as something else.
+TEST(SheetImportCheck, UnsendableCharactersAndAmbiguousDepartmentsAreMarked) {
+    core::ClientContext ctx;
+    std::vector<std::pair<int, std::string>> lines;
+    ctx.setOutput([&](int l, const std::string& t) { lines.emplace_back(l, t); });
+    core::SheetImporter imp{ctx, 8};
+    imp.setDefinitions({{0, 1, 12, 0, "JobNum", "工号", "varchar"},
+                        {0, 2, 62, 0, "DepShortname", "部门", "varchar"},
+                        {1, 3, 22, 0, "EmpName", "姓名", "varchar"}},
+                       {}, {{1, "总部", "总部"}, {2, "销售部", "华东区/销售部"}, {3, "销售部", "华南区/销售部"}});
+    Excel x = book({{"工号", "部门", "姓名"}, {"DZ1", "总部", "王䶮"}, {"DZ2", "销售部", "李四"}, {"DZ3", "总部", "张三"}});
+    EXPECT_FALSE(imp.Check(x));
+    EXPECT_EQ(cell(x, 2, 3), "(Error:No)王䶮");
+    EXPECT_EQ(cell(x, 3, 2), "(Error:No)销售部");
+    EXPECT_EQ(cell(x, 4, 2), "总部");
+    EXPECT_EQ(cell(x, 4, 3), "张三");
+    auto said = [&](const std::string& t) {
+        return std::any_of(lines.begin(), lines.end(), [&](auto& l) { return l.second == t; });
+    };
+    EXPECT_TRUE(said("姓名 中的字符 \"䶮\" 无法保存(系统字符集不支持), 请改用其他写法"));
+    EXPECT_TRUE(said("部门 销售部 不唯一, 可能是: 华东区/销售部, 华南区/销售部; 请先改名区分"));
+}

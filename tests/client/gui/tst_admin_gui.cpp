@@ -97,6 +97,20 @@ private slots:
         QVERIFY(!page.addDetail()); // the same name again
         QVERIFY(lineSeen("字典管理 明细项已经存在,不能重复"));
 
+        // Sort numbers the requests cannot carry are refused, not stored as something else;
+        // the list shows the number stored.
+        page.detailList()->setCurrentIndex(page.detailList()->model()->index(2, 0));
+        for (const char* typed : {"abc", "70000", "-1"}) {
+            g_lines.clear();
+            page.sortEdit()->setText(typed);
+            QVERIFY2(!page.modifyDetail(), typed);
+            QVERIFY(lineSeen("排序号须是 0 到 65535 之间的整数"));
+        }
+        page.sortEdit()->setText(" 00042 ");
+        QVERIFY(page.modifyDetail());
+        QCOMPARE(page.detailList()->GetItemText(2, 3), QString("42"));
+        QCOMPARE(count("SELECT Dit_Order FROM dict_items WHERE Dic_Id=1 AND Dit_Name='未说明'"), 42);
+
         // Search wraps: from the last entry back to a match near the top.
         page.indexList()->setCurrentRow(page.indexList()->count() - 1);
         page.indexEdit()->setText("婚");

@@ -240,17 +240,23 @@ private slots:
         core::ApplyColumns(view.table(), cols);
 
         QTemporaryDir dir;
-        QImage img(40, 50, QImage::Format_RGB32);
-        img.fill(QColor(30, 120, 200));
-        const QString photo = dir.filePath("p.png");
-        QVERIFY(img.save(photo));
 
-        // Over the limit: refused, with the message, and the choice stays empty.
-        const QString big = dir.filePath("big.png");
+        // A file that is not an image: refused, with the message, and the choice stays empty.
+        const QString notImage = dir.filePath("notes.png");
         {
-            QFile f(big);
+            QFile f(notImage);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(71681, 'x'));
+        }
+        // A photo over the server's limit (noise does not compress): scaled down to fit.
+        const QString big = dir.filePath("big.png");
+        {
+            QImage noise(900, 1200, QImage::Format_RGB32);
+            quint32 seed = 7;
+            for (int y = 0; y < noise.height(); ++y)
+                for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, seed = seed * 1664525u + 1013904223u);
+            QVERIFY(noise.save(big));
+            QVERIFY(QFileInfo(big).size() > 71680);
         }
 
         Dlg_Tpl_Emp add(&view, 0);
@@ -261,9 +267,27 @@ private slots:
         QCOMPARE(p->controlText(EmpText::EntryDate), QDate::currentDate().toString("yyyy-MM-dd"));
         QVERIFY(static_cast<QComboBox*>(p->control(EmpText::Sex))->count() > 0);
 
-        QVERIFY(!p->choosePhotoFile(big));
-        QVERIFY(lineSeen("照片限制70k"));
+        // The form opens on a box the user can type into, never on one only the server fills.
+        add.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&add));
+        QWidget* first = add.focusWidget();
+        QVERIFY(first);
+        auto* firstEdit = qobject_cast<QLineEdit*>(first);
+        QVERIFY2(!firstEdit || !firstEdit->isReadOnly(), qPrintable(first->objectName()));
+        for (auto* e : add.findChildren<QLineEdit*>())
+            if (e->isReadOnly()) QVERIFY2(!(e->focusPolicy() & Qt::TabFocus), qPrintable(e->objectName()));
+        add.hide();
+
+        QVERIFY(!p->choosePhotoFile(notImage));
+        QVERIFY(lineSeen("所选文件不是图片: notes.png"));
         QVERIFY(p->photoPath().isEmpty());
+        QVERIFY(p->choosePhotoFile(big));
+        QVERIFY(lineSeen("照片大于70k, 已按比例缩小"));
+        QVERIFY(!p->photoPath().isEmpty());
+        QVERIFY(p->photoPath() != big);
+        QVERIFY(QFileInfo(p->photoPath()).size() <= 71680);
+        QVERIFY(!QImage(p->photoPath()).isNull());
+        QVERIFY(p->hasPhoto());
 
         // Required fields stop the save one by one.
         QVERIFY(!p->save());
@@ -282,7 +306,7 @@ private slots:
         QVERIFY(!p->save());
         QVERIFY(lineSeen("字符超长: 工号"));
         p->setControlText(EmpText::JobNum, "T20990001");
-        QVERIFY(p->choosePhotoFile(photo));
+        // The scaled-down photo chosen above is the one stored.
         QVERIFY(p->save());
         const int32_t id = p->employeeId();
         QVERIFY(id > 0);
@@ -297,7 +321,9 @@ private slots:
         Page_Emp_Baseinfo* q = again.baseinfo();
         QCOMPARE(q->controlText(EmpText::Name), QString("测试员工"));
         QCOMPARE(q->controlText(EmpText::JobNum), QString("T20990001"));
-        QCOMPARE(q->controlText(EmpText::Sex), QString("女"));
+        QCOMPARE(q->controlText(EmpText::Sex), QString("女")); // typed, so not taken from the number
+        // The birthday left empty came from the ID card number.
+        QCOMPARE(q->controlText(EmpText::Birthday), QString("1990-01-01"));
         QCOMPARE(q->controlText(EmpText::SalaryType), salary->itemText(0));
         // Behind a "null" contact the phone typed into the form was not stored.
         QVERIFY(q->controlText(EmpText::EcPhone) != QString("13900000000"));
@@ -313,10 +339,15 @@ private slots:
         QVERIFY(view.table().row(0).texts.end() !=
                 std::find(view.table().row(0).texts.begin(), view.table().row(0).texts.end(), "测试员工二"));
 
-        // After clearing, the next save adds another employee.
+        // After clearing, the next save adds another employee, and nothing the server filled
+        // for the previous one stays.
+        QCOMPARE(q->controlText(EmpText::State), QString("在职"));
+        q->dormitoryEdit()->setText("1号楼 101");
         q->clearPage();
         QCOMPARE(q->employeeId(), -1);
         QCOMPARE(q->controlText(EmpText::Name), QString());
+        QCOMPARE(q->controlText(EmpText::State), QString());
+        QCOMPARE(q->dormitoryEdit()->text(), QString());
         QVERIFY(!q->hasPhoto());
         q->setControlText(EmpText::Name, "第二员工");
         q->setControlText(EmpText::IdCard, "110101199001015676");

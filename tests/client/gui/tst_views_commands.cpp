@@ -102,6 +102,19 @@ private slots:
         QVERIFY(allowed);
     }
 
+    // The base salaries are computed: 修改 opens nothing there and says where changes are made.
+    void baseSalaryCommandsSayWhereChangesAreMade() {
+        QVERIFY(login("manager", server_.managerPassword));
+        std::unique_ptr<QWidget> w(shell::createView(QStringLiteral("View_SabSalaryBase"), nullptr));
+        auto* view = qobject_cast<QXBastView*>(w.get());
+        QVERIFY(view);
+        lines_.clear();
+        QVERIFY(view->RunCommand(CMD_MODIFY));
+        QVERIFY2(!texts().isEmpty(), "no word at all");
+        QCOMPARE(texts().last(), QStringLiteral("基础薪资不在此修改: 调整请在 薪资调整 中进行"));
+        QVERIFY(!texts().join('\n').contains(QString::fromUtf8(shell::kNotYetProvided)));
+    }
+
     void filterMessagesStayAfterThePageArrives() {
         QVERIFY(login("manager", server_.managerPassword));
         core::FilterAttribute age;

@@ -1,0 +1,6 @@
+-- A deleted record's number is never handed out again, so a client still showing the old row
+-- cannot act on a new record through it. SQLite takes max(rowid)+1 unless a key is declared
+-- AUTOINCREMENT, which cannot be added in place: the server rebuilds every table whose own
+-- integer key the database assigns, keeping its rows, indexes and triggers. PostgreSQL's key
+-- sequences only move forward already and need nothing.
+-- rebuild: keys never reused
