@@ -13,8 +13,24 @@
 
 #include "net/gbk.h"
 #include "server/server.h"
+#include "server/store/history.h"
 
 namespace virud {
+namespace {
+
+// The connection may have served someone else last: what it writes now is this session's.
+void writeAs(store::Database& db, CurrentUser& user, const std::string& peer) {
+    store::HistoryContext h;
+    if (user.id > 0) {
+        h.userId = user.id;
+        if (user.name.empty()) user.name = db.scalarText("SELECT name FROM users WHERE id=?", user.id).value_or("");
+        h.userName = user.name;
+    }
+    h.address = peer;
+    store::setHistoryContext(db, h);
+}
+
+} // namespace
 
 Ctx::Ctx(Session& s, const net::NetPacket& r, std::string b) : req(r), bytes(std::move(b)), s_(s) {
     text = net::fromGbkLossy(std::string_view(bytes.c_str()));
@@ -195,6 +211,7 @@ store::Database& Session::db() {
     if (!db_) {
         db_ = cfg_.pool->acquire();
         if (!db_) throw store::DbError("no database connection");
+        writeAs(*db_, user_, peer_);
     }
     return *db_;
 }
@@ -211,6 +228,7 @@ void Session::setUser(int id, int level) {
         user_.enabled = true;
     }
     loggedIn_ = id > 0;
+    if (db_) writeAs(*db_, user_, peer_);
 }
 
 void Session::refreshUser() {
@@ -224,7 +242,10 @@ void Session::refreshUser() {
     }
     user_.level = st->i32(0);
     user_.enabled = true;
-    user_.name = st->text(2);
+    if (user_.name != st->text(2)) {
+        user_.name = st->text(2);
+        writeAs(*db_, user_, peer_);
+    }
 }
 
 // Waits for the first byte of the next request: until the login deadline before a login, the

@@ -13,6 +13,7 @@
 #include "server/handlers/idlist.h"
 #include "server/handlers/viewdefs.h"
 #include "server/server.h"
+#include "server/store/history.h"
 #include "server/session.h"
 
 namespace virud {
@@ -178,12 +179,18 @@ void dailyCompute(Ctx& c) {
         reply(c, 1, "计算进行中");
         return;
     }
-    bool started = DailyJob::instance().start([db, r] {
+    // The job writes on a connection of its own, in the name of who started it.
+    store::setHistoryContext(*db, store::historyContext(c.db()));
+    const std::string span = recordMode ? "所选记录" : dateText(r.firstDay) + "~" + dateText(r.lastDay);
+    bool started = DailyJob::instance().start([db, r, span] {
         auto& job = DailyJob::instance();
         std::fprintf(stderr, "virud: daily attendance started\n");
         int lastShown = -1;
+        ComputeStats stats;
         try {
-            auto stats = computeAttendance(*db, r, [&](int done, int total) {
+            // One history entry for the run, not one per day of each employee.
+            store::QuietHistory quiet(*db);
+            stats = computeAttendance(*db, r, [&](int done, int total) {
                 job.progress(done, total);
                 int tenth = done * 10 / std::max(total, 1);
                 if (tenth != lastShown) {
@@ -191,13 +198,16 @@ void dailyCompute(Ctx& c) {
                     std::fprintf(stderr, "virud: daily attendance %d/%d employees\n", done, total);
                 }
             });
-            std::fprintf(stderr, "virud: daily attendance done: %d employees, %d days written, %d audited days kept\n",
-                         stats.employees, stats.rows, stats.skipped);
-            job.end(stats.employees, stats.rows, stats.skipped, {});
         } catch (...) {
             job.end(0, 0, 0, "计算中断,请查看服务器日志");
             throw;
         }
+        store::recordHistory(*db, "attendance", span, "computed",
+                             {{"员工数", std::to_string(stats.employees)}, {"记录数", std::to_string(stats.rows)},
+                              {"保留已审核", std::to_string(stats.skipped)}});
+        std::fprintf(stderr, "virud: daily attendance done: %d employees, %d days written, %d audited days kept\n",
+                     stats.employees, stats.rows, stats.skipped);
+        job.end(stats.employees, stats.rows, stats.skipped, {});
     });
     reply(c, started ? 0 : 1, started ? "计算已开始" : "计算进行中");
 }
@@ -233,7 +243,14 @@ void monthlyStatistics(Ctx& c) {
         for (size_t i = 0; i < params.size(); ++i) st->bind(static_cast<int>(i + 1), params[i]);
         while (st->step()) only->insert(st->i64(0));
     }
-    int n = computeMonth(c.db(), y, mo, true, only ? &*only : nullptr);
+    int n = 0;
+    {
+        store::QuietHistory quiet(c.db());
+        n = computeMonth(c.db(), y, mo, true, only ? &*only : nullptr);
+    }
+    char month[8];
+    std::snprintf(month, sizeof month, "%04d-%02d", y, mo);
+    store::recordHistory(c.db(), "attendance_month", month, "computed", {{"员工数", std::to_string(n)}});
     c.ok("完成, " + std::to_string(n) + " 人");
 }
 

@@ -262,6 +262,10 @@ const Row kMatrix[] = {
     {0x33, 0x02, "LL RR RR AA AA"},
     {0x33, 0x03, "LL RR RR AA AA"},
     {0x33, 0x05, "LL RR RR AA AA"},
+
+    {0x3A, 0x01, "LL AR AA AA AA"}, // view type 1 names no view: refused before the right
+    {0x3A, 0x02, "LL RR RR RR AA"},
+    {0x3A, 0x03, "LL RR RR RR AA"},
 };
 
 std::string rowText(uint16_t cls, uint16_t op, const std::string& got) {
