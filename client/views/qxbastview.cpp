@@ -12,6 +12,7 @@
 #include "client/shell/registry.h"
 #include "client/views/dlg_tpl_seting.h"
 #include "client/views/page_basecolumn.h"
+#include "client/views/record_history_dialog.h"
 #include "client/views/viewhub.h"
 #include "net/message.h"
 
@@ -19,6 +20,21 @@ namespace {
 core::ClientContext& ctx() { return core::clientContext(); }
 // The view that fetched audit state last, so a second click on the same row fetches nothing.
 const QXBastView* g_lastAuditView = nullptr;
+// "修改记录": the chosen record's change history.
+constexpr int kCmdHistory = 40211;
+
+// Opens the history of the marked (else the first checked) record.
+void showHistory(QXBastView& view) {
+    const int mark = view.GetSelectionMark();
+    const auto ids = view.ChosenIds();
+    const long id = mark >= 0 ? static_cast<long>(view.GetItemData(mark)) : ids.empty() ? 0 : static_cast<long>(ids.front());
+    if (id <= 0) {
+        ctx().OutputMessage(net::MsgTip, "修改记录 请选择记录");
+        return;
+    }
+    RecordHistoryDialog dlg(view.viewType(), static_cast<int32_t>(id), &view);
+    if (dlg.loaded()) dlg.exec();
+}
 } // namespace
 
 QXBastView::QXBastView(QWidget* parent) : DListView(parent) {
@@ -362,6 +378,7 @@ QList<QPair<int, QString>> QXBastView::ContextMenuEntries() const {
         for (int i = 1; i <= 6 && ViewHub::instance().auditEnabled(i); ++i)
             m.append({CMD_AUDIT1 + i - 1, ViewHub::instance().auditText(i)});
     }
+    m.append({kCmdHistory, "修改记录"});
     if (current_ <= 1) {
         drop(CMD_FIRST);
         drop(CMD_PREV);
@@ -425,6 +442,7 @@ bool QXBastView::RunCommand(int id) {
     case CMD_REINSTATE: Reinstate(); break;
     case CMD_CALCULATE: Calculate(); break;
     case CMD_PATCHCARD: PatchCard(); break;
+    case kCmdHistory: showHistory(*this); break;
     default:
         if (id >= CMD_AUDIT1 && id < CMD_AUDIT1 + 6) {
             AuditStep(id - CMD_AUDIT1 + 1);
