@@ -2,6 +2,7 @@
 // A few database connections shared by every session: a request takes one when it first touches
 // the database and gives it back when it is answered. Connections (and what they keep: prepared
 // statements, the memory map, remembered totals) serve everyone instead of one idle session each.
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -21,6 +22,12 @@ public:
     std::unique_ptr<store::Database> acquire();
     void release(std::unique_ptr<store::Database> db);
 
+    // Texts users write (report data, the SQL editor) may hold a connection until their time
+    // limit: they get all connections but one, so a login or an ordinary request always finds
+    // one. Waits up to `wait`; false when none came free.
+    bool takeUserQuerySlot(std::chrono::milliseconds wait);
+    void releaseUserQuerySlot();
+
 private:
     Opener open_;
     int size_;
@@ -28,6 +35,8 @@ private:
     std::mutex mu_;
     std::condition_variable freed_;
     std::vector<std::unique_ptr<store::Database>> idle_;
+    int userQueries_ = 0;
+    std::condition_variable userQueryDone_;
 };
 
 } // namespace virud

@@ -14,6 +14,7 @@
 #include "net/records/dormitory.h"
 #include "net/records/fields.h"
 #include "server/engine/dormfees.h"
+#include "server/store/history.h"
 #include "server/handlers/dates.h"
 #include "server/handlers/department_scope.h"
 #include "server/handlers/recordforms.h"
@@ -682,7 +683,15 @@ void computeFees(Ctx& c) {
     int y, m;
     auto month = monthOf(c.req.text1Str(), y, m);
     if (!month) return void(c.error("请选择年份和月份"));
-    auto s = engine::computeDormFees(c.db(), y, m);
+    engine::DormFeeSummary s;
+    {
+        // One history entry for the run, not one per fee row.
+        store::QuietHistory quiet(c.db());
+        s = engine::computeDormFees(c.db(), y, m);
+    }
+    store::recordHistory(c.db(), "dorm_costs", *month, "computed",
+                         {{"记录数", std::to_string(s.rows)}, {"房间数", std::to_string(s.rooms)},
+                          {"保留已审核", std::to_string(s.keptAudited)}});
     std::string text = *month + " 宿舍费用: " + std::to_string(s.rows) + " 人次, " + std::to_string(s.rooms) + " 间房";
     if (s.withoutReading) text += ", " + std::to_string(s.withoutReading) + " 间房未抄表只计房费";
     if (s.emptyWithReading) text += ", " + std::to_string(s.emptyWithReading) + " 间空房的水电无人分摊";

@@ -18,6 +18,7 @@
 #include "server/handlers/idlist.h"
 #include "server/handlers/recordforms.h"
 #include "server/handlers/viewdefs.h"
+#include "server/store/history.h"
 #include "server/session.h"
 
 namespace virud {
@@ -156,12 +157,21 @@ void computeSalary(Ctx& c) {
     }
     engine::SalaryRun total;
     total.errors = refused;
-    for (const auto& [month, ids] : work) {
-        auto run = engine::computeSalaries(db, month, ids);
-        if (!run.failure.empty()) return void(c.error(run.failure));
-        total.computed += run.computed;
-        total.errors.insert(total.errors.end(), run.errors.begin(), run.errors.end());
+    std::string months;
+    {
+        // A run rewrites a row per employee; the history keeps one entry for the run instead.
+        store::QuietHistory quiet(db);
+        for (const auto& [month, ids] : work) {
+            auto run = engine::computeSalaries(db, month, ids);
+            if (!run.failure.empty()) return void(c.error(run.failure));
+            total.computed += run.computed;
+            total.errors.insert(total.errors.end(), run.errors.begin(), run.errors.end());
+            months += (months.empty() ? "" : ",") + month;
+        }
     }
+    if (total.computed > 0)
+        store::recordHistory(db, "salary_month", months, "computed",
+                             {{"员工数", std::to_string(total.computed)}, {"错误数", std::to_string(total.errors.size())}});
     if (total.computed == 0 && total.errors.empty()) return void(c.refuse("没有需要计算的员工"));
     c.replyStatus(total.errors.empty() ? total.computed : -2, summary(total));
 }

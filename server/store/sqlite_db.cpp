@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <sqlite3.h>
 
+#include <ctime>
 #include <map>
 #include <vector>
 
 #include "server/store/database.h"
+#include "server/store/history.h"
 
 namespace store {
 
@@ -125,8 +128,15 @@ public:
         // connection to the file through the page cache, so it costs address space, not memory.
         exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
              "PRAGMA mmap_size=1073741824;");
+        // The history triggers ask the connection who is writing; they belong to the connection
+        // (temporary), so a tool that opens the file without this function still writes.
+        history_ = registerHistoryConnection(this, {});
+        sqlite3_create_function_v2(db_, "virud_history", 1, SQLITE_UTF8, const_cast<HistoryContext*>(history_),
+                                   &SqliteDatabase::historyValue, nullptr, nullptr, nullptr);
+        installHistory(*this);
     }
     ~SqliteDatabase() override {
+        unregisterHistoryConnection(this);
         cache_->close();
         // Lets SQLite refresh the statistics of tables this connection used, as it advises.
         sqlite3_exec(db_, "PRAGMA analysis_limit=400; PRAGMA optimize;", nullptr, nullptr, nullptr);
@@ -184,8 +194,32 @@ public:
         return true;
     }
     bool inTransaction() override { return sqlite3_get_autocommit(db_) == 0; }
+    void interrupt() override { sqlite3_interrupt(db_); }
+    void setValueLimit(size_t bytes) override {
+        static const int builtIn = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1);
+        sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, bytes ? static_cast<int>(std::min<size_t>(bytes, builtIn)) : builtIn);
+    }
 
 private:
+    // virud_history(0): 1 while the connection is quiet; 1: user id; 2: user name; 3: address;
+    // 4: the time of the write.
+    static void historyValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
+        const HistoryContext& h = *static_cast<const HistoryContext*>(sqlite3_user_data(ctx));
+        switch (sqlite3_value_int(argv[0])) {
+        case 0: sqlite3_result_int(ctx, h.quiet ? 1 : 0); break;
+        case 1: sqlite3_result_int64(ctx, h.userId); break;
+        case 2: sqlite3_result_text(ctx, h.userName.c_str(), static_cast<int>(h.userName.size()), SQLITE_TRANSIENT); break;
+        case 3: sqlite3_result_text(ctx, h.address.c_str(), static_cast<int>(h.address.size()), SQLITE_TRANSIENT); break;
+        default: {
+            std::time_t now = std::time(nullptr);
+            std::tm tm{};
+            localtime_r(&now, &tm);
+            char buf[32];
+            const size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+            sqlite3_result_text(ctx, buf, static_cast<int>(n), SQLITE_TRANSIENT);
+        }
+        }
+    }
     static int authorize(void* self, int action, const char* a, const char*, const char*, const char*) {
         const ReadGuard* g = static_cast<SqliteDatabase*>(self)->guard_;
         switch (action) {
@@ -197,6 +231,7 @@ private:
         }
     }
     const ReadGuard* guard_ = nullptr;
+    const HistoryContext* history_ = nullptr;
     // True when the remembered totals still describe the data; forgets them otherwise.
     bool stillCurrent() {
         int64_t version = 0;

@@ -197,9 +197,10 @@ const Row kMatrix[] = {
     {0x23, 0x07, "LL RR RR RR AA"},
     {0x23, 0x08, "LL RR RR RR AA"},
 
-    {0x24, 0x07, "LL AA AA AA AA"},
-    {0x24, 0x08, "LL AA AA AA AA"},
-    {0x24, 0x0A, "LL AA AA AA AA"},
+    // The data-source catalogue is for report designers.
+    {0x24, 0x07, "LL RR AA AA AA"},
+    {0x24, 0x08, "LL RR AA AA AA"},
+    {0x24, 0x0A, "LL RR AA AA AA"},
     {0x24, 0x0B, "LL RR RR RR AA"},
     {0x24, 0x0C, "LL RR RR RR AA"},
     {0x24, 0x0D, "LL RR RR AA AA"},
@@ -262,6 +263,10 @@ const Row kMatrix[] = {
     {0x33, 0x02, "LL RR RR AA AA"},
     {0x33, 0x03, "LL RR RR AA AA"},
     {0x33, 0x05, "LL RR RR AA AA"},
+
+    {0x3A, 0x01, "LL AR AA AA AA"}, // view type 1 names no view: refused before the right
+    {0x3A, 0x02, "LL RR RR RR AA"},
+    {0x3A, 0x03, "LL RR RR RR AA"},
 };
 
 std::string rowText(uint16_t cls, uint16_t op, const std::string& got) {
