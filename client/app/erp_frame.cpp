@@ -58,7 +58,7 @@ const Element kElements[] = {
     {"基础功能", 40157, "字典设置", Kind::Module, nullptr, "accessories-character-map"},
     {"基础功能", 40156, "首页提醒", Kind::View, "View_HomePage", "go-home"},
     {"基础功能", kUserManagement, "用户管理", Kind::Module, nullptr, "system-users"},
-    {"基础功能", 40210, "修改记录(超)", Kind::Module, nullptr, "document-open-recent"},
+    {"基础功能", 40210, "修改记录(超)", Kind::Module, nullptr, "appointment"},
     {"人事管理", 40019, "人事信息", Kind::View, "View_Employee", "x-office-address-book"},
     {"人事管理", 40150, "劳动合同", Kind::View, "View_Compact", "x-office-document"},
     {"人事管理", 40151, "人事异动", Kind::View, "View_PesonChange", "go-jump"},
