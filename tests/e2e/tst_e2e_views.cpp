@@ -289,7 +289,7 @@ private slots:
     void injectedValuesFindNothingAndChangeNothing_data() {
         QTest::addColumn<QString>("attribute");
         QTest::addColumn<QString>("value");
-        QTest::addColumn<bool>("refused"); // the server says the condition does not parse
+        QTest::addColumn<bool>("refused"); // a number cell that is not a number: the piece is dropped, said in the pane
         QTest::newRow("quote or true") << "姓名" << "x' or 1=1 --" << false;
         QTest::newRow("stacked delete") << "姓名" << "'; DELETE FROM employees; --" << false;
         QTest::newRow("quote and comment") << "工号" << "' or ''='" << false;
@@ -308,10 +308,16 @@ private slots:
         clearFilter();
         enter(8, attribute, value);
         press(kRefresh);
-        QCOMPARE(v->GetItemCount(), 0);
-        QCOMPARE(pageInfo(v, 0), 0);
-        QCOMPARE(pane()->statText(0), QString("0"));
-        QCOMPARE(!s.lines().filter("-->错误").isEmpty(), refused);
+        if (refused) {
+            // Nothing of the text reaches the server: the view stays unfiltered and the pane says why.
+            QVERIFY(!s.lines().filter("不是数字").isEmpty());
+            QCOMPARE(pageInfo(v, 0), db.number("SELECT count(*) FROM employees"));
+        } else {
+            QCOMPARE(v->GetItemCount(), 0);
+            QCOMPARE(pageInfo(v, 0), 0);
+            QCOMPARE(pane()->statText(0), QString("0"));
+            QVERIFY(s.lines().filter("-->错误").isEmpty());
+        }
         QCOMPARE(fingerprint(db), before);
         clearFilter();
         press(kRefresh);
