@@ -92,7 +92,24 @@ int main(int argc, char** argv) {
     ComputeStats s = computeAttendance(*db, r);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     auto late = db->scalarInt("SELECT COUNT(*) FROM attendance WHERE Att_Late>0").value_or(0);
-    std::printf("%d rows written, %lld days late\n", s.rows, static_cast<long long>(late));
-    std::printf("%.1f s for %d employees x %d days\n", secs, kEmployees, kDays);
+    auto reasons = db->scalarInt("SELECT COUNT(*) FROM attendance WHERE Att_Reason IS NOT NULL").value_or(0);
+    std::printf("%d rows written, %lld days late, %lld with their reasons\n", s.rows, static_cast<long long>(late),
+                static_cast<long long>(reasons));
+
+    // The floor: what a person would write by hand for the same punches without any rule - one
+    // row per employee and day with the first and last punch and their count, stored.
+    db->exec("CREATE TABLE floor_days(EmpId INTEGER, Day TEXT, FirstPunch TEXT, LastPunch TEXT, Punches INTEGER, "
+             "PRIMARY KEY (EmpId, Day))");
+    auto f0 = std::chrono::steady_clock::now();
+    {
+        store::Transaction tx(*db);
+        db->run("INSERT INTO floor_days SELECT EmpId, substr(Card_Time, 1, 10), MIN(Card_Time), MAX(Card_Time), "
+                "COUNT(*) FROM card_data WHERE Card_Time>=? AND Card_Time<? GROUP BY EmpId, substr(Card_Time, 1, 10)",
+                dateText(r.firstDay), dateText(r.lastDay + 1));
+        tx.commit();
+    }
+    double floorSecs = std::chrono::duration<double>(std::chrono::steady_clock::now() - f0).count();
+    std::printf("%.2f× the SQL floor (%.1f s vs %.1f s, %d employees × %d days)\n", secs / floorSecs, secs, floorSecs,
+                kEmployees, kDays);
     return s.rows == kEmployees * kDays ? 0 : 1;
 }

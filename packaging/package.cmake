@@ -6,6 +6,24 @@ if(TARGET virud-server)
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ COMPONENT server)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/virud-server.service DESTINATION /lib/systemd/system COMPONENT server)
 endif()
+# Man pages made from each program's --help at build time (the unit names virud-server(8)).
+function(dozuv_manpage target section summary seealso component)
+  set(page ${CMAKE_BINARY_DIR}/man/${target}.${section})
+  add_custom_command(OUTPUT ${page}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DNAME=${target} -DSECTION=${section}
+            "-DSUMMARY=${summary}" "-DSEEALSO=${seealso}" -DOUT=${page} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/manpage.cmake
+    DEPENDS ${target} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/manpage.cmake VERBATIM)
+  add_custom_target(${target}-manpage ALL DEPENDS ${page})
+  install(FILES ${page} DESTINATION share/man/man${section} COMPONENT ${component})
+endfunction()
+if(TARGET virud-server)
+  dozuv_manpage(virud-server 8 "HR server of the DOZUV client" "virud-load(1)" server)
+endif()
+if(TARGET virud-load)
+  # The load generator goes with the server: an administrator measures a server with it.
+  install(TARGETS virud-load RUNTIME DESTINATION bin COMPONENT server)
+  dozuv_manpage(virud-load 1 "many simulated clients against a VIRud server" "virud-server(8)" server)
+endif()
 if(TARGET dozuv-client)
   install(TARGETS dozuv-client RUNTIME DESTINATION bin COMPONENT client)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/dozuv-client.desktop DESTINATION share/applications COMPONENT client)

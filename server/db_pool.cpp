@@ -31,6 +31,22 @@ std::unique_ptr<store::Database> DbPool::acquire() {
     return nullptr;
 }
 
+bool DbPool::takeUserQuerySlot(std::chrono::milliseconds wait) {
+    std::unique_lock lk(mu_);
+    const int room = std::max(1, size_ - 1);
+    if (!userQueryDone_.wait_for(lk, wait, [&] { return userQueries_ < room; })) return false;
+    ++userQueries_;
+    return true;
+}
+
+void DbPool::releaseUserQuerySlot() {
+    {
+        std::lock_guard lk(mu_);
+        --userQueries_;
+    }
+    userQueryDone_.notify_one();
+}
+
 void DbPool::release(std::unique_ptr<store::Database> db) {
     if (!db) return;
     // A handler that left a transaction open must not hand it to the next request.

@@ -2,6 +2,7 @@
 // A few database connections shared by every session: a request takes one when it first touches
 // the database and gives it back when it is answered. Connections (and what they keep: prepared
 // statements, the memory map, remembered totals) serve everyone instead of one idle session each.
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -29,6 +30,11 @@ public:
     // makes it a miss, so a change acts on the very next request.
     std::optional<std::string> recall(const std::string& key, int64_t stamp);
     void keep(const std::string& key, int64_t stamp, std::string value);
+    // Texts users write (report data, the SQL editor) may hold a connection until their time
+    // limit: they get all connections but one, so a login or an ordinary request always finds
+    // one. Waits up to `wait`; false when none came free.
+    bool takeUserQuerySlot(std::chrono::milliseconds wait);
+    void releaseUserQuerySlot();
 
 private:
     Opener open_;
@@ -43,6 +49,8 @@ private:
     };
     std::mutex keptMu_;
     std::unordered_map<std::string, Kept> kept_;
+    int userQueries_ = 0;
+    std::condition_variable userQueryDone_;
 };
 
 } // namespace virud

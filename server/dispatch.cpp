@@ -20,6 +20,22 @@ void Dispatch::trailer(uint16_t cls, uint16_t op, std::function<size_t(const net
     if (it != routes_.end()) it->second.trailerOf = std::move(bytesOf);
 }
 
+void Dispatch::markUserQuery(uint16_t cls, uint16_t op) {
+    auto it = routes_.find((uint32_t(cls) << 16) | op);
+    if (it != routes_.end()) it->second.userQuery = true;
+}
+
+bool Dispatch::payloadIsText(uint16_t cls, uint16_t op) {
+    switch (cls) {
+    case 0x0E: return op == 0x05;
+    case 0x20: return op == 0x07;
+    case 0x23: return op == 0x04;
+    case 0x24: return op >= 0x0B && op <= 0x12;
+    case 0x25: return op == 0x06;
+    default: return false;
+    }
+}
+
 const Route* Dispatch::find(uint16_t cls, uint16_t op) const {
     auto it = routes_.find((uint32_t(cls) << 16) | op);
     return it == routes_.end() ? nullptr : &it->second;

@@ -38,6 +38,8 @@ struct Route {
     size_t trailer = 0;
     // The same for requests whose record size depends on the packet (the view type in selector).
     std::function<size_t(const net::NetPacket&)> trailerOf;
+    // Runs a text the user wrote: it waits for one of the pool's places for such texts.
+    bool userQuery = false;
 };
 
 class Dispatch {
@@ -47,6 +49,11 @@ public:
     // Declares the fixed record that follows the packet of an already registered raw request.
     void trailer(uint16_t cls, uint16_t op, size_t bytes);
     void trailer(uint16_t cls, uint16_t op, std::function<size_t(const net::NetPacket&)> bytesOf);
+    void markUserQuery(uint16_t cls, uint16_t op);
+    // Requests whose payload is a text (or two NUL-separated ones) and whose `length` peers
+    // fill or leave 0 as they please: the payload field is read up to its last text whatever
+    // `length` says, unless it announces a follow-up block.
+    static bool payloadIsText(uint16_t cls, uint16_t op);
     const Route* find(uint16_t cls, uint16_t op) const;
     size_t size() const { return routes_.size(); }
     // Every registered (class, op), ordered by class then op.

@@ -17,9 +17,6 @@ constexpr int kFreeFailures = 3;
 constexpr std::chrono::milliseconds kFirstDelay{250};
 constexpr std::chrono::milliseconds kMaxDelay{4000};
 constexpr std::chrono::minutes kForgetAfter{10};
-// Attempts one address may have waiting or hashing at once: a flood from one place queues behind
-// itself, not in front of everyone else.
-constexpr int kAttemptsPerAddress = 4;
 // Bounds the tables when addresses or names are many.
 constexpr size_t kMaxTracked = 10000;
 } // namespace
@@ -152,37 +149,34 @@ void LoginGuard::reset() {
     byAddress_.clear();
 }
 
-LoginGuard::Attempt::Attempt(LoginGuard& g, std::string address) : g_(g), address_(std::move(address)) {
-    std::lock_guard lk(g_.mu_);
-    int& n = g_.inProgress_[address_];
-    if (n < kAttemptsPerAddress) {
-        ++n;
-        admitted_ = true;
-    }
+// The ticket whose turn is next: the oldest of the first address after the one served last.
+uint64_t LoginGuard::nextInLine() const {
+    if (waiting_.empty()) return UINT64_MAX;
+    auto it = waiting_.upper_bound(lastServed_);
+    if (it == waiting_.end()) it = waiting_.begin();
+    return it->second.front();
 }
 
-LoginGuard::Attempt::~Attempt() {
-    std::lock_guard lk(g_.mu_);
-    auto it = g_.inProgress_.find(address_);
-    if (it == g_.inProgress_.end()) return;
-    if (admitted_) --it->second;
-    if (it->second <= 0) g_.inProgress_.erase(it);
-}
-
-// First come, first served: a real login that arrives during a flood of guesses waits for the
-// guesses ahead of it, never for every guess that keeps arriving after it.
-LoginGuard::HashSlot::HashSlot(LoginGuard& g) : g_(g) {
+LoginGuard::HashSlot::HashSlot(LoginGuard& g, const std::string& address, Clock::time_point deadline) : g_(g) {
     std::unique_lock lk(g_.mu_);
     const uint64_t ticket = g_.nextTicket_++;
-    g_.freed_.wait(lk, [&] { return ticket == g_.serving_ && g_.hashing_ < g_.maxHashes_; });
-    ++g_.serving_;
-    ++g_.hashing_;
+    auto& queue = g_.waiting_[address];
+    queue.push_back(ticket);
+    ok_ = g_.freed_.wait_until(lk, deadline, [&] { return g_.hashing_ < g_.maxHashes_ && g_.nextInLine() == ticket; });
+    auto it = g_.waiting_.find(address);
+    std::erase(it->second, ticket);
+    if (it->second.empty()) g_.waiting_.erase(it);
+    if (ok_) {
+        ++g_.hashing_;
+        g_.lastServed_ = address;
+    }
     lk.unlock();
-    // The next in line may fit in another free place.
+    // The next in line may fit in another free place, or move up now that this one left.
     g_.freed_.notify_all();
 }
 
 LoginGuard::HashSlot::~HashSlot() {
+    if (!ok_) return;
     {
         std::lock_guard lk(g_.mu_);
         --g_.hashing_;

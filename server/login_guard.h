@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -33,32 +34,21 @@ public:
     void failed(store::Database& db, const std::string& name, const std::string& address);
     void succeeded(store::Database& db, const std::string& name, const std::string& address);
 
-    // Holds one of the hash places while it lives.
+    // Holds one of the hash places while it lives. Attempts wait their turn address by address
+    // in rotation, oldest first within an address: a flood from one place queues behind itself,
+    // and an office of fifty behind one address still gets in, one turn per round. ok() is false
+    // when no place came free before the deadline.
     class HashSlot {
     public:
-        explicit HashSlot(LoginGuard& g);
+        HashSlot(LoginGuard& g, const std::string& address, std::chrono::steady_clock::time_point deadline);
         ~HashSlot();
         HashSlot(const HashSlot&) = delete;
         HashSlot& operator=(const HashSlot&) = delete;
+        bool ok() const { return ok_; }
 
     private:
         LoginGuard& g_;
-    };
-
-    // Counts one login attempt in progress from an address while it lives; false when that
-    // address already has as many in progress as one client may (then nothing is counted).
-    class Attempt {
-    public:
-        Attempt(LoginGuard& g, std::string address);
-        ~Attempt();
-        Attempt(const Attempt&) = delete;
-        Attempt& operator=(const Attempt&) = delete;
-        bool admitted() const { return admitted_; }
-
-    private:
-        LoginGuard& g_;
-        std::string address_;
-        bool admitted_ = false;
+        bool ok_ = false;
     };
 
     // For tests: forget every failure.
@@ -81,9 +71,12 @@ private:
     int maxHashes_ = 2;
     std::atomic<int64_t> maxDelayMs_;
     int hashing_ = 0;
-    uint64_t nextTicket_ = 0, serving_ = 0;
+    uint64_t nextTicket_ = 0;
+    // Tickets waiting for a hash place, by address, and the address served last.
+    std::map<std::string, std::deque<uint64_t>> waiting_;
+    std::string lastServed_;
+    uint64_t nextInLine() const;
     std::map<std::string, Failures> byName_, byAddress_;
-    std::map<std::string, int> inProgress_;
 };
 
 } // namespace virud

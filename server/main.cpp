@@ -52,7 +52,11 @@ void usage() {
         "  --io-timeout SEC          a peer stalling this long inside an exchange, or not taking\n"
         "                            its replies, is disconnected (default 30)\n"
         "  --max-hashes N            password hashes computed at once (default 2)\n"
-        "  --db-connections N        database connections shared by all sessions (default 8)\n"
+        "  --db-connections N        database connections shared by all sessions (default 8);\n"
+        "                            report data and the SQL editor get all but one of them\n"
+        "  --query-timeout SEC       report data and SQL editor texts stop after this long\n"
+        "                            (default 30)\n"
+        "  --max-result-rows N       rows one report's data may have (default 200000)\n"
         "  --config FILE             read settings from FILE first (name = value, the names of\n"
         "                            the options above); options on the command line win\n"
         "maintenance (the program does this and ends):\n"
@@ -84,7 +88,8 @@ void createPrivateDirs(const std::filesystem::path& dir) {
 // What a configuration file may set: the options that describe a running server.
 constexpr std::string_view kSettings[] = {"db", "postgres", "listen", "seed", "max-connections",
                                           "max-unauthenticated", "login-timeout", "idle-timeout",
-                                          "io-timeout", "max-hashes", "db-connections"};
+                                          "io-timeout", "max-hashes", "db-connections",
+                                          "query-timeout", "max-result-rows"};
 
 } // namespace
 
@@ -140,6 +145,10 @@ int main(int argc, char** argv) {
             cfg.ioTimeoutSec = positive(a, value());
         } else if (a == "--db-connections") {
             cfg.dbConnections = positive(a, value());
+        } else if (a == "--query-timeout") {
+            cfg.queryTimeoutSec = positive(a, value());
+        } else if (a == "--max-result-rows") {
+            cfg.maxResultRows = positive(a, value());
         } else if (a == "--max-hashes") {
             cfg.maxConcurrentHashes = positive(a, value());
         } else if (a == "--backup") {

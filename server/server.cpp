@@ -97,11 +97,12 @@ void Server::run() {
             continue;
         }
         if (static_cast<int>(pending) >= cfg_.maxUnauthenticated) {
-            // The oldest connection still not logged in makes room: a real client logs in right
-            // after it connects, so sockets left idle on purpose cannot keep it out.
+            // The oldest connection that has not said a word makes room: a real client logs in
+            // right after it connects, so sockets left idle on purpose cannot keep it out. One
+            // waiting in the login queue stays: a crowd logging in at once is not idle.
             std::lock_guard lk(mu_);
             for (auto& slot : slots_)
-                if (!slot.session->finished() && !slot.session->loggedIn()) {
+                if (!slot.session->finished() && !slot.session->loggedIn() && !slot.session->hasSpoken()) {
                     slot.session->shutdown();
                     break;
                 }

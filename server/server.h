@@ -27,6 +27,11 @@ struct ServerConfig {
     int ioTimeoutSec = 30;
     int maxConcurrentHashes = 2;    // password hashes computed at once
     int dbConnections = 8;          // database connections shared by the sessions
+    // Texts users write (report data, the SQL editor): how long one may run, how many rows and
+    // bytes its result may have.
+    int queryTimeoutSec = 30;
+    int maxResultRows = 200000;
+    int64_t maxResultBytes = 64ll << 20;
     // Opens a database connection; the server keeps up to dbConnections of them in its pool.
     std::function<std::unique_ptr<store::Database>()> openDb;
     std::shared_ptr<DbPool> pool; // made by the server from openDb when not set

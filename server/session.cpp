@@ -13,14 +13,31 @@
 
 #include "net/gbk.h"
 #include "server/server.h"
+#include "server/store/history.h"
 
 namespace virud {
+namespace {
+
+// The connection may have served someone else last: what it writes now is this session's.
+void writeAs(store::Database& db, CurrentUser& user, const std::string& peer) {
+    store::HistoryContext h;
+    if (user.id > 0) {
+        h.userId = user.id;
+        if (user.name.empty()) user.name = db.scalarText("SELECT name FROM users WHERE id=?", user.id).value_or("");
+        h.userName = user.name;
+    }
+    h.address = peer;
+    store::setHistoryContext(db, h);
+}
+
+} // namespace
 
 Ctx::Ctx(Session& s, const net::NetPacket& r, std::string b) : req(r), bytes(std::move(b)), s_(s) {
     text = net::fromGbkLossy(std::string_view(bytes.c_str()));
 }
 
 store::Database& Ctx::db() { return s_.db(); }
+void Ctx::releaseDb() { s_.releaseDb(); }
 int Ctx::userId() const { return s_.userId(); }
 int Ctx::level() const { return s_.level(); }
 const CurrentUser& Ctx::user() const { return s_.user(); }
@@ -203,6 +220,17 @@ Session::Session(int fd, const ServerConfig& cfg) : cfg_(cfg), connectedAt_(std:
 
 Session::~Session() = default;
 
+bool Session::hasSpoken() const {
+    if (spoke_) return true;
+    // A request already on its way counts, though this session's thread has not read it yet.
+    pollfd pf{conn_.fd(), POLLIN, 0};
+    return conn_.fd() >= 0 && ::poll(&pf, 1, 0) > 0 && (pf.revents & POLLIN);
+}
+
+std::chrono::steady_clock::time_point Session::loginDeadline() const {
+    return lastRequest_ + std::chrono::seconds(cfg_.loginTimeoutSec);
+}
+
 void Session::shutdown() {
     done_ = true;
     if (conn_.fd() >= 0) ::shutdown(conn_.fd(), SHUT_RDWR);
@@ -212,6 +240,7 @@ store::Database& Session::db() {
     if (!db_) {
         db_ = cfg_.pool->acquire();
         if (!db_) throw store::DbError("no database connection");
+        writeAs(*db_, user_, peer_);
     }
     return *db_;
 }
@@ -228,6 +257,7 @@ void Session::setUser(int id, int level) {
         user_.enabled = true;
     }
     loggedIn_ = id > 0;
+    if (db_) writeAs(*db_, user_, peer_);
 }
 
 void Session::refreshUser() {
@@ -253,7 +283,10 @@ void Session::refreshUser() {
     const auto space = row->find(' ');
     user_.level = std::atoi(row->substr(0, space).c_str());
     user_.enabled = true;
-    user_.name = row->substr(space + 1);
+    if (std::string name = row->substr(space + 1); user_.name != name) {
+        user_.name = std::move(name);
+        writeAs(*db_, user_, peer_);
+    }
 }
 
 // Waits for the first byte of the next request: until the login deadline before a login, the
@@ -304,6 +337,7 @@ void Session::run() {
     lastRequest_ = std::chrono::steady_clock::now();
     while (!done_ && waitForRequest() && net::RecvPacket(conn_, p)) {
         lastRequest_ = std::chrono::steady_clock::now();
+        spoke_ = true;
         if (!handle(p)) break;
     }
     conn_.close();
@@ -319,7 +353,13 @@ bool Session::handle(net::NetPacket& p) {
     } release{*this};
     const Route* route = Dispatch::global().find(p.requestClass, p.operation);
     std::string bytes;
-    if (route && route->framing == Framing::generic && p.length > 0) {
+    if (route && route->framing == Framing::generic && p.length <= net::kInlinePayload &&
+        Dispatch::payloadIsText(p.requestClass, p.operation)) {
+        size_t n = sizeof p.payload;
+        while (n > 0 && p.payload[n - 1] == '\0') --n;
+        bytes.assign(p.payload, n);
+        bytes += '\0';
+    } else if (route && route->framing == Framing::generic && p.length > 0) {
         if (p.length > net::kMaxBlock) return false; // out of step with the peer: drop it
         if (p.length <= net::kInlinePayload) {
             bytes.assign(p.payload, p.length);
@@ -348,6 +388,26 @@ bool Session::handle(net::NetPacket& p) {
         std::vector<char> sink(n);
         return n == 0 || net::RecvAll(conn_, sink.data(), static_cast<long>(sink.size()));
     };
+    // Taken before any connection, so a session waiting here holds none.
+    struct UserQuerySlot {
+        DbPool* pool = nullptr;
+        ~UserQuerySlot() {
+            if (pool) pool->releaseUserQuerySlot();
+        }
+    } slot;
+    if (route->userQuery) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(cfg_.queryTimeoutSec);
+        while (!done_ && std::chrono::steady_clock::now() < until) {
+            if (cfg_.pool->takeUserQuerySlot(std::chrono::milliseconds(200))) {
+                slot.pool = cfg_.pool.get();
+                break;
+            }
+        }
+        if (!slot.pool) {
+            ctx.error("服务器正忙于其他查询, 请稍后再试");
+            return conn_.isOpen();
+        }
+    }
     try {
         refreshUser();
         if (route->needs != Needs::nothing && !loggedIn()) {

@@ -143,6 +143,10 @@ public:
     void setUser(int id, int level);
     bool loggedIn() const { return loggedIn_; }
     bool finished() const { return done_; }
+    // True once the peer sent a request: a connection waiting in the login queue is not idle.
+    bool hasSpoken() const;
+    // How long the request being handled may wait for its turn to log in.
+    std::chrono::steady_clock::time_point loginDeadline() const;
     // The peer's IP address as text ("" when unknown).
     const std::string& peerAddress() const { return peer_; }
     const ServerConfig& config() const { return cfg_; }
@@ -160,6 +164,7 @@ private:
     std::chrono::steady_clock::time_point connectedAt_, lastRequest_;
     std::atomic<bool> loggedIn_{false};
     std::atomic<bool> done_{false};
+    std::atomic<bool> spoke_{false};
 };
 
 } // namespace virud

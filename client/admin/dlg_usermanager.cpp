@@ -71,8 +71,11 @@ Dlg_UserManager::Dlg_UserManager(QWidget* parent)
     m_users->SetFullRowSelect(true);
     m_users->SetRowNumber(true);
     m_users->InsertColumn(0, QStringLiteral("用户名"), core::AlignLeft, 150);
-    m_users->InsertColumn(1, QStringLiteral("管理员"), core::AlignCenter, 80);
-    m_users->setFixedWidth(290);
+    m_users->InsertColumn(1, QStringLiteral("管理员"), core::AlignCenter, 60);
+    m_users->InsertColumn(2, QStringLiteral("员工ID"), core::AlignRight, 60);
+    // The list's stars chose nothing here: every command works on the selected user.
+    m_users->SetCheckBoxes(false);
+    m_users->setFixedWidth(320);
 
     const char* titles[] = {"功能权限", "部门权限", "首页统计\\提醒", "报表权限"};
     for (int i = 0; i < 4; ++i) {
@@ -200,8 +203,10 @@ void Dlg_UserManager::selectUser(int row) {
     if (row < 0 || row >= m_users->GetItemCount() || row == m_lastRow) return;
     m_lastRow = row;
     const int32_t id = m_users->GetItemData(row);
-    m_id->setText(QString::number(id));
+    // The box takes an employee id when adding, so it shows the employee's id, not the user's.
+    m_id->setText(m_users->GetItemText(row, 2).trimmed());
     m_name->setText(m_users->GetItemText(row, 0));
+    m_password->clear();
     const bool own = ownRow(row);
     if (!own) {
         WaitCursor wait;
@@ -238,6 +243,7 @@ bool Dlg_UserManager::addUser() {
     if (status < 0) return false;
     const int row = m_users->InsertItem(m_users->GetItemCount(), m_name->text().trimmed(), status);
     m_users->SetItemText(row, 1, QString());
+    m_users->SetItemText(row, 2, QString::number(empId));
     return true;
 }
 
@@ -263,6 +269,10 @@ bool Dlg_UserManager::deleteUser() {
     if (net::SendCommand(core::clientContext().conn, p, op, true) < 0) return false;
     m_users->DeleteItem(m_lastRow);
     m_lastRow = -1;
+    // Nothing of the deleted user stays in the boxes to be added or renamed by mistake.
+    m_id->clear();
+    m_name->clear();
+    m_password->clear();
     return true;
 }
 

@@ -2,6 +2,9 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -39,19 +42,28 @@ Man_Department::Man_Department(DTreeCtrl* mainTree, QWidget* parent)
     m_selected->setReadOnly(true);
 
     auto* grid = new QGridLayout;
-    auto addRow = [&](int row, const char* caption, QLineEdit* edit, bool (Man_Department::*action)()) {
+    // Each box says what it holds: five bare boxes beside five buttons left users guessing.
+    auto addRow = [&](int row, const char* label, const char* caption, QLineEdit* edit,
+                      bool (Man_Department::*action)()) {
+        auto* l = new QLabel(QString::fromUtf8(label), this);
+        l->setBuddy(edit);
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
         b->setObjectName(QString::fromUtf8(caption));
         connect(b, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
-        grid->addWidget(edit, row, 0);
-        grid->addWidget(b, row, 1);
+        grid->addWidget(l, row, 0);
+        grid->addWidget(edit, row, 1);
+        grid->addWidget(b, row, 2);
     };
-    addRow(0, "增加同级部门", m_sibling, &Man_Department::addSibling);
-    addRow(1, "增加下级部门", m_child, &Man_Department::addChild);
-    addRow(2, "删除部门", m_selected, &Man_Department::deleteDepartment);
-    addRow(3, "修改部门名称", m_rename, &Man_Department::renameDepartment);
-    addRow(4, "修改部门负责人", m_head, &Man_Department::setHead);
+    addRow(0, "同级部门名称", "增加同级部门", m_sibling, &Man_Department::addSibling);
+    addRow(1, "下级部门名称", "增加下级部门", m_child, &Man_Department::addChild);
+    addRow(2, "选中的部门", "删除部门", m_selected, &Man_Department::deleteDepartment);
+    addRow(3, "部门新名称", "修改部门名称", m_rename, &Man_Department::renameDepartment);
+    addRow(4, "负责人姓名", "修改部门负责人", m_head, &Man_Department::setHead);
     grid->setRowStretch(5, 1);
+    confirm = [this](const QString& question) {
+        return QMessageBox::question(this, QStringLiteral("信息提示"), question, QMessageBox::Ok | QMessageBox::Cancel) ==
+               QMessageBox::Ok;
+    };
 
     auto* body = new QHBoxLayout;
     body->addWidget(m_tree, 1);
@@ -116,9 +128,18 @@ bool Man_Department::deleteDepartment() {
         return false;
     }
     const int32_t id = m_tree->itemId(sel);
+    // The name as the user knows it, without the head count the tree shows after it.
+    QString name = QString::fromStdString(core::SelectedDepartmentName(m_tree->itemText(sel)));
+    name.remove(QRegularExpression(QStringLiteral("\\(\\d+\\)$")));
+    const bool hasChildren = m_tree->firstChild(sel) != nullptr;
+    if (!confirm(QStringLiteral("确定删除部门：") + name +
+                 (hasChildren ? QStringLiteral(" 及其全部下级部门") : QString()) + QStringLiteral("?")))
+        return false;
     net::NetPacket p = departmentPacket(0x02, id);
     if (net::SendCommand(core::clientContext().conn, p, "删除部门 ", true) < 0) return false;
+    const core::TreeItem next = core::SelectionAfterRemoval(*m_tree, sel);
     m_tree->removeItem(sel);
+    if (next) m_tree->selectNode(next);
     if (m_main)
         if (core::TreeItem m = core::FindById(*m_main, m_main->firstRoot(), id)) m_main->removeItem(m);
     changed();

@@ -2,6 +2,7 @@
 // "设置组织架构": adds, removes, renames departments and sets their heads on the server, and
 // writes each confirmed change through to the navigation pane's tree.
 #include <QDialog>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ public:
     bool deleteDepartment();
     bool renameDepartment();
     bool setHead();
+
+    // Asked before a department is deleted; a message box unless a test replaces it.
+    std::function<bool(const QString& question)> confirm;
 
 private:
     bool addDepartment(bool child);

@@ -1,6 +1,7 @@
 #include "client/admin/organizationpage.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "client/admin/dtreectrl.h"
@@ -29,6 +30,16 @@ OrganizationPage::OrganizationPage(QWidget* parent) : QWidget(parent), m_tree(ne
     lay->addWidget(m_tree);
     g_page = this;
     connect(&shell::Bus::instance(), &shell::Bus::disconnected, this, [this] { core::DeleteAll(*m_tree); });
+    // Wherever the current department goes (a click, the arrow keys), the views follow it.
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        const core::TreeItem node = item;
+        if (!node) return;
+        QList<int> ids;
+        for (int32_t id : core::SubtreeIds(*m_tree, node)) ids << id;
+        QString name = QString::fromStdString(core::SelectedDepartmentName(m_tree->itemText(node)));
+        name.remove(QRegularExpression(QStringLiteral("\\(\\d+\\)$"))); // the head count
+        emit departmentClicked(m_tree->itemId(node), name, ids);
+    });
 }
 
 OrganizationPage::~OrganizationPage() = default;

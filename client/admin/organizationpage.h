@@ -19,6 +19,10 @@ public:
     int reload();
     bool loadFromServer() override { return reload() == 1; }
 
+signals:
+    // A department clicked in the tree: its id, name and the ids of it and everything below.
+    void departmentClicked(int id, const QString& name, const QList<int>& subtree);
+
 private:
     DTreeCtrl* m_tree;
 };

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -53,6 +54,10 @@ Page_Dict::Page_Dict(QWidget* parent)
     m_details->InsertColumn(3, QStringLiteral("排序"), core::AlignCenter, 105);
     m_details->InsertColumn(4, QStringLiteral("系统内定"), core::AlignCenter, 105);
     m_sortEdit->setValidator(nullptr);
+    confirm = [this](const QString& question) {
+        return QMessageBox::question(this, QStringLiteral("信息提示"), question, QMessageBox::Ok | QMessageBox::Cancel) ==
+               QMessageBox::Ok;
+    };
 
     auto button = [this](const char* caption, const char* name, auto slot) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
@@ -185,6 +190,7 @@ bool Page_Dict::renameIndex() {
 bool Page_Dict::deleteIndex() {
     QListWidgetItem* it = m_indexes->currentItem();
     if (!it) return tip("请选择索引项"), false;
+    if (!confirm(QStringLiteral("确定删除索引：") + it->text() + QStringLiteral(" 及其全部明细项?"))) return false;
     net::NetPacket p(0x0F, 0x0B);
     p.status = it->data(Qt::UserRole).toInt();
     if (!exchange(p)) return false;
@@ -252,6 +258,8 @@ bool Page_Dict::deleteDetail() {
     const int row = selectedDetailRow();
     if (row < 0) return tip("请选择要删除项"), false;
     if (m_details->GetItemText(row, 4).trimmed() == QStringLiteral("是")) return tip("不允许删除系统内定项"), false;
+    if (!confirm(QStringLiteral("确定删除明细项：") + m_details->GetItemText(row, 0).trimmed() + QStringLiteral("?")))
+        return false;
     net::NetPacket p(0x0F, 0x0C);
     p.status = m_details->GetItemData(row);
     if (!exchange(p)) return false;

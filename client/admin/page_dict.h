@@ -2,6 +2,7 @@
 // "字典管理": the server's code lists. Indexes on the left, the chosen index's items on the
 // right; items delivered with the system may be re-sorted but keep their names and stay.
 #include <QWidget>
+#include <functional>
 
 class DListCtrl;
 class QLineEdit;
@@ -29,6 +30,9 @@ public:
     bool modifyDetail();
     bool deleteDetail();
     bool search();
+
+    // Asked before an index or an item is deleted; a message box unless a test replaces it.
+    std::function<bool(const QString& question)> confirm;
 
 private:
     int32_t selectedIndexId() const;

@@ -15,6 +15,8 @@ public:
 
     // Requests the modules and every panel's rows; false when the modules could not be had.
     bool reload();
+    // The frame calls this after the same user logged in again.
+    Q_INVOKABLE void reloadAfterLogin() { reload(); }
     void reloadPanel(int index);
     const std::vector<core::HomePanel>& panels() const { return m_panels; }
     // Title button `button` (1, 2, 4, 8) of a panel, as a click on it would.

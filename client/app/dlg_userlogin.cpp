@@ -226,6 +226,9 @@ void Dlg_UserLogin::OnSettingsButton() {
 }
 
 void Dlg_UserLogin::OnLogin() {
+    // A connection made for an earlier attempt may have been closed by the server meanwhile (it
+    // waits only so long for a login); that is no news for the user, so it is tried quietly.
+    const bool reusing = connected_;
     if (!connected_) {
         if (!ConnectToServer()) return;
         connected_ = true;
@@ -244,12 +247,32 @@ void Dlg_UserLogin::OnLogin() {
                               net::gbkLength(name.toStdString()) >= 20 ? user_ : password_);
         return;
     }
-    net::NetPacket p(0x01, 0x01);
-    p.setText1(name.toStdString());
-    p.setText2(pw.toStdString());
+    auto request = [&] {
+        net::NetPacket p(0x01, 0x01);
+        p.setText1(name.toStdString());
+        p.setText2(pw.toStdString());
+        return p;
+    };
+    net::NetPacket p = request();
     {
         WaitCursor wait;
-        if (!net::RoundTrip(conn_, p)) {
+        bool answered;
+        if (reusing) {
+            const net::MessageSink sink = conn_.sink();
+            conn_.setSink({});
+            answered = net::RoundTrip(conn_, p);
+            conn_.setSink(sink);
+            if (!answered) {
+                connected_ = false;
+                if (!ConnectToServer()) return;
+                connected_ = true;
+                p = request();
+                answered = net::RoundTrip(conn_, p);
+            }
+        } else {
+            answered = net::RoundTrip(conn_, p);
+        }
+        if (!answered) {
             connected_ = false;
             return;
         }

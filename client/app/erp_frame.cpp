@@ -1,6 +1,9 @@
 #include "client/app/erp_frame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QTabWidget>
@@ -55,6 +58,7 @@ const Element kElements[] = {
     {"基础功能", 40157, "字典设置", Kind::Module, nullptr, "accessories-character-map"},
     {"基础功能", 40156, "首页提醒", Kind::View, "View_HomePage", "go-home"},
     {"基础功能", kUserManagement, "用户管理", Kind::Module, nullptr, "system-users"},
+    {"基础功能", 40210, "修改记录(超)", Kind::Module, nullptr, "appointment"},
     {"人事管理", 40019, "人事信息", Kind::View, "View_Employee", "x-office-address-book"},
     {"人事管理", 40150, "劳动合同", Kind::View, "View_Compact", "x-office-document"},
     {"人事管理", 40151, "人事异动", Kind::View, "View_PesonChange", "go-jump"},
@@ -150,6 +154,14 @@ CErpFrame::CErpFrame(QWidget* parent) : QMainWindow(parent) {
         navigation_->addTab(page, QString::fromUtf8(title));
     }
     addDockWidget(Qt::LeftDockWidgetArea, navigation_);
+    // A department clicked in the tree filters the record views. The two pages come from modules
+    // that do not know each other, so they meet here, by name.
+    QWidget* tree = navigation_->tabs()->widget(shell::OrganizationTab);
+    QWidget* filter = navigation_->tabs()->widget(shell::FilterTab);
+    if (tree->metaObject()->indexOfSignal("departmentClicked(int,QString,QList<int>)") >= 0 &&
+        filter->metaObject()->indexOfSlot("setDepartment(int,QString,QList<int>)") >= 0)
+        connect(tree, SIGNAL(departmentClicked(int,QString,QList<int>)), filter,
+                SLOT(setDepartment(int,QString,QList<int>)));
 
     output_ = new COutPutWnd(QStringLiteral("输出"), this);
     output_->setAllowedAreas(Qt::AllDockWidgetAreas);
@@ -330,9 +342,38 @@ void CErpFrame::clearOutputCommand() {
     update();
 }
 
+void CErpFrame::closeSessionWindows() {
+    // Every window of the session goes, whatever it would rather do: what it shows was fenced to
+    // the previous user's rights.
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        sub->close();
+        if (auto* child = qobject_cast<CHildFrame*>(sub); !child || !child->isClosing()) {
+            sub->hide();
+            sub->deleteLater();
+        }
+    }
+    views_.clear();
+    // Forms opened beside the frame (not modal, so they can be open now).
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && qobject_cast<QDialog*>(w)) w->close();
+    currentView_ = nullptr;
+    emit shell::Bus::instance().currentViewChanged(nullptr);
+}
+
+void CErpFrame::reloadSessionWindows() {
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        auto* child = qobject_cast<CHildFrame*>(sub);
+        if ((child && child->isClosing()) || !sub->widget()) continue;
+        QWidget* view = sub->widget();
+        if (view->metaObject()->indexOfMethod("reloadAfterLogin()") >= 0)
+            QMetaObject::invokeMethod(view, "reloadAfterLogin");
+    }
+}
+
 void CErpFrame::OnReconnect() {
     const QString op = QStringLiteral("重连服务器 ");
     auto& ctx = core::clientContext();
+    const int previousUser = ctx.userId;
     ribbon_->setText(kUserManagement, QStringLiteral("用户管理"));
     output::ClearOutput();
     output::OutputMessage(net::MsgInfo, op + QStringLiteral("资源重置..."));
@@ -346,15 +387,27 @@ void CErpFrame::OnReconnect() {
         output::OutputMessage(net::MsgError, op + QStringLiteral("通讯模块初始化失败"));
         return;
     }
-    if (!login_(this)) {
+    // Whoever types in the login dialog does not yet see the windows behind it.
+    mdi_->hide();
+    const bool loggedIn = login_(this);
+    mdi_->show();
+    if (!loggedIn) {
         // Nobody logged in: keep no half-made socket around, so every request reports the loss.
         ctx.conn.close();
         return;
     }
-    if (fetchRights() != 1) return;
+    // Someone else at the keyboard must not meet the previous user's rows, forms or panels.
+    const bool sameUser = previousUser > 0 && ctx.userId == previousUser;
+    if (!sameUser) closeSessionWindows();
+    if (fetchRights() != 1) {
+        if (sameUser) closeSessionWindows();
+        return;
+    }
     loadPage(shell::OrganizationTab);
     loadPage(shell::FilterTab);
     emit shell::Bus::instance().loggedIn();
+    // The same user finds the windows as they were, reloaded under the rights the server gives now.
+    if (sameUser) reloadSessionWindows();
     reportRights();
     ribbon_->setText(kUserManagement, QString::fromStdString(ctx.userName));
     output::OutputMessage(net::MsgSuccess, op);

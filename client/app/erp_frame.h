@@ -55,6 +55,10 @@ private:
     void reportRights();
     void setHighlightText();
     void clearOutputCommand();
+    // After a login as someone else: every record view, form and panel of the old session closes.
+    void closeSessionWindows();
+    // After a login as the same user: open windows ask the server again.
+    void reloadSessionWindows();
 
     CMyRibbonBar* ribbon_;
     COutlookBar* navigation_;

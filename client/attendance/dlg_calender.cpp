@@ -7,12 +7,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 
 #include "client/attendance/setup_drawing.h"
 #include "client/core/context.h"
+#include "client/core/shiftform.h"
 #include "client/shell/formmessage.h"
 #include "net/message.h"
 
@@ -43,7 +45,7 @@ QRect Dlg_Calender::legendColourRect(int k) {
 
 Dlg_Calender::Dlg_Calender(QWidget* parent)
     : QDialog(parent), m_year(new QComboBox(this)), m_month(new QComboBox(this)), m_rename(new QLineEdit(this)),
-      m_save(new QPushButton(QStringLiteral("保存"), this)) {
+      m_save(new QPushButton(QStringLiteral("保存"), this)), m_kind(new QComboBox(this)) {
     setWindowTitle(QStringLiteral("日历设置"));
     setFixedSize(kLegendLeft + 2 * kDay + 10, kGridBottom + 12);
     m_year->setObjectName(QStringLiteral("year"));
@@ -59,7 +61,18 @@ Dlg_Calender::Dlg_Calender(QWidget* parent)
     m_save->setDefault(false);
     m_save->setAutoDefault(false);
     m_rename->hide();
-    m_rename->setMaxLength(20);
+    // A type added from the legend's menu takes this kind; a company's own day is most often a
+    // day off, hence the rest day first.
+    auto* kindLabel = new QLabel(QStringLiteral("新类型为"), this);
+    kindLabel->setGeometry(kLeft + 240, 30, 60, 24);
+    m_kind->setObjectName(QStringLiteral("newTypeKind"));
+    for (int k : {1, 0, 2}) m_kind->addItem(QString::fromUtf8(core::DateKindName(k)), k);
+    m_kind->setGeometry(kLeft + 300, 30, 90, 24);
+    kindLabel->setBuddy(m_kind);
+    confirm = [this](const QString& q) {
+        return QMessageBox::question(this, QStringLiteral("删除日期类型"), q, QMessageBox::Ok | QMessageBox::Cancel) ==
+               QMessageBox::Ok;
+    };
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_year, &QComboBox::currentIndexChanged, this, [this] { comboChanged(); });
     connect(m_month, &QComboBox::currentIndexChanged, this, [this] { comboChanged(); });
@@ -90,10 +103,13 @@ void Dlg_Calender::ShowMonth(int year, int month) {
     if (year < 1900 || month < 1 || month > 12 || !m_laidOut) return;
     const int first = core::BuildMonthGrid(year, month, m_cells);
     std::vector<std::string> days;
-    if (core::LoadCalendarMonth(ctx(), year, month, days)) core::ApplyMonthTypes(m_cells, first, days, m_types);
     m_small.fill(false);
-    std::string dates;
-    if (core::LoadSmallWeeks(ctx(), year, month, dates)) core::ApplySmallWeeks(m_cells, dates, m_small);
+    // The week marks are asked for only once the month came: a failed month shows nothing more.
+    if (core::LoadCalendarMonth(ctx(), year, month, days)) {
+        core::ApplyMonthTypes(m_cells, first, days, m_types);
+        std::string dates;
+        if (core::LoadSmallWeeks(ctx(), year, month, dates)) core::ApplySmallWeeks(m_cells, dates, m_small);
+    }
     update();
 }
 
@@ -181,8 +197,11 @@ void Dlg_Calender::commitRename() {
     m_editing = -1;
     const QString name = m_rename->text().trimmed();
     m_rename->hide();
+    const std::string tooLong = core::NameTooLong(name.toStdString(), core::kDateTypeNameBytes, "类型名");
     if (name.isEmpty()) {
         ctx().OutputMessage(net::MsgTip, "类型名不能为空");
+    } else if (!tooLong.empty()) {
+        ctx().OutputMessage(net::MsgTip, tooLong);
     } else if (k < static_cast<int>(m_types.size()) &&
                core::RenameDateType(ctx(), m_types[k].id, name.toStdString())) {
         m_types[k].name = name.toStdString();
@@ -236,14 +255,22 @@ void Dlg_Calender::addDateType() {
     }
     if (!ctx().HasRight(3, 3)) return;
     if (ctx().clearOutput) ctx().clearOutput();
-    const int32_t id = core::AddDateType(ctx());
+    const int kind = m_kind->currentData().toInt();
+    const int32_t id = core::AddDateType(ctx(), kind);
     if (id < 0) return;
-    m_types.push_back({id, "未定义", 0});
+    m_types.push_back({id, "未定义", 0, kind});
     update();
 }
 
 void Dlg_Calender::deleteDateType(int k) {
     if (k < 0 || k >= static_cast<int>(m_types.size())) return;
+    int days = 0;
+    for (const auto& c : m_cells) days += c.inMonth && c.type == k;
+    QString q = QStringLiteral("删除日期类型“%1”(%2)?").arg(QString::fromStdString(m_types[k].name),
+                                                              QString::fromUtf8(core::DateKindName(m_types[k].kind)));
+    q += days > 0 ? QStringLiteral("\n本月有 %1 天是此类型,所有月份中这些天都将没有日期类型。").arg(days)
+                  : QStringLiteral("\n所有月份中此类型的天都将没有日期类型。");
+    if (confirm && !confirm(q)) return;
     if (!core::DeleteDateType(ctx(), m_types[k].id)) return;
     core::RemoveDateType(m_types, m_cells, k);
     if (m_current == k) m_current = -1;
@@ -281,8 +308,8 @@ void Dlg_Calender::paintEvent(QPaintEvent*) {
         setup::drawCentred(g, QRect(r.left(), r.top(), r.width(), 2 * third), QString::number(c.day()), 24,
                            c.inMonth ? Qt::black : QColor(160, 160, 160));
         if (typed)
-            setup::drawCentred(g, QRect(r.left(), r.top() + 2 * third, r.width(), r.height() - 2 * third),
-                               QString::fromStdString(m_types[c.type].name), 12, Qt::black);
+            setup::drawFitted(g, QRect(r.left(), r.top() + 2 * third, r.width(), r.height() - 2 * third),
+                              QString::fromStdString(m_types[c.type].name), 12, Qt::black);
     }
     for (int row = 0; row < 6; ++row) {
         const QRect r = weekRect(row);
@@ -295,9 +322,13 @@ void Dlg_Calender::paintEvent(QPaintEvent*) {
     for (int k = 0; k < static_cast<int>(m_types.size()); ++k) {
         const QRect n = legendNameRect(k), c = legendColourRect(k);
         g.fillRect(c, setup::colourOf(m_types[k].colour));
+        // The kind stands in the colour cell, in a colour that reads on the fill.
+        const QColor fill = setup::colourOf(m_types[k].colour);
+        setup::drawCentred(g, c, QString::fromUtf8(core::DateKindName(m_types[k].kind)), 12,
+                           fill.lightness() < 128 ? Qt::white : Qt::black);
         if (k != m_editing) {
             g.fillRect(n, QColor(210, 200, 220));
-            setup::drawLeft(g, n, QString::fromStdString(m_types[k].name), 12);
+            setup::drawLeftFitted(g, n, QString::fromStdString(m_types[k].name), 12);
         }
         g.setPen(grid);
         g.drawRect(n.adjusted(0, 0, -1, -1));

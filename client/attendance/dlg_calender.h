@@ -3,6 +3,7 @@
 // week marks beside it and the legend of date types, which paints days when clicked.
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "client/core/calendar.h"
@@ -26,6 +27,9 @@ public:
     QComboBox* yearCombo() const { return m_year; }
     QComboBox* monthCombo() const { return m_month; }
     QLineEdit* renameEdit() const { return m_rename; }
+    QComboBox* kindCombo() const { return m_kind; }
+    // Asked before a date type goes; a message box unless a test puts its own answer here.
+    std::function<bool(const QString&)> confirm;
 
     // Geometry of the drawn elements (client pixels).
     static QRect cellRect(int index);
@@ -63,6 +67,7 @@ private:
     QComboBox* m_month;
     QLineEdit* m_rename;
     QPushButton* m_save;
+    QComboBox* m_kind; // what a type added next is to the attendance computation
 };
 
 // The ribbon command: right check, then the dialog.

@@ -14,8 +14,10 @@ Dlg_Tpl_Afleave::Dlg_Tpl_Afleave(DListBase* viewList, int viewType, int mode, co
     tabs->addTab(m_page, QStringLiteral("基础信息"));
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(tabs);
-    resize(640, 480);
     shell::addMessageLine(this);
+    // 640 x 480 cut the end-time picker and the member columns; the layout's own size fits them
+    // and still fits a 1366 x 768 screen.
+    resize(sizeHint().expandedTo(QSize(760, 520)));
 }
 
 void OpenAbsenceEditor(int viewType, QWidget* view, int mode, const QString& ids) {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "client/admin/chool_peopel.h"
@@ -18,6 +19,8 @@
 #include "client/core/context.h"
 #include "client/core/exfun.h"
 #include "client/shell/formmessage.h"
+#include "client/views/qxbastview.h"
+#include "net/message.h"
 
 namespace {
 core::ClientContext& ctx() { return core::clientContext(); }
@@ -74,12 +77,34 @@ Page_Attendance::Page_Attendance(const QString& keyText, int viewType, QWidget* 
 
     auto group = [this](const char* title) { return new QGroupBox(QString::fromUtf8(title), this); };
     auto* daily = group("日考勤计算");
-    auto* dl = new QHBoxLayout(daily);
+    auto* dv = new QVBoxLayout(daily);
+    auto* dl = new QHBoxLayout;
+    dv->addLayout(dl);
     dl->addWidget(m_dayFrom);
     dl->addWidget(new QLabel(QStringLiteral("->"), this));
     dl->addWidget(m_dayTo);
     dl->addStretch(1);
     dl->addWidget(m_daily);
+    // The computation runs on the server; the page asks how far it is until it ends, then says
+    // so and offers to show the new figures.
+    auto* pl = new QHBoxLayout;
+    dv->addLayout(pl);
+    m_progress = new QLabel(this);
+    m_progress->setObjectName(QStringLiteral("dailyProgress"));
+    m_refreshView = new QPushButton(QStringLiteral("刷新视图"), this);
+    m_refreshView->setObjectName(QStringLiteral("refreshView"));
+    m_refreshView->hide();
+    connect(m_refreshView, &QPushButton::clicked, this, [this] {
+        if (m_refresh) m_refresh();
+        m_refreshView->hide();
+    });
+    pl->addWidget(m_progress, 1);
+    pl->addWidget(m_refreshView);
+    m_poll = new QTimer(this);
+    m_poll->setInterval(500);
+    connect(m_poll, &QTimer::timeout, this, [this] {
+        if (!pollDaily()) m_poll->stop();
+    });
     auto* monthly = group("月考勤计算");
     auto* ml = new QHBoxLayout(monthly);
     ml->addWidget(m_year);
@@ -149,7 +174,33 @@ bool Page_Attendance::dailyCompute() {
                               secs(m_dayTo->date())};
     // With every employee chosen the text stays empty.
     if (r.allEmployees && !m_recordMode) r.keyText.clear();
-    return core::DailyCompute(ctx(), r);
+    if (!core::DailyCompute(ctx(), r)) return false;
+    m_refreshView->hide();
+    m_progress->setText(QStringLiteral("计算中..."));
+    if (pollDaily()) m_poll->start();
+    return true;
+}
+
+bool Page_Attendance::pollDaily() {
+    std::string text;
+    const int st = core::DailyComputeState(ctx(), text);
+    if (st == 2) {
+        const auto slash = text.find('/');
+        m_progress->setText(slash == std::string::npos
+                                ? QStringLiteral("计算中...")
+                                : QStringLiteral("计算中: %1 / %2 人")
+                                      .arg(QString::fromStdString(text.substr(0, slash)),
+                                           QString::fromStdString(text.substr(slash + 1))));
+        return true;
+    }
+    if (st == 1) {
+        m_progress->setText(QString::fromStdString(text));
+        ctx().OutputMessage(net::MsgSuccess, "日考勤计算 " + text);
+        m_refreshView->setVisible(static_cast<bool>(m_refresh));
+    } else if (st != 0) {
+        m_progress->clear();
+    }
+    return false;
 }
 
 bool Page_Attendance::monthlyStatistics() {
@@ -185,5 +236,11 @@ Dlg_Tpl_Attendance::Dlg_Tpl_Attendance(const QString& keyText, int viewType, QWi
 
 void OpenAttendancePage(QWidget* view, int viewType, const QString& ids) {
     Dlg_Tpl_Attendance dlg(ids, viewType, view);
+    if (auto* v = qobject_cast<QXBastView*>(view); v && v->viewType() == 42)
+        dlg.page()->setRefresh([v] {
+            int total = 0, pages = 0, current = 1, size = 0;
+            v->GetPageInfo(total, pages, current, size);
+            v->QueryPage(std::max(1, current));
+        });
     if (dlg.page()->initialised()) dlg.exec();
 }

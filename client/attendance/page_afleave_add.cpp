@@ -18,6 +18,9 @@
 #include "net/gbk.h"
 #include "client/core/exfun.h"
 #include "client/core/fieldcheck.h"
+#include "client/output/output.h"
+#include "client/shell/formmessage.h"
+#include "net/message.h"
 
 namespace {
 
@@ -50,6 +53,7 @@ Page_Afleave_add::Page_Afleave_add(DListBase* viewList, int viewType, int mode, 
     m_employees->setReadOnly(true);
     m_remark->setMaxLength(256);
     for (auto* e : {m_start, m_end}) {
+        e->setMinimumWidth(170); // the whole date and time, and the calendar button
         e->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         e->setCalendarPopup(true);
         e->setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
@@ -60,6 +64,9 @@ Page_Afleave_add::Page_Afleave_add(DListBase* viewList, int viewType, int mode, 
 
     attendance_ui::styleSmallList(m_groups);
     attendance_ui::styleSmallList(m_members);
+    // Both lists show every column without a scroll bar at the form's size.
+    m_groups->setMinimumWidth(90 + 90 + 60 + 40);
+    m_members->setMinimumWidth(80 + 80 + 50 + 80 + 40 + 40);
     m_groups->InsertColumn(0, QStringLiteral("班组"), core::AlignLeft, 90);
     m_groups->InsertColumn(1, QStringLiteral("班次"), core::AlignLeft, 90);
     m_groups->InsertColumn(2, QStringLiteral("ID"), core::AlignLeft, 60);
@@ -220,7 +227,18 @@ bool Page_Afleave_add::save() {
     }
     core::RowTable* table = m_view ? &m_view->table() : nullptr;
     if (m_view) m_view->listModel()->beginChange();
+    // The batch ends with its summary line; the reason a record was refused ("在此时间段已有
+    // 请假单 265") is what the user needs to read in the form, so it is kept while the batch runs.
+    int problemLevel = 0;
+    QString problem;
+    ctx().setOutput([&](int level, const std::string& text) {
+        if (level == net::MsgError || level == net::MsgTip) problemLevel = level, problem = QString::fromStdString(text);
+        output::OutputMessage(level, QString::fromStdString(text));
+    });
     core::BatchResult r = core::SaveAbsence(ctx(), in, rec, m_mode, table);
+    output::install();
     if (m_view) m_view->listModel()->endChange();
+    if (r.succeeded < r.expected && !problem.isEmpty())
+        if (auto* line = shell::messageLineOf(window())) line->showMessage(problemLevel, problem);
     return !r.stopped && r.succeeded > 0;
 }

@@ -74,7 +74,6 @@ Page_Ban::Page_Ban(QWidget* parent)
     m_shifts->setObjectName(QStringLiteral("shifts"));
     m_segments->setObjectName(QStringLiteral("segments"));
     m_name->setObjectName(QStringLiteral("shiftName"));
-    m_name->setMaxLength(30);
     setUpList(m_shifts);
     setUpList(m_segments);
     m_shifts->InsertColumn(0, QStringLiteral("班次"), core::AlignLeft, 150);
@@ -186,10 +185,18 @@ Page_Ban::Page_Ban(QWidget* parent)
     connect(changeSegB, &QPushButton::clicked, this, &Page_Ban::changeSegment);
     connect(m_shifts, &DListBase::rowClicked, this, [this](int row, int) { selectShift(row); });
     connect(m_segments, &DListBase::rowClicked, this, [this](int row, int) { selectSegment(row); });
-    connect(m_shifts, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { showDeleteMenu(m_shifts, p, true); });
-    connect(m_segments, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { showDeleteMenu(m_segments, p, false); });
+    // A right-click selects the row under it the way a click does, segments and form included,
+    // so that the menu and the buttons act on what the lists show.
+    connect(m_shifts, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        const int row = m_shifts->indexAt(p).row();
+        if (row >= 0) selectShift(row);
+        showDeleteMenu(m_shifts, p, true);
+    });
+    connect(m_segments, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        const int row = m_segments->indexAt(p).row();
+        if (row >= 0) selectSegment(row);
+        showDeleteMenu(m_segments, p, false);
+    });
 }
 
 bool Page_Ban::OnInitDialog() { return core::LoadShifts(ctx(), m_shifts->table()) == 1 && (m_shifts->refresh(), true); }
@@ -204,13 +211,14 @@ void Page_Ban::selectShift(int row) {
     m_shifts->SetSelectionMark(row);
     m_name->setText(m_shifts->GetItemText(row, 0));
     m_night->setChecked(m_shifts->GetItemText(row, 1) == QStringLiteral("是"));
-    reloadSegments();
+    if (m_shifts->GetItemData(row) != m_shownShift) reloadSegments();
 }
 
 void Page_Ban::reloadSegments() {
     m_segments->DeleteAllItems();
     m_segmentRow = -1;
     const int32_t id = currentShiftId();
+    m_shownShift = id;
     if (id) core::LoadSegments(ctx(), id, m_segments->table());
     m_segments->refresh();
 }
@@ -254,11 +262,19 @@ void Page_Ban::addShift() {
         ctx().OutputMessage(net::MsgTip, "班次名称必填");
         return;
     }
+    if (const auto tooLong = core::NameTooLong(name.toStdString(), core::kShiftNameBytes, "班次名称"); !tooLong.empty()) {
+        ctx().OutputMessage(net::MsgTip, tooLong);
+        return;
+    }
     if (!ctx().HasRight(24, 1)) return;
     const int id = core::AddShiftOrGroup(ctx(), 1, name.toStdString());
     if (id < 0) return;
     const int row = m_shifts->InsertItem(m_shifts->GetItemCount(), name, id);
-    m_shifts->SetItemText(row, 1, QStringLiteral("否"));
+    // The "夜班" box, ticked while the new name was typed, was meant for this shift.
+    const bool night = m_night->isChecked() &&
+                       core::SetShiftNight(ctx(), id, true, name.toStdString()) >= 0;
+    m_shifts->SetItemText(row, 1, night ? QStringLiteral("是") : QStringLiteral("否"));
+    selectShift(row);
 }
 
 void Page_Ban::renameShift() {
@@ -272,6 +288,10 @@ void Page_Ban::renameShift() {
         ctx().OutputMessage(net::MsgTip, "修改班次名称 名称不能为空");
         return;
     }
+    if (const auto tooLong = core::NameTooLong(name.toStdString(), core::kShiftNameBytes, "班次名称"); !tooLong.empty()) {
+        ctx().OutputMessage(net::MsgTip, tooLong);
+        return;
+    }
     if (!ctx().HasRight(24, 3)) return;
     if (core::RenameShiftOrGroup(ctx(), 1, m_shifts->GetItemData(row), name.toStdString()) >= 0)
         m_shifts->SetItemText(row, 0, name);
@@ -280,7 +300,12 @@ void Page_Ban::renameShift() {
 void Page_Ban::nightClicked() {
     const int row = m_shifts->GetSelectionMark();
     if (row < 0) return;
-    if (!ctx().HasRight(24, 3)) return;
+    // While the name box holds a new name the box belongs to the shift about to be added.
+    if (m_name->text().trimmed() != m_shifts->GetItemText(row, 0)) return;
+    if (!ctx().HasRight(24, 3)) {
+        m_night->setChecked(!m_night->isChecked()); // refused: the box shows the shift as it is
+        return;
+    }
     const bool night = m_night->isChecked();
     if (core::SetShiftNight(ctx(), m_shifts->GetItemData(row), night, m_shifts->GetItemText(row, 0).toStdString()) >= 0)
         m_shifts->SetItemText(row, 1, night ? QStringLiteral("是") : QStringLiteral("否"));

@@ -51,4 +51,5 @@ private:
     QCheckBox* m_night;
     Form m_form{};
     int m_segmentRow = -1;
+    int32_t m_shownShift = 0; // the shift whose segments the segment list shows
 };

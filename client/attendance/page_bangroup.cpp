@@ -37,7 +37,6 @@ Page_BanGroup::Page_BanGroup(Page_Ban* shifts, QWidget* parent)
     : QWidget(parent), m_shiftPage(shifts), m_available(list(this, "available")), m_groups(list(this, "groups")),
       m_members(list(this, "members")), m_name(new QLineEdit(this)) {
     m_name->setObjectName(QStringLiteral("groupName"));
-    m_name->setMaxLength(30);
     m_available->InsertColumn(0, QStringLiteral("可用班次"), core::AlignLeft, 130);
     m_available->InsertColumn(1, QStringLiteral("夜班"), core::AlignCenter, 50);
     m_groups->InsertColumn(0, QStringLiteral("班组"), core::AlignLeft, 130);
@@ -120,6 +119,8 @@ void Page_BanGroup::addGroup() {
     clearPane();
     const QString name = m_name->text().trimmed();
     if (name.isEmpty()) return tip("名称必填");
+    if (const auto t = core::NameTooLong(name.toStdString(), core::kShiftNameBytes, "班组名称"); !t.empty())
+        return tip(t.c_str());
     if (!ctx().HasRight(25, 1)) return;
     const int id = core::AddShiftOrGroup(ctx(), 2, name.toStdString());
     if (id < 0) return;
@@ -171,6 +172,8 @@ void Page_BanGroup::renameGroup() {
     if (g < 0) return tip("请选择要修改的班组");
     const QString name = m_name->text().trimmed();
     if (name.isEmpty()) return tip("名称不能为空");
+    if (const auto t = core::NameTooLong(name.toStdString(), core::kShiftNameBytes, "班组名称"); !t.empty())
+        return tip(t.c_str());
     if (!ctx().HasRight(25, 3)) return;
     if (core::RenameShiftOrGroup(ctx(), 2, m_groups->GetItemData(g), name.toStdString()) < 0) return;
     m_groups->SetItemText(g, 0, name);

@@ -83,6 +83,9 @@ bool Page_Paiban::OnInitDialog() {
     m_choose->setEnabled(false);
     m_year->setEnabled(false);
     m_month->setEnabled(false);
+    // The grid stands before the fetch: a record that cannot be fetched (its message already
+    // given) leaves an empty month on screen rather than cells without dates.
+    ShowMonth(today.year(), today.month());
     std::string names;
     if (core::GetEmpNameList(ctx(), names, m_key.toStdString(), m_type)) m_employees->setText(QString::fromStdString(names));
     net::ScheduleRecord r{};
@@ -197,12 +200,13 @@ void Page_Paiban::paintEvent(QPaintEvent*) {
         g.setPen(grid);
         g.drawRect(r.adjusted(0, 0, -1, -1));
         const int third = r.height() / 3;
-        setup::drawCentred(g, QRect(r.left(), r.top(), r.width(), 2 * third),
-                           QString::number(QString::fromStdString(c.date.substr(6, 2)).toInt()), 24,
-                           c.inMonth ? Qt::black : QColor(160, 160, 160));
+        if (c.date.size() >= 8)
+            setup::drawCentred(g, QRect(r.left(), r.top(), r.width(), 2 * third),
+                               QString::number(QString::fromStdString(c.date.substr(6, 2)).toInt()), 24,
+                               c.inMonth ? Qt::black : QColor(160, 160, 160));
         if (c.palette > 0 && c.palette < static_cast<int>(m_palette.size()))
-            setup::drawCentred(g, QRect(r.left(), r.top() + 2 * third, r.width(), r.height() - 2 * third),
-                               QString::fromStdString(m_palette[c.palette].name), 12, Qt::black);
+            setup::drawFitted(g, QRect(r.left(), r.top() + 2 * third, r.width(), r.height() - 2 * third),
+                              QString::fromStdString(m_palette[c.palette].name), 12, Qt::black);
     }
     for (int i = 0; i < static_cast<int>(m_palette.size()); ++i) {
         const QRect r = paletteRect(i).adjusted(1, 1, -1, -1);
@@ -210,6 +214,6 @@ void Page_Paiban::paintEvent(QPaintEvent*) {
                             : m_palette[i].id <= 1000 ? QColor(200, 190, 230)
                                                       : QColor(150, 140, 180);
         g.fillRect(r, fill);
-        setup::drawLeft(g, r, QString::fromStdString(m_palette[i].name), 12);
+        setup::drawLeftFitted(g, r, QString::fromStdString(m_palette[i].name), 12);
     }
 }

@@ -34,7 +34,8 @@ Page_ParamterB::Page_ParamterB(QWidget* parent) : QWidget(parent), m_list(new DL
     m_list->InsertColumn(0, QStringLiteral("所属模块"), core::AlignLeft, 150, &none);
     m_list->InsertColumn(1, QStringLiteral("参数描述"), core::AlignLeft, 200, &none);
     m_list->InsertColumn(2, QStringLiteral("值类型"), core::AlignLeft, 60, &none);
-    m_list->InsertColumn(3, QStringLiteral("值"), core::AlignLeft, 70, &text);
+    // Wide enough for a date or a company name; 70 pixels cut both.
+    m_list->InsertColumn(3, QStringLiteral("值"), core::AlignLeft, 130, &text);
     m_list->InsertColumn(4, QStringLiteral("启用|是否"), core::AlignLeft, 50, &yesNo);
     m_list->InsertColumn(5, QStringLiteral("备注"), core::AlignLeft, 500, &none);
     auto* lay = new QVBoxLayout(this);
@@ -45,7 +46,16 @@ Page_ParamterB::Page_ParamterB(QWidget* parent) : QWidget(parent), m_list(new DL
 bool Page_ParamterB::OnInitDialog() {
     const bool ok = core::LoadExtParameters(ctx(), m_list->table()) == 1;
     m_list->refresh();
+    m_stored.clear();
+    for (int r = 0; r < m_list->GetItemCount(); ++r)
+        for (int c : {3, 4}) m_stored[{r, c}] = m_list->table().text(r, c);
     return ok;
+}
+
+void Page_ParamterB::restore(int row, int column) {
+    auto it = m_stored.find({row, column});
+    if (it == m_stored.end()) return;
+    m_list->SetItemText(row, column, QString::fromStdString(it->second));
 }
 
 void Page_ParamterB::cellChanged(int row, int column, int itemData) {
@@ -56,6 +66,7 @@ void Page_ParamterB::cellChanged(int row, int column, int itemData) {
         const std::string error = core::ExtValueError(row, m_list->table().text(row, 2), v);
         if (!error.empty()) {
             ctx().OutputMessage(net::MsgError, error);
+            restore(row, column);
             return;
         }
         op = 0x06;
@@ -66,5 +77,7 @@ void Page_ParamterB::cellChanged(int row, int column, int itemData) {
         ctx().OutputMessage(net::MsgError, "无效的列号");
         return;
     }
-    core::SetExtParameter(ctx(), op, itemData, value);
+    // What the server refuses goes back to what it holds; what it takes is held from now on.
+    if (core::SetExtParameter(ctx(), op, itemData, value) < 0) restore(row, column);
+    else m_stored[{row, column}] = m_list->table().text(row, column);
 }

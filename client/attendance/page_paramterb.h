@@ -1,6 +1,8 @@
 #pragma once
 // "系统扩展参数": the extended parameters, each value and enabled flag saved as it is edited.
 #include <QWidget>
+#include <map>
+#include <string>
 
 class DListCtrl;
 
@@ -15,5 +17,8 @@ public:
     void cellChanged(int row, int column, int itemData);
 
 private:
+    void restore(int row, int column);
     DListCtrl* m_list;
+    // The values the server holds, by (row, column): a refused edit goes back to them.
+    std::map<std::pair<int, int>, std::string> m_stored;
 };

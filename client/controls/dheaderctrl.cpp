@@ -1,11 +1,49 @@
 #include "client/controls/dheaderctrl.h"
 
+#include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QPaintEvent>
+#include <algorithm>
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygon>
 
+#include "client/controls/headernotice.h"
 #include "client/controls/rowtablemodel.h"
+
+namespace {
+constexpr int kNoticeHeight = 20;
+const char* const kNotice = "dozuvHeaderNotice";
+const char* const kNoticeLink = "dozuvHeaderNoticeLink";
+} // namespace
+
+void SetHeaderNotice(DHeaderCtrl* header, const QString& text, const QString& link) {
+    if (!header || HeaderNotice(header) == text) return;
+    header->setProperty(kNotice, text);
+    header->setProperty(kNoticeLink, link);
+    const int h = header->height() + HeaderNoticeHeight(header);
+    header->setMinimumHeight(h);
+    header->setMaximumHeight(h);
+    header->updateGeometry();
+    // The view lays its rows out under the header again.
+    if (auto* view = qobject_cast<QAbstractItemView*>(header->parentWidget()))
+        QMetaObject::invokeMethod(view, "updateGeometries", Qt::QueuedConnection);
+    header->viewport()->update();
+}
+
+QString HeaderNotice(const DHeaderCtrl* header) { return header ? header->property(kNotice).toString() : QString(); }
+
+int HeaderNoticeHeight(const DHeaderCtrl* header) { return HeaderNotice(header).isEmpty() ? 0 : kNoticeHeight; }
+
+QRect HeaderNoticeLinkRect(const DHeaderCtrl* header) {
+    if (!HeaderNoticeHeight(header)) return {};
+    const QString link = header->property(kNoticeLink).toString();
+    QFont f(QStringLiteral("SimSun"));
+    f.setPixelSize(12);
+    const int w = QFontMetrics(f).horizontalAdvance(link) + 12;
+    const int right = header->viewport()->width();
+    return QRect(std::max(0, right - w), 0, w, kNoticeHeight);
+}
 
 DHeaderCtrl::DHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setSectionsClickable(true);
@@ -23,7 +61,7 @@ void DHeaderCtrl::SetHeight(int h) {
 
 QSize DHeaderCtrl::sizeHint() const {
     QSize s = QHeaderView::sizeHint();
-    s.setHeight(height_);
+    s.setHeight(height_ + HeaderNoticeHeight(this));
     return s;
 }
 
@@ -43,7 +81,24 @@ void DHeaderCtrl::paintEvent(QPaintEvent*) {
     big.setPixelSize(14);
     QFont small = big;
     small.setPixelSize(12);
-    const int h = viewport()->height();
+    // The notice line, when there is one, sits over the titles, which move down by its height.
+    const int strip = HeaderNoticeHeight(this);
+    if (strip) {
+        const QRect line(0, 0, viewport()->width(), strip);
+        p.fillRect(line, QColor(255, 244, 200));
+        const QRect link = HeaderNoticeLinkRect(this);
+        p.setFont(small);
+        p.setPen(QColor(90, 60, 0));
+        p.drawText(line.adjusted(6, 0, -link.width() - 6, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QFontMetrics(small).elidedText(HeaderNotice(this), Qt::ElideRight, line.width() - link.width() - 12));
+        p.setPen(QColor(0, 70, 200));
+        QFont underlined = small;
+        underlined.setUnderline(true);
+        p.setFont(underlined);
+        p.drawText(link, Qt::AlignCenter | Qt::TextSingleLine, property(kNoticeLink).toString());
+        p.translate(0, strip);
+    }
+    const int h = viewport()->height() - strip;
     QString group;
     QRect groupRect;
     bool open = false;

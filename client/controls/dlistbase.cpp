@@ -1,6 +1,7 @@
 #include "client/controls/dlistbase.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -31,9 +32,84 @@ DListBase::DListBase(Kind kind, QWidget* parent)
     QFont f(QStringLiteral("SimSun"));
     f.setPixelSize(12);
     setFont(f);
-    connect(header_, &QHeaderView::sectionClicked, this, [this](int col) {
-        if (table_.SortByColumn(col, sortFlavour())) refresh();
+    connect(header_, &QHeaderView::sectionClicked, this, [this](int col) { headerClicked(col); });
+    // Commands act on the selection mark, so it has to be wherever the highlighted row is,
+    // however the user got there: a mark that only followed the mouse let Down, Home or End
+    // highlight one record while delete and modify took another.
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { onCurrentChanged(current); });
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetting_ = true; });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        resetting_ = false;
+        // Rows sorted, moved or deleted: the highlight goes back to the marked record (which
+        // the table kept track of), or nowhere when that record is gone.
+        const int mark = table_.selectionMark();
+        if (mark >= 0 && mark < table_.rowCount())
+            setCurrentIndex(model_->index(mark, 0));
     });
+}
+
+void DListBase::focusInEvent(QFocusEvent* e) {
+    // Tabbing into a list without a current row makes the view pick the first one by itself;
+    // that would choose a record (and fill forms from it) the user never pointed at. The first
+    // Down still lands on the first row.
+    if (currentIndex().isValid()) {
+        QTableView::focusInEvent(e);
+        return;
+    }
+    // Past the item view's own handler, which would make the first row current (and tell every
+    // listener of the selection model so) before anything here could stop it.
+    QAbstractScrollArea::focusInEvent(e);
+    viewport()->update();
+}
+
+QModelIndex DListBase::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // The rows are records: Home and End go to the first and the last one, as in any list,
+    // not to the first and last cell of the row a table would go to.
+    if ((action == MoveHome || action == MoveEnd) && table_.rowCount() > 0) {
+        const int col = std::max(currentIndex().column(), 0);
+        return model_->index(action == MoveHome ? 0 : table_.rowCount() - 1, col);
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void DListBase::headerClicked(int col) {
+    if (table_.SortByColumn(col, sortFlavour())) refresh();
+}
+
+void DListBase::onCurrentChanged(const QModelIndex& current) {
+    if (resetting_) return;
+    const int row = current.isValid() ? current.row() : -1;
+    if (row == table_.selectionMark()) return;
+    table_.SetSelectionMark(row);
+    viewport()->update();
+    markMoved(row);
+    emit selectionMarkChanged(row);
+}
+
+QRect DListBase::checkBoxRect(int row) const {
+    if (!table_.hasCheckBoxes() || row < 0 || row >= table_.rowCount()) return {};
+    const QRect cell = visualRect(model_->index(row, 0));
+    return QRect(cell.left() + rowNumberWidth(), cell.top(), 18, cell.height());
+}
+
+void DListBase::toggleCheck(int row) {
+    const int now = table_.isChecked(row) ? 0 : 1;
+    table_.SetCheck(row, now == 1);
+    viewport()->update();
+    checkToggled(row, now);
+}
+
+void DListBase::keyPressEvent(QKeyEvent* e) {
+    // The space bar is the keyboard's way to the star, as a click on its cell is the mouse's.
+    const QModelIndex cur = currentIndex();
+    if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier && table_.hasCheckBoxes() && cur.isValid() &&
+        state() != QAbstractItemView::EditingState) {
+        toggleCheck(cur.row());
+        e->accept();
+        return;
+    }
+    QTableView::keyPressEvent(e);
 }
 
 DListBase::~DListBase() = default;
@@ -110,10 +186,12 @@ void DListBase::SetCheck(int row, bool on) {
 
 void DListBase::SetSelectionMark(int row) {
     table_.SetSelectionMark(row);
-    if (row >= 0 && row < table_.rowCount())
+    if (row >= 0 && row < table_.rowCount()) {
         setCurrentIndex(model_->index(row, 0));
-    else
-        clearSelection();
+    } else {
+        // No highlighted row may be left behind that commands would not act on.
+        selectionModel()->clear();
+    }
 }
 
 void DListBase::refresh() {
@@ -221,12 +299,9 @@ void DListBase::mouseReleaseEvent(QMouseEvent* e) {
     pressRow_ = -1;
     table_.SetSelectionMark(idx.row());
     cellClicked(idx);
-    if (idx.column() == 0 && table_.hasCheckBoxes()) {
-        int now = table_.isChecked(idx.row()) ? 0 : 1;
-        table_.SetCheck(idx.row(), now == 1);
-        viewport()->update();
-        checkToggled(idx.row(), now);
-    }
+    // Only the star cell itself: a click elsewhere in the first column (the record number)
+    // marked the row for the next delete without the user meaning to.
+    if (idx.column() == 0 && checkBoxRect(idx.row()).contains(pos)) toggleCheck(idx.row());
     emit rowClicked(idx.row(), idx.column());
 }
 

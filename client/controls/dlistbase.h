@@ -83,16 +83,27 @@ public:
 
     // Tells the model everything may have changed and puts the current row back on the mark.
     void refresh();
+    // Where the star cell of a row is drawn: the only place a click sets or clears the mark.
+    QRect checkBoxRect(int row) const;
 
 signals:
     void rowClicked(int row, int column);
+    // The user moved the current row (mouse, keyboard); the selection mark is already on it.
+    void selectionMarkChanged(int row);
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
-    // A click on column 0 that toggled a row's check.
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    // A click on a column title: sorts the rows the list holds.
+    virtual void headerClicked(int col);
+    // The selection mark moved to another row because the user moved the current row.
+    virtual void markMoved(int row) { Q_UNUSED(row) }
+    // A click on the star cell or the space bar that toggled a row's check.
     virtual void checkToggled(int row, int newState) { Q_UNUSED(row) Q_UNUSED(newState) }
     virtual void cellClicked(const QModelIndex& index) { Q_UNUSED(index) }
     virtual core::SortFlavour sortFlavour() const = 0;
@@ -104,7 +115,13 @@ protected:
     ListDelegate* delegate_;
 
 private:
+    void onCurrentChanged(const QModelIndex& current);
+    void toggleCheck(int row);
+
     Kind kind_;
+    // While the model resets, the view drops its current row, and on focus it may pick one;
+    // neither is the user moving it.
+    bool resetting_ = false;
     int rowHeight_;
     bool rowNumber_ = false;
     bool gridLines_ = false;

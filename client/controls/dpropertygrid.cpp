@@ -1,6 +1,9 @@
 #include "client/controls/dpropertygrid.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWheelEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -73,6 +76,27 @@ int DPropertyGrid::addGroup(const QString& caption) {
     return static_cast<int>(groups_.size()) - 1;
 }
 
+namespace {
+// Turns the wheel over an unfocused drop-down into scrolling of the grid under it: scrolling
+// through the filter changed every value the pointer passed over.
+class WheelToGrid : public QObject {
+public:
+    WheelToGrid(QWidget* gridViewport, QObject* parent) : QObject(parent), viewport_(gridViewport) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::Wheel) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->hasFocus()) return false;
+        if (viewport_) QCoreApplication::sendEvent(viewport_, e);
+        return true;
+    }
+
+private:
+    QPointer<QWidget> viewport_;
+};
+} // namespace
+
 int DPropertyGrid::addProperty(int group, const QString& name, Editor kind, const QString& description) {
     QTreeWidgetItem* parent = groups_.at(group);
     auto* item = new QTreeWidgetItem(parent, {name});
@@ -85,6 +109,9 @@ int DPropertyGrid::addProperty(int group, const QString& name, Editor kind, cons
     if (kind == Choice) {
         auto* c = new QComboBox;
         c->setEditable(false);
+        // The wheel scrolls the grid; only a drop-down the user clicked into takes it.
+        c->setFocusPolicy(Qt::StrongFocus);
+        c->installEventFilter(new WheelToGrid(tree_->viewport(), c));
         c->addItem(QString());
         connect(c, &QComboBox::currentIndexChanged, this, [this, handle] { emit valueChanged(handle); });
         editor = c;

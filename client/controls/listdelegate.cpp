@@ -39,7 +39,8 @@ void ListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
                 p->drawLine(num.topRight(), num.bottomRight());
             }
             p->setPen(Qt::black);
-            p->drawText(num.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::number(row));
+            // Counted from 1, as people count rows and as "跳到N行" reads the number typed.
+            p->drawText(num.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QString::number(row + 1));
             x += w;
         }
         if (list_->hasCheckBoxes()) {

@@ -292,6 +292,15 @@ std::vector<std::string> PunchLines(const char* data, size_t size) {
         pos += n + 1;
         if (n == 0) break; // a stream's closing empty text
         std::string text = net::fromGbkLossy(std::string_view(s, n));
+        // A text that is not a punch (the day's reasons, which follow its punches) stands on a
+        // line of its own under them.
+        if (text.size() < 11 || text[4] != '-' || text[7] != '-' || text[10] != ' ') {
+            if (!line.empty()) lines.push_back(current + ":   " + line);
+            line.clear();
+            current.clear();
+            lines.push_back(text);
+            continue;
+        }
         std::string date = text.substr(0, 10);
         std::string rest = text.size() > 11 ? text.substr(11) : std::string();
         std::string shown = rest.substr(0, 5) + (rest.size() > 8 ? rest.substr(8) : std::string());
@@ -348,6 +357,14 @@ bool DailyCompute(ClientContext& ctx, const AttendanceRequest& r) {
     else if (p.status == 0) ctx.OutputMessage(net::MsgTip, "计算指令已发出,计算时间可能比较长,请稍后再查询结果");
     else if (p.status == 1) ctx.OutputMessage(net::MsgTip, "服务器日考勤计算程序在忙...请稍后再试");
     return p.status == 0;
+}
+
+int DailyComputeState(ClientContext& ctx, std::string& text) {
+    net::NetPacket p(0x1F, 0x0B);
+    if (!net::SendPacket(ctx.conn, p) || !readReply(ctx, p)) return -1;
+    text = p.payloadStr();
+    if (p.status == -1) ctx.OutputMessage(net::MsgError, "日考勤计算进度 " + text);
+    return p.status;
 }
 
 bool MonthlyStatistics(ClientContext& ctx, const std::string& year, const std::string& month) {

@@ -101,6 +101,10 @@ struct AttendanceRequest {
 // Each returns after its messages; false when the action stopped before or during the request.
 bool DailyCompute(ClientContext& ctx, const AttendanceRequest& r);
 bool MonthlyStatistics(ClientContext& ctx, const std::string& year, const std::string& month);
+// Where the server's daily computation stands: 2 while it runs (text "done/total" employees),
+// 1 when the last one ended (text its outcome, "完成: N 人 M 天"), 0 when none ran; -1 when the
+// question failed.
+int DailyComputeState(ClientContext& ctx, std::string& text);
 bool DeletePatches(ClientContext& ctx, const AttendanceRequest& r);
 bool PatchAtTime(ClientContext& ctx, const std::string& keyText, int64_t when);
 // flags: "班1上班" .. "班4下班", "迟到补卡", "早退补卡", "加班班段也补卡".

@@ -149,7 +149,7 @@ int LoadCalendarYears(ClientContext& ctx, std::vector<std::string>& years) {
 
 int LoadDateTypes(ClientContext& ctx, std::vector<DateType>& types) {
     net::NetPacket p(0x0A, 0x07);
-    net::RowVector rows(3);
+    net::RowVector rows(4); // id, name, colour, kind
     int rc = net::ExchangeRequest("", ctx.conn, p, [&](std::span<const char> payload) {
         net::AppendRows(payload, rows, false);
     });
@@ -159,6 +159,7 @@ int LoadDateTypes(ClientContext& ctx, std::vector<DateType>& types) {
         d.id = net::ParseRowId(t[0]);
         d.name = t[1];
         ParseRgb(t[2], d.colour);
+        d.kind = t[3] == "1" ? 1 : t[3] == "2" ? 2 : 0;
         types.push_back(std::move(d));
     }
     return 1;
@@ -204,8 +205,11 @@ int SaveCalendarMonth(ClientContext& ctx, const std::string& yearText, const std
     return st >= 0 && ctx.conn.isOpen();
 }
 
-int32_t AddDateType(ClientContext& ctx) {
+const char* DateKindName(int kind) { return kind == 1 ? "休息日" : kind == 2 ? "节假日" : "工作日"; }
+
+int32_t AddDateType(ClientContext& ctx, int kind) {
     net::NetPacket p(0x0A, 0x0A);
+    p.setText1(std::to_string(kind));
     const int st = net::SendCommand(ctx.conn, p, "添加日历类型 ", false);
     if (st < 0 || !ctx.conn.isOpen()) return -1;
     ctx.OutputMessage(net::MsgSuccess, "添加日历类型");

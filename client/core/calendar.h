@@ -22,7 +22,11 @@ struct DateType {
     int32_t id = 0;
     std::string name;
     uint32_t colour = 0; // red in the low byte, then green, then blue
+    int kind = 0;        // what the attendance computation makes of its days: 0 working, 1 rest, 2 holiday
 };
+
+// "工作日", "休息日", "节假日" for the kinds above.
+const char* DateKindName(int kind);
 
 // Fills the 42 cells of a month (year >= 1900, month 1..12), types cleared. Returns the cell of
 // the 1st (its weekday, 0 = Sunday).
@@ -61,8 +65,8 @@ int LoadSmallWeeks(ClientContext& ctx, int year, int month, std::string& dates);
 // Saves days then (on success) week marks.
 int SaveCalendarMonth(ClientContext& ctx, const std::string& yearText, const std::string& monthText,
                       const CalendarGrid& cells, const std::vector<DateType>& types, const std::array<bool, 6>& small);
-// The new type's id, or -1.
-int32_t AddDateType(ClientContext& ctx);
+// The new type's id, or -1. `kind` is what its days are to the attendance computation.
+int32_t AddDateType(ClientContext& ctx, int kind = 1);
 int RenameDateType(ClientContext& ctx, int32_t id, const std::string& name);
 int RecolourDateType(ClientContext& ctx, int32_t id, uint32_t colour);
 int DeleteDateType(ClientContext& ctx, int32_t id);

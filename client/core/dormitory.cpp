@@ -132,8 +132,10 @@ bool FillRoomRecord(const RoomForm& f, int32_t floorId, net::RoomRecord& r, std:
 }
 
 std::string RoomLabel(bool modify, const std::string& building, int32_t floorId, int roomNo) {
-    return fmt(modify ? "%s%s->%s%02d" : "%s%s-%s%02d", modify ? "修改宿舍信息 " : "添加宿舍 ", building.c_str(),
-               fmt("%02d", floorId).c_str(), roomNo);
+    // As people name a room: the building, the floor, and the door number (floor and room),
+    // not the floor's id glued to the room ("一号宿舍楼-10315").
+    const int floor = static_cast<int>(net::dorm::floorNumber(floorId));
+    return fmt("%s%s %d楼 %d%02d", modify ? "修改宿舍信息 " : "添加宿舍 ", building.c_str(), floor, floor, roomNo);
 }
 
 int LoadBuildings(ClientContext& ctx, RowTable& table) {
@@ -360,6 +362,19 @@ int LoadMonthReadings(ClientContext& ctx, int32_t floorId, const std::string& mo
     p.status = floorId;
     p.setText1(month);
     return loadList(ctx, p, table, "获取宿舍房间信息 ");
+}
+
+bool FetchMeterReading(ClientContext& ctx, int32_t readingId, int32_t& roomId, std::string& month) {
+    net::NetPacket p(0x2D, 0x07);
+    p.status = readingId;
+    if (!net::RoundTrip(ctx.conn, p)) return false;
+    if (p.status <= 0) {
+        ctx.OutputMessage(p.status == -1 ? net::MsgError : net::MsgTip, "获取水电表读数记录 " + p.payloadStr());
+        return false;
+    }
+    roomId = p.status;
+    month = p.text1Str();
+    return true;
 }
 
 int SaveReadings(ClientContext& ctx, int32_t roomId, const std::string& month, double water, double electricity,

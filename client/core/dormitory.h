@@ -83,6 +83,8 @@ BatchResult SaveMoveOuts(ClientContext& ctx, bool modify, const RowTable& leavin
 // Meter readings of a floor's rooms for "YYYY-MM"; the save of one room's three readings
 // (status as the server gives it); the fee computation of a month, under the caller's name.
 int LoadMonthReadings(ClientContext& ctx, int32_t floorId, const std::string& month, RowTable& table);
+// The room and month of a stored reading (the readings view's record id); false when it cannot be read.
+bool FetchMeterReading(ClientContext& ctx, int32_t readingId, int32_t& roomId, std::string& month);
 int SaveReadings(ClientContext& ctx, int32_t roomId, const std::string& month, double water, double electricity,
                  double hotWater);
 int ComputeDormitoryFees(ClientContext& ctx, const std::string& month, const std::string& opName);

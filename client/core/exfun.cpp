@@ -159,6 +159,8 @@ bool RunPagedQuery(ClientContext& ctx, uint16_t viewType, int page, const std::f
     net::NetPacket p(0x10, 0x02);
     p.selector = viewType;
     p.setText1(std::to_string(page));
+    if (paging.sortColumn >= 0)
+        p.setText2(std::to_string(paging.sortColumn) + "," + std::to_string(paging.sortState));
     if (!net::SendWithText(p, ctx.conn, condition())) return false;
     int st = net::ReceiveChain("获取报表数据 ", ctx.conn, p,
                                [&](std::span<const char> pl) { net::AppendRows(pl, table, true); });
@@ -172,6 +174,7 @@ bool RunPagedQuery(ClientContext& ctx, uint16_t viewType, int page, const std::f
     paging.pages = net::ParseRowId(s.pages);
     paging.current = page;
     paging.pageSize = net::ParseRowId(s.pageSize);
+    paging.sorted = paging.sortColumn >= 0 && s.status == 2;
     return true;
 }
 

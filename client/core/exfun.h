@@ -34,6 +34,10 @@ const char* KeyFieldOf(int viewType);
 
 struct PagingState {
     int total = 0, pages = 0, current = 0, pageSize = 0;
+    // In: the column and sort state the whole view is to be ordered by (column -1: the view's
+    // own order). Out: whether the server delivered the rows in that order.
+    int sortColumn = -1, sortState = 0;
+    bool sorted = false;
 };
 
 bool FetchViewColumns(ClientContext& ctx, uint16_t viewType, std::vector<ColumnDef>& out);

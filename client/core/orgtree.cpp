@@ -236,4 +236,40 @@ AddPlan PlanAddChild(const TreeAccess& tree, TreeItem selected) {
     return plan;
 }
 
+TreeItem SelectionAfterRemoval(const TreeAccess& tree, TreeItem item) {
+    if (!item) return nullptr;
+    if (TreeItem next = tree.nextSibling(item)) return next;
+    TreeItem parent = tree.parentOf(item);
+    TreeItem before = nullptr;
+    for (TreeItem it = parent ? tree.firstChild(parent) : tree.firstRoot(); it && it != item; it = tree.nextSibling(it))
+        before = it;
+    return before ? before : parent;
+}
+
+std::vector<int32_t> SubtreeIds(const TreeAccess& tree, TreeItem item) {
+    std::vector<int32_t> out;
+    if (!item) return out;
+    // Depth first without recursion: a deep tree from the wire must not exhaust the stack.
+    std::vector<TreeItem> todo{item};
+    while (!todo.empty()) {
+        TreeItem it = todo.back();
+        todo.pop_back();
+        out.push_back(tree.itemId(it));
+        for (TreeItem c = tree.firstChild(it); c; c = tree.nextSibling(c)) todo.push_back(c);
+    }
+    return out;
+}
+
+std::string AddDepartmentCondition(const std::string& condition, const std::vector<int32_t>& departments) {
+    if (departments.empty()) return condition;
+    const size_t nl = condition.find('\n');
+    std::string employees = condition.substr(0, nl);
+    const std::string rest = nl == std::string::npos ? std::string("\n") : condition.substr(nl);
+    std::string in = "Dep_Id in (";
+    for (size_t i = 0; i < departments.size(); ++i) in += (i ? "," : "") + std::to_string(departments[i]);
+    in += ")";
+    const bool blank = employees.find_first_not_of(" \t\r") == std::string::npos;
+    return (blank ? in : in + " and (" + employees + ")") + rest;
+}
+
 } // namespace core

@@ -76,6 +76,17 @@ void SetSubtreeChecks(TreeAccess& tree, TreeItem first, bool state);
 void CopyTree(const TreeAccess& source, TreeItem first, TreeAccess& target, TreeItem targetParent);
 inline void DeleteAll(TreeAccess& tree) { tree.removeAll(); }
 
+// Where the selection goes when item is removed: the next sibling, else the one before, else the
+// parent (nullptr when the tree is left empty). A user deleting departments one by one stays among
+// the siblings instead of being thrown up a level.
+TreeItem SelectionAfterRemoval(const TreeAccess& tree, TreeItem item);
+
+// The ids of item and every department below it.
+std::vector<int32_t> SubtreeIds(const TreeAccess& tree, TreeItem item);
+// A view's query condition (employee part, line feed, view part) limited to employees of the
+// given departments; the attribute filter's own employee part is kept beside it.
+std::string AddDepartmentCondition(const std::string& condition, const std::vector<int32_t>& departments);
+
 // The item on the first level above (or at) item.
 TreeItem TopLevelAncestor(const TreeAccess& tree, TreeItem item);
 

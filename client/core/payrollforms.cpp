@@ -1,5 +1,7 @@
 #include "client/core/payrollforms.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -296,6 +298,19 @@ int ComputeSalary(ClientContext& ctx, uint16_t type, const SalaryRequest& r) {
     return sendText(ctx, p, r.allEmployees && !r.records ? std::string() : r.idText, r.title, true);
 }
 
+int MissingSalaryInputs(ClientContext& ctx, const std::string& yearMonth, std::string& text) {
+    net::NetPacket p(0x32, 0x04);
+    p.selector = 72;
+    p.setText1(yearMonth);
+    if (!net::SendPacket(ctx.conn, p) || !net::RecvPacket(ctx.conn, p)) return -1;
+    if (p.status < 0) {
+        net::ReportReplyStatus(ctx.conn, p, "检查计算条件 ", false);
+        return -1;
+    }
+    text = p.payloadStr();
+    return p.status;
+}
+
 FormIssue FillAdjustRecord(const AdjustInput& in, net::SalaryAdjustRecord& r) {
     std::memset(&r, 0, sizeof r);
     std::memcpy(r.amounts, in.amounts, sizeof r.amounts);
@@ -321,11 +336,15 @@ FormIssue FillPieceRecord(const PieceInput& in, net::PieceRateRecord& r) {
     std::memset(&r, 0, sizeof r);
     const std::string qty = NumberChars(in.quantity), price = NumberChars(in.price);
     const std::string unit = Trim(in.unit), item = Trim(in.item), remark = Trim(in.remark);
-    // "0.5" has the integer part 0 and is refused like an empty price.
-    if (price.empty() || std::atoi(price.c_str()) == 0) return tip("请输入单价", PY_Price);
+    // Only zero is no price: 0.35 a piece is a real rate (reading the integer part refused it).
+    auto positive = [](const std::string& t) {
+        if (std::count(t.begin(), t.end(), '.') > 1 || t.find_first_of("0123456789") == std::string::npos) return false;
+        return t.find_first_of("123456789") != std::string::npos;
+    };
+    if (!positive(price)) return tip("请输入单价", PY_Price);
     if (unit.empty()) return tip("请选择单位", PY_Unit);
     if (item.empty()) return tip("请选择计件项目", PY_Item);
-    if (qty.empty() || std::atoi(qty.c_str()) == 0) return tip("请输入数量", PY_Quantity);
+    if (!positive(qty)) return tip("请输入数量", PY_Quantity);
     if (!net::setField(r.quantity, qty)) return tip("数量超长", PY_Quantity);
     if (!net::setField(r.price, price)) return tip("单价超长", PY_Price);
     if (!net::setField(r.item, item)) return tip("计件项目超长", PY_Item);
@@ -386,16 +405,29 @@ std::vector<std::string> MonthChoices() {
     return out;
 }
 
-bool LoadReservedItems(ClientContext& ctx, uint16_t type, std::vector<std::string>& descriptions) {
+bool LoadReservedItems(ClientContext& ctx, uint16_t type, std::vector<std::string>& descriptions,
+                       std::vector<bool>* deductions) {
     net::NetPacket p(0x28, 0x05);
     p.status = type;
     descriptions.assign(11, std::string());
-    net::RowVector rows(1);
+    if (deductions) deductions->assign(11, false);
+    net::RowVector rows(2);
     if (net::ExchangeRequest("获取预留字段", ctx.conn, p, [&](std::span<const char> d) { net::AppendRows(d, rows, true); }) != 1)
         return false;
-    for (const auto& [item, cells] : rows.rows)
-        if (item >= 1 && item <= 10 && !cells.empty()) descriptions[static_cast<size_t>(item)] = cells[0];
+    for (const auto& [item, cells] : rows.rows) {
+        if (item < 1 || item > 10 || cells.empty()) continue;
+        descriptions[static_cast<size_t>(item)] = cells[0];
+        if (deductions && cells.size() > 1) (*deductions)[static_cast<size_t>(item)] = cells[1] == "扣款";
+    }
     return true;
+}
+
+int SetReservedKind(ClientContext& ctx, uint16_t type, int item, bool deduction) {
+    net::NetPacket p(0x28, 0x07);
+    p.status = type;
+    p.selector = static_cast<uint16_t>(item);
+    p.length = deduction ? 1 : 0;
+    return net::SendCommand(ctx.conn, p, "修改预留项目类别 ", true);
 }
 
 int SetReservedItem(ClientContext& ctx, uint16_t type, int item, const std::string& description) {

@@ -98,6 +98,9 @@ struct SalaryRequest {
 };
 FormIssue CheckSalaryRequest(const SalaryRequest& r);
 int ComputeSalary(ClientContext& ctx, uint16_t type, const SalaryRequest& r);
+// Inputs of the month ("YYYY-MM" as the combos give it) the computation would miss (dormitory
+// fees, monthly attendance): how many, with the text for the user; -1 when the server could not say.
+int MissingSalaryInputs(ClientContext& ctx, const std::string& yearMonth, std::string& text);
 
 // ---- payroll records ----
 enum PayField { PY_Employees, PY_Amount, PY_Quantity, PY_Price, PY_Item, PY_Date, PY_Unit, PY_Type, PY_Month, PY_Remark };
@@ -132,8 +135,11 @@ void ReadWelfareRecord(const net::WelfareRecord& r, WelfareInput& in);
 std::vector<std::string> YearChoices(int currentYear);
 std::vector<std::string> MonthChoices();
 
-// Reserved items: descriptions by item number 1..10 (index 0 unused).
-bool LoadReservedItems(ClientContext& ctx, uint16_t type, std::vector<std::string>& descriptions);
+// Reserved items: descriptions by item number 1..10 (index 0 unused), and whether net pay
+// subtracts the item (a deduction) rather than adds it.
+bool LoadReservedItems(ClientContext& ctx, uint16_t type, std::vector<std::string>& descriptions,
+                       std::vector<bool>* deductions = nullptr);
+int SetReservedKind(ClientContext& ctx, uint16_t type, int item, bool deduction);
 // The new description, trimmed; an empty one is a tip and nothing is sent.
 int SetReservedItem(ClientContext& ctx, uint16_t type, int item, const std::string& description);
 

@@ -57,30 +57,27 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 std::string statisticOver(const Rows& rows, int col, int a, int b, int func) {
+    // Every statistic is taken over the non-empty texts only: an empty first row made the
+    // minimum 0 for {"", 5, 7}. A range without values has no minimum or maximum: "-".
     int count = 0;
     double sum = 0, lo = 0, hi = 0;
-    if (a <= b && a >= 0 && a < static_cast<int>(rows.size())) {
-        const auto& first = rows[a];
-        const std::string t = col < static_cast<int>(first.size()) ? trimmed(first[col]) : std::string();
-        lo = hi = t.empty() ? 0 : StatValue(t);
-    }
     for (int r = std::max(a, 0); r <= b && r < static_cast<int>(rows.size()); ++r) {
         const auto& row = rows[r];
         if (col >= static_cast<int>(row.size())) continue;
         const std::string t = trimmed(row[col]);
         if (t.empty()) continue;
         const double v = StatValue(t);
+        lo = count ? std::min(lo, v) : v;
+        hi = count ? std::max(hi, v) : v;
         ++count;
         sum += v;
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
     }
     switch (func) {
     case StatSum: return format("总数:%.2f", sum);
     case StatCount: return "个数:" + std::to_string(count);
     case StatAverage: return count ? format("平均值:%.2f", sum / count) : std::string("平均值:-");
-    case StatMin: return "最小:" + number(lo);
-    case StatMax: return "最大" + number(hi);
+    case StatMin: return "最小:" + (count ? number(lo) : std::string("-"));
+    case StatMax: return "最大" + (count ? number(hi) : std::string("-"));
     default: return {};
     }
 }
@@ -362,12 +359,23 @@ std::vector<DrawItem> PreviewModel::layoutPage(int page) {
 
 SheetLayout LayoutSheet(const PreviewModel& m) {
     SheetLayout s;
-    const int cols = m.data.columnCount();
+    int cols = m.data.columnCount();
     std::vector<int> left(cols, 0);
     for (int c = 0; c < cols; ++c) {
         const int cell = m.cellOfColumn(c);
         s.columnWidths.push_back(cell >= 0 ? m.cells[cell].rcCell.width() : 80);
         left[c] = cell >= 0 ? m.cells[cell].rcCell.left : (c ? left[c - 1] + s.columnWidths[c - 1] : 0);
+    }
+    if (cols == 0) {
+        // No data (an empty month): the header and footer still export. Their own left edges
+        // make the columns, so cells keep their left-to-right order.
+        int right = 0;
+        for (const DCell& c : m.cells) left.push_back(c.rcCell.left), right = std::max(right, c.rcCell.right);
+        std::sort(left.begin(), left.end());
+        left.erase(std::unique(left.begin(), left.end()), left.end());
+        for (size_t i = 0; i < left.size(); ++i)
+            s.columnWidths.push_back(std::max(1, (i + 1 < left.size() ? left[i + 1] : right) - left[i]));
+        cols = static_cast<int>(left.size());
     }
     int detail = -1, lowest = 0;
     for (const DCell& c : m.cells) {
@@ -395,14 +403,21 @@ SheetLayout LayoutSheet(const PreviewModel& m) {
         }
         first = last = best;
     };
-    auto place = [&](const DCell& c, int rowOffset, int top) {
-        if (PictureIndex(c.strText) >= 0 || IsPictureName(c.strText) || cols == 0) return;
+    // Pictures are left out; the caller gets nothing to adjust for them.
+    auto place = [&](const DCell& c, int rowOffset, int top) -> SheetCell* {
+        if (PictureIndex(c.strText) >= 0 || IsPictureName(c.strText) || cols == 0) return nullptr;
         SheetCell sc;
         span(c.rcCell, sc.col, sc.lastCol);
         sc.row = rowOffset + (c.rcCell.top - top) / 16;
         sc.lastRow = std::max(sc.row, rowOffset + (c.rcCell.bottom - 1 - top) / 16);
         sc.text = c.strText;
         s.cells.push_back(std::move(sc));
+        return &s.cells.back();
+    };
+    auto keepAbove = [&](SheetCell* sc) {
+        if (!sc) return;
+        sc->lastRow = std::min(sc->lastRow, s.rowsAbove - 1);
+        sc->row = std::min(sc->row, sc->lastRow);
     };
     std::vector<const DCell*> header, footer;
     for (const DCell& c : m.cells) {
@@ -414,20 +429,10 @@ SheetLayout LayoutSheet(const PreviewModel& m) {
     };
     std::stable_sort(header.begin(), header.end(), byLeft);
     std::stable_sort(footer.begin(), footer.end(), byLeft);
-    for (const DCell* c : header) {
-        place(*c, 0, 0);
-        SheetCell& sc = s.cells.back();
-        sc.lastRow = std::min(sc.lastRow, s.rowsAbove - 1);
-        sc.row = std::min(sc.row, sc.lastRow);
-    }
+    for (const DCell* c : header) keepAbove(place(*c, 0, 0));
     // Unbound body cells (titles of the detail row and the like) stay above the data.
     for (const DCell& c : m.cells)
-        if (m.isBody(c) && c.nDataSourceId < 0 && c.rcCell.top < detail) {
-            place(c, 0, 0);
-            SheetCell& sc = s.cells.back();
-            sc.lastRow = std::min(sc.lastRow, s.rowsAbove - 1);
-            sc.row = std::min(sc.row, sc.lastRow);
-        }
+        if (m.isBody(c) && c.nDataSourceId < 0 && c.rcCell.top < detail) keepAbove(place(c, 0, 0));
     int row = s.rowsAbove;
     if (m.hasData)
         for (const auto& r : m.data.rows) {

@@ -220,13 +220,26 @@ std::string lowerGbk(const std::string& utf8) {
 }
 } // namespace
 
-bool RowTable::SortByColumn(int c, SortFlavour flavour) {
-    if (rowCount() < 2 || c < 0 || c >= columnCount()) return false;
+int RowTable::TakeSortState(int c, SortFlavour flavour) {
+    if (c < 0 || c >= columnCount()) return -1;
     uint32_t& data = columns_[c].data;
     uint32_t type = data >> 16;
     uint32_t state = flavour == SortFlavour::TwoStates ? (data & 1u) : (data & 0xFFFFu);
     if (type == 1 && state > 1) state &= 1u;
+    uint32_t next = state;
+    if (flavour == SortFlavour::TwoStates)
+        next = state ^ 1u;
+    else if (type == 0)
+        next = (state + 1) % 4;
+    else if (type == 1)
+        next = state ^ 1u;
+    data = (data & 0xFFFF0000u) | (flavour == SortFlavour::TwoStates ? (data & 0xFFFEu) | next : next);
+    return static_cast<int>(state);
+}
 
+void RowTable::SortRows(int c, int state) {
+    if (c < 0 || c >= columnCount()) return;
+    const uint32_t type = columns_[c].data >> 16;
     std::vector<int> order(rowCount());
     std::iota(order.begin(), order.end(), 0);
     if (type == 1) {
@@ -248,18 +261,45 @@ bool RowTable::SortByColumn(int c, SortFlavour flavour) {
         });
     }
     applyOrder(order);
-    sortedColumn_ = c;
-    sortedState_ = static_cast<int>(state);
+    MarkSorted(c, state);
+}
 
-    uint32_t next = state;
-    if (flavour == SortFlavour::TwoStates)
-        next = state ^ 1u;
-    else if (type == 0)
-        next = (state + 1) % 4;
-    else if (type == 1)
-        next = state ^ 1u;
-    data = (data & 0xFFFF0000u) | (flavour == SortFlavour::TwoStates ? (data & 0xFFFEu) | next : next);
+bool RowTable::SortByColumn(int c, SortFlavour flavour) {
+    if (rowCount() < 2 || c < 0 || c >= columnCount()) return false;
+    SortRows(c, TakeSortState(c, flavour));
     return true;
+}
+
+std::string DescribeRow(const RowTable& t, int r) {
+    if (r < 0 || r >= t.rowCount()) return {};
+    int nameColumn = -1;
+    for (const char* word : {"姓名", "名称"}) {
+        for (int c = 0; c < t.columnCount() && nameColumn < 0; ++c)
+            if (t.column(c).title.find(word) != std::string::npos && !t.text(r, c).empty()) nameColumn = c;
+        if (nameColumn >= 0) break;
+    }
+    std::vector<std::string> parts;
+    if (nameColumn >= 0) parts.push_back(t.text(r, nameColumn));
+    for (int c = 0; c < t.columnCount() && parts.size() < 3; ++c) {
+        if (c == nameColumn) continue;
+        std::string s = t.text(r, c);
+        if (!s.empty()) parts.push_back(std::move(s));
+    }
+    if (parts.empty()) return "编号 " + std::to_string(t.itemData(r));
+    std::string out = parts[0];
+    for (size_t i = 1; i < parts.size(); ++i) out += " " + parts[i];
+    return out;
+}
+
+std::string DeleteQuestion(const RowTable& t, const std::vector<int32_t>& ids) {
+    std::string q = "确定删除所选项吗?\n共 " + std::to_string(ids.size()) + " 条记录";
+    if (ids.size() > 3) return q;
+    q += ":";
+    for (int32_t id : ids) {
+        const int r = t.FindRowById(id);
+        q += "\n" + (r >= 0 ? DescribeRow(t, r) : "编号 " + std::to_string(id));
+    }
+    return q;
 }
 
 } // namespace core

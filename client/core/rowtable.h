@@ -93,6 +93,15 @@ public:
     // added, moved or reloaded since.
     int sortedColumn() const { return sortedColumn_; }
     int sortedState() const { return sortedState_; }
+    // The two halves of a header click, for lists whose rows are ordered elsewhere (a view of
+    // several pages asks the server): the state this click sorts with, the column's next state
+    // stored; then the rows sorted by it here, or only marked as sorted when they came so.
+    int TakeSortState(int c, SortFlavour flavour);
+    void SortRows(int c, int state);
+    void MarkSorted(int c, int state) {
+        sortedColumn_ = c;
+        sortedState_ = state;
+    }
 
 private:
     // Rebuilds the rows in the given order of their current indices; the mark follows its row.
@@ -103,5 +112,13 @@ private:
     bool checkBoxes_ = true;
     int sortedColumn_ = -1, sortedState_ = 0;
 };
+
+// How a confirmation names a row to a user: its name (a column titled 姓名 or 名称) first, then
+// the first other texts, up to three in all, so two records of one person still differ.
+std::string DescribeRow(const RowTable& t, int r);
+
+// The question asked before records are deleted: how many go and, for three or fewer, which.
+// ids are the record ids about to be sent, as in the list.
+std::string DeleteQuestion(const RowTable& t, const std::vector<int32_t>& ids);
 
 } // namespace core

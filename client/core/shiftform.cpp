@@ -9,6 +9,11 @@
 
 namespace core {
 
+std::string NameTooLong(const std::string& name, int maxBytes, const char* label) {
+    if (net::gbkLength(name) <= static_cast<size_t>(maxBytes)) return {};
+    return std::string(label) + "不能超过" + std::to_string(maxBytes) + "个字节";
+}
+
 namespace {
 
 std::string trimmed(const std::string& s) {

@@ -10,6 +10,12 @@
 
 namespace core {
 
+// Names of shifts, groups and date types are limited in bytes of GBK text, as the server stores
+// them; a Chinese character counts two.
+constexpr int kShiftNameBytes = 30, kDateTypeNameBytes = 20;
+// The tip for a name longer than maxBytes ("名称不能超过30个字节"), or empty when it fits.
+std::string NameTooLong(const std::string& name, int maxBytes, const char* label = "名称");
+
 struct ClientContext;
 
 // The segment form as typed (texts trimmed by the check) and ticked.

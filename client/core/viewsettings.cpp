@@ -45,11 +45,39 @@ net::ViewColumnSetting BuildViewColumnSetting(uint32_t id, const std::vector<std
     return s;
 }
 
+SettingProblem CheckViewColumnSettings(const RowTable& grid) {
+    // The record's fields hold three digits for width and order; the server takes 0 to 10 places.
+    struct Limit {
+        int column;
+        const char* name;
+        int max;
+        bool mayBeEmpty;
+    };
+    const Limit limits[] = {{5, "排序", 999, false}, {7, "列宽", 999, false}, {8, "取位", 10, true}};
+    for (int r = 0; r < grid.rowCount(); ++r)
+        for (const Limit& l : limits) {
+            const std::string t = Trim(grid.text(r, l.column));
+            if (t.empty() && l.mayBeEmpty) continue;
+            const bool digits = !t.empty() && t.size() <= 4 && t.find_first_not_of("0123456789") == std::string::npos;
+            if (digits && std::stoi(t) <= l.max) continue;
+            std::string field = Trim(grid.text(r, 2));
+            if (field.empty()) field = grid.text(r, 0);
+            return {"第" + std::to_string(r + 1) + "行 " + field + " 的" + l.name + "必须是0到" + std::to_string(l.max) +
+                        "的整数",
+                    r, l.column};
+        }
+    return {};
+}
+
 bool SaveViewSettings(ClientContext& ctx, uint16_t viewType, const std::string& pageSize, const RowTable& grid) {
     std::string size = pageSize.substr(0, 19);
     int n = net::ParseRowId(size);
     if (n < 10 || n > 1000) {
         ctx.OutputMessage(net::MsgTip, "页面最大显示行数超出限制");
+        return false;
+    }
+    if (SettingProblem bad = CheckViewColumnSettings(grid); !bad.message.empty()) {
+        ctx.OutputMessage(net::MsgTip, bad.message);
         return false;
     }
     net::NetPacket p(0x09, 0x03);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "client/controls/dlistctrl.h"
@@ -15,7 +16,9 @@
 #include "client/core/dormitory.h"
 #include "client/dormitory/dormlists.h"
 #include "client/shell/formmessage.h"
+#include "client/views/qxbastview.h"
 #include "net/message.h"
+#include "net/records/dormitory.h"
 
 namespace {
 
@@ -176,8 +179,40 @@ int Dlg_Wem::computeFees() {
     return core::ComputeDormitoryFees(ctx(), month(), "计算宿舍水电房费费用 ");
 }
 
-void OpenMeterReadings(QWidget* parent) {
-    Dlg_Wem dlg(parent);
+bool Dlg_Wem::openReading(int32_t roomId, const std::string& month) {
+    const int32_t floorId = static_cast<int32_t>(net::dorm::floorOfRoom(roomId));
+    const int building = m_buildings->FindRowById(floorId / 100);
+    if (building < 0) return false;
+    selectBuilding(building);
+    const int floor = m_floors->FindRowById(floorId);
+    if (floor < 0) return false;
+    m_floors->SetSelectionMark(floor);
+    {
+        // One reload for the month, not one per combo.
+        QSignalBlocker y(m_year), m(m_month);
+        const QString year = QString::fromStdString(month.substr(0, 4));
+        if (m_year->findText(year) < 0) m_year->addItem(year);
+        m_year->setCurrentText(year);
+        m_month->setCurrentText(QString::fromStdString(month.size() >= 7 ? month.substr(5, 2) : std::string()));
+    }
+    reloadRooms();
+    const int room = m_rooms->FindRowById(roomId);
+    if (room < 0) return false;
+    selectRoom(room);
+    m_rooms->scrollTo(m_rooms->model()->index(room, 0));
+    m_water->setFocus();
+    return true;
+}
+
+void OpenMeterReadings(QWidget* view, int mode, const QString& ids) {
+    Dlg_Wem dlg(view);
     dlg.OnInitDialog();
+    if (mode == 3) {
+        const QString first = ids.section(QLatin1Char(','), 0, 0).trimmed();
+        int32_t room = 0;
+        std::string month;
+        if (!first.isEmpty() && core::FetchMeterReading(ctx(), first.toInt(), room, month)) dlg.openReading(room, month);
+    }
     dlg.exec();
+    if (auto* v = qobject_cast<QXBastView*>(view)) v->RunCommand(CMD_REFRESH);
 }

@@ -19,6 +19,8 @@ public:
     void selectRoom(int row);
     void monthChanged();
     int save();
+    // Shows the room and month of a stored reading, the room chosen: "修改" of the readings view.
+    bool openReading(int32_t roomId, const std::string& month);
     int computeFees();
     // "2025-07" as the combos give it ("%s-%s"); empty while either is unchosen.
     std::string month() const;
@@ -39,5 +41,6 @@ private:
     QLineEdit *m_water, *m_elec, *m_hot;
 };
 
-// The meter-readings view's add and change.
-void OpenMeterReadings(QWidget* parent);
+// The meter-readings view's add and change (mode 3 with the chosen reading's id); the view shows
+// what was saved when the form closes.
+void OpenMeterReadings(QWidget* view, int mode = 1, const QString& ids = {});

@@ -10,6 +10,7 @@ void registerDormitoryWindows() {
     shell::registerCommand(40143, [](QWidget* frame) { OpenDormitoryInfo(frame); });
     shell::registerRecordEditor(77, OpenMoveInEditor);
     shell::registerRecordEditor(78, OpenMoveOutEditor);
-    // The readings form serves both the add and the change of the view: it shows the month.
-    shell::registerRecordEditor(80, [](QWidget* view, int, const QString&) { OpenMeterReadings(view); });
+    // The readings form serves both the add and the change of the view: a change opens the
+    // chosen reading's room and month.
+    shell::registerRecordEditor(80, OpenMeterReadings);
 }

@@ -74,17 +74,18 @@ Dlg_SapSalaryPriece::Dlg_SapSalaryPriece(DListBase* viewList, uint16_t viewType,
     fillCombo(m_unit, "Sap_Unit");
     if (modifying()) {
         net::PieceRateRecord r;
-        m_opened = core::FetchBatchRecord(core::clientContext(), kType, " 获取计件信息", firstId(), &r, sizeof r);
-        if (!m_opened) return;
-        core::PieceInput in;
-        core::ReadPieceRecord(r, in);
-        m_quantity->setText(QString::fromStdString(in.quantity));
-        m_price->setText(QString::fromStdString(in.price));
-        selectText(m_item, in.item);
-        selectText(m_unit, in.unit);
-        if (in.date.y) m_date->setDate(toDate(in.date));
-        m_remark->setText(QString::fromStdString(in.remark));
-        showRecordEmployees();
+        // A record that cannot be fetched leaves the form empty for input; the reason is shown.
+        if (core::FetchBatchRecord(core::clientContext(), kType, " 获取计件信息", firstId(), &r, sizeof r)) {
+            core::PieceInput in;
+            core::ReadPieceRecord(r, in);
+            m_quantity->setText(QString::fromStdString(in.quantity));
+            m_price->setText(QString::fromStdString(in.price));
+            selectText(m_item, in.item);
+            selectText(m_unit, in.unit);
+            if (in.date.y) m_date->setDate(toDate(in.date));
+            m_remark->setText(QString::fromStdString(in.remark));
+            showRecordEmployees();
+        }
     }
     connect(saveBtn, &QPushButton::clicked, this, [this] { save(); });
     connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);

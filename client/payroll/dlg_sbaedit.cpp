@@ -1,5 +1,6 @@
 #include "client/payroll/dlg_sbaedit.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -61,6 +62,11 @@ Dlg_SbaEdit::Dlg_SbaEdit(DListBase* viewList, uint16_t viewType, int mode, const
     g->addWidget(new QLabel(QStringLiteral("描述"), this), 4, 0);
     g->addWidget(m_description, 4, 1, 1, 3);
     g->addWidget(describeBtn, 4, 4);
+    // Net pay adds a reserved item unless it is a deduction (a fine, the income tax withheld).
+    m_deduction = new QCheckBox(QStringLiteral("扣款项"), this);
+    m_deduction->setToolTip(QStringLiteral("勾选后该预留项目从实发工资中减去, 否则计入应发"));
+    m_deduction->setEnabled(false);
+    g->addWidget(m_deduction, 4, 5);
     m_date = dateEdit(QStringLiteral("生效日期"));
     g->addWidget(new QLabel(QStringLiteral("生效日期"), this), 5, 0);
     g->addWidget(m_date, 5, 1);
@@ -76,21 +82,27 @@ Dlg_SbaEdit::Dlg_SbaEdit(DListBase* viewList, uint16_t viewType, int mode, const
     markField(core::PY_Remark, m_remark);
 
     std::vector<std::string> names;
-    if (core::LoadReservedItems(ctx, kType, names))
-        for (int item = 1; item <= 10; ++item)
+    std::vector<bool> deductions;
+    if (core::LoadReservedItems(ctx, kType, names, &deductions))
+        for (int item = 1; item <= 10; ++item) {
             if (!names[item].empty()) m_reserved[item]->setText(QString::fromStdString(names[item]));
+            m_deductions[item] = deductions[item];
+            showKind(item);
+        }
     if (modifying()) {
         net::SalaryAdjustRecord r;
-        m_opened = core::FetchBatchRecord(ctx, kType, "获取基础薪资信息 ", firstId(), &r, sizeof r);
-        if (!m_opened) return;
-        core::AdjustInput in;
-        core::ReadAdjustRecord(r, in);
-        for (int i = 0; i < 16; ++i) m_amounts[i]->setText(QString::number(in.amounts[i]));
-        if (in.date.y) m_date->setDate(toDate(in.date));
-        m_remark->setText(QString::fromStdString(in.remark));
-        showRecordEmployees();
+        // A record that cannot be fetched leaves the form empty for input; the reason is shown.
+        if (core::FetchBatchRecord(ctx, kType, "获取基础薪资信息 ", firstId(), &r, sizeof r)) {
+            core::AdjustInput in;
+            core::ReadAdjustRecord(r, in);
+            for (int i = 0; i < 16; ++i) m_amounts[i]->setText(QString::number(in.amounts[i]));
+            if (in.date.y) m_date->setDate(toDate(in.date));
+            m_remark->setText(QString::fromStdString(in.remark));
+            showRecordEmployees();
+        }
     }
     connect(describeBtn, &QPushButton::clicked, this, [this] { describe(); });
+    connect(m_deduction, &QCheckBox::clicked, this, [this](bool on) { changeKind(on); });
     connect(saveBtn, &QPushButton::clicked, this, [this] { save(); });
     connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
     shell::addMessageLine(this);
@@ -100,7 +112,26 @@ void Dlg_SbaEdit::selectItem(int item) {
     m_item = item;
     for (int i = 1; i <= 10; ++i) m_reserved[i]->setChecked(i == item);
     m_description->setText(m_reserved[item]->text());
+    m_deduction->setEnabled(true);
+    m_deduction->setChecked(m_deductions[item]);
     m_description->setFocus();
+}
+
+void Dlg_SbaEdit::showKind(int item) {
+    // Deductions read in red beside the items that are paid.
+    m_reserved[item]->setStyleSheet(m_deductions[item] ? QStringLiteral("color:#c00000;") : QString());
+    m_reserved[item]->setToolTip(m_deductions[item] ? QStringLiteral("扣款项: 从实发工资中减去")
+                                                    : QStringLiteral("应发项: 计入实发工资"));
+}
+
+void Dlg_SbaEdit::changeKind(bool deduction) {
+    if (m_item < 1) return;
+    if (core::SetReservedKind(core::clientContext(), kType, m_item, deduction) >= 0) {
+        m_deductions[m_item] = deduction;
+        showKind(m_item);
+    } else {
+        m_deduction->setChecked(m_deductions[m_item]); // refused: the box shows what holds
+    }
 }
 
 void Dlg_SbaEdit::describe() {

@@ -2,6 +2,7 @@
 // "薪资调整": the pay items in force from an effective date, written for each chosen employee.
 #include "client/personnel/personnelformbase.h"
 
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
@@ -18,6 +19,9 @@ public:
     QDateEdit* dateEditor() const { return m_date; }
     QLineEdit* remarkEdit() const { return m_remark; }
     int selectedItem() const { return m_item; }
+    // "扣款项": whether net pay subtracts the selected reserved item.
+    QCheckBox* deductionBox() const { return m_deduction; }
+    bool isDeduction(int item) const { return m_deductions[item]; }
     void selectItem(int item);
     // "修改描述"
     void describe();
@@ -27,6 +31,10 @@ private:
     QLineEdit* m_amounts[16] = {};
     QPushButton* m_reserved[11] = {};
     QLineEdit* m_description;
+    QCheckBox* m_deduction;
+    bool m_deductions[11] = {};
+    void showKind(int item);
+    void changeKind(bool deduction);
     QDateEdit* m_date;
     QLineEdit* m_remark;
     int m_item = 0;

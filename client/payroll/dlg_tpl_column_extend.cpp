@@ -24,7 +24,7 @@ Dlg_Tpl_Column_Extend::Dlg_Tpl_Column_Extend(uint16_t type, QWidget* parent) : Q
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(m_tabs);
     shell::addMessageLine(this);
-    resize(900, 640);
+    resize(1000, 660);
 }
 
 void OpenColumnExtend(QWidget* view) {

@@ -58,17 +58,18 @@ Dlg_Welfare::Dlg_Welfare(DListBase* viewList, uint16_t viewType, int mode, const
     fillCombo(m_type, "Wel_Type");
     if (modifying()) {
         net::WelfareRecord r;
-        m_opened = core::FetchBatchRecord(core::clientContext(), kType, " 获取福利信息", firstId(), &r, sizeof r);
-        if (!m_opened) return;
-        core::WelfareInput in;
-        core::ReadWelfareRecord(r, in);
-        m_amount->setText(QString::number(in.amount));
-        if (m_year->findText(QString::fromStdString(in.year)) < 0) m_year->addItem(QString::fromStdString(in.year));
-        m_year->setCurrentText(QString::fromStdString(in.year));
-        m_month->setCurrentText(QString::fromStdString(in.month));
-        selectText(m_type, in.type);
-        m_remark->setText(QString::fromStdString(in.remark));
-        showRecordEmployees();
+        // A record that cannot be fetched leaves the form empty for input; the reason is shown.
+        if (core::FetchBatchRecord(core::clientContext(), kType, " 获取福利信息", firstId(), &r, sizeof r)) {
+            core::WelfareInput in;
+            core::ReadWelfareRecord(r, in);
+            m_amount->setText(QString::number(in.amount));
+            if (m_year->findText(QString::fromStdString(in.year)) < 0) m_year->addItem(QString::fromStdString(in.year));
+            m_year->setCurrentText(QString::fromStdString(in.year));
+            m_month->setCurrentText(QString::fromStdString(in.month));
+            selectText(m_type, in.type);
+            m_remark->setText(QString::fromStdString(in.remark));
+            showRecordEmployees();
+        }
     }
     connect(saveBtn, &QPushButton::clicked, this, [this] { save(); });
     connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "client/admin/chool_peopel.h"
@@ -82,6 +83,19 @@ int Page_CalSalary::computeSalary() {
     if (auto issue = core::CheckSalaryRequest(r)) {
         ctx.OutputMessage(issue.level, issue.text);
         return 0;
+    }
+    // Computed before the month's dormitory fees or attendance, pay silently lacks them: say so
+    // first and let the user decide.
+    if (!r.records) {
+        std::string missing;
+        if (core::MissingSalaryInputs(ctx, r.year + "-" + r.month, missing) > 0) {
+            const QString text = QString::fromStdString(missing).replace(QStringLiteral("; "), QStringLiteral("\n"));
+            if (QMessageBox::question(this, QStringLiteral("薪资计算"), text + QStringLiteral("\n\n仍然计算薪资?"),
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+                ctx.OutputMessage(net::MsgTip, "薪资计算 已取消: " + missing);
+                return 0;
+            }
+        }
     }
     return core::ComputeSalary(ctx, m_type, r);
 }

@@ -19,7 +19,8 @@ const char* const kBaseTitles[6] = {"字段", "中文", "类型|数据", "可空
 Page_Extend_cal_column::Page_Extend_cal_column(uint16_t type, QWidget* parent) : QWidget(parent), m_type(type) {
     m_base = new DListCtrl(this);
     m_base->setObjectName(QStringLiteral("基本字段(可用计算)"));
-    const int widths[6] = {110, 90, 90, 40, 50, 40};
+    // Wide enough for "Sam_HolidayOvertime" and "decimal(18,2)" at common font sizes.
+    const int widths[6] = {150, 100, 110, 44, 60, 44};
     for (int i = 0; i < 6; ++i) m_base->InsertColumn(i, QString::fromUtf8(kBaseTitles[i]), core::AlignLeft, widths[i]);
     m_base->SetRowHeight(22);
     m_extended = new DListCtrl(this);
@@ -133,9 +134,11 @@ void Page_Extend_cal_column::applyEditState(const core::EditState& s) {
 }
 
 void Page_Extend_cal_column::insertBaseField(int row) {
-    if (row < 0 || row >= static_cast<int>(m_fields.size())) return;
-    const auto& f = m_fields[static_cast<size_t>(row)];
-    applyEditState(core::InsertAtCaret(editState(), core::NullSafeField(f.name, f.sqlType)));
+    if (row < 0 || row >= m_base->GetItemCount()) return;
+    // The row's own id names the field: after a header click the rows no longer follow m_fields.
+    const int32_t id = m_base->GetItemData(row);
+    for (const auto& f : m_fields)
+        if (f.id == id) return applyEditState(core::InsertAtCaret(editState(), core::NullSafeField(f.name, f.sqlType)));
 }
 
 void Page_Extend_cal_column::insertToken(const std::string& token) {

@@ -7,12 +7,22 @@
 #include "client/core/context.h"
 #include "client/personnel/page_emp_baseinfo.h"
 #include "client/shell/formmessage.h"
+#include "client/views/record_history_panel.h"
 
 Dlg_Tpl_Emp::Dlg_Tpl_Emp(DListBase* viewList, int32_t employeeId, QWidget* parent)
     : QDialog(parent), m_base(new Page_Emp_Baseinfo(viewList, this)) {
     setWindowTitle(employeeId > 0 ? QStringLiteral("修改员工信息") : QStringLiteral("人事信息"));
     auto* tabs = new QTabWidget(this);
     tabs->addTab(m_base, QStringLiteral("基础信息"));
+    if (employeeId > 0) {
+        // The employee's history is asked for when the tab is first shown, not with every edit.
+        m_history = new RecordHistoryPanel(this);
+        tabs->addTab(m_history, QStringLiteral("修改记录"));
+        connect(tabs, &QTabWidget::currentChanged, this, [this, tabs, employeeId](int index) {
+            if (tabs->widget(index) != m_history || m_historyLoaded) return;
+            m_historyLoaded = m_history->load(kEmployeeView, employeeId);
+        });
+    }
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(tabs);
     shell::addMessageLine(this);

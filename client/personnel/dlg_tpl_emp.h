@@ -4,6 +4,7 @@
 
 class DListBase;
 class Page_Emp_Baseinfo;
+class RecordHistoryPanel;
 
 class Dlg_Tpl_Emp : public QDialog {
     Q_OBJECT
@@ -12,9 +13,14 @@ public:
     Dlg_Tpl_Emp(DListBase* viewList, int32_t employeeId, QWidget* parent = nullptr);
     Page_Emp_Baseinfo* baseinfo() const { return m_base; }
     bool opened() const { return m_opened; }
+    // The "修改记录" tab (none while adding).
+    RecordHistoryPanel* history() const { return m_history; }
 
 private:
+    static constexpr uint16_t kEmployeeView = 8;
     Page_Emp_Baseinfo* m_base;
+    RecordHistoryPanel* m_history = nullptr;
+    bool m_historyLoaded = false;
     bool m_opened;
 };
 

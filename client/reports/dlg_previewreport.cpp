@@ -196,7 +196,9 @@ void Dlg_PreviewReport::print(bool all) {
     else
         printer.setPageSize(QPageSize(QSizeF(s.pageWidthMm, s.pageHeightMm), QPageSize::Millimeter));
     printer.setPageOrientation(s.landscape && s.paper != 0 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    printer.setDocName(QStringLiteral("VeRodu Printing"));
+    // The print dialog offers "<document name>.pdf" when printing to a file: the report's name
+    // is what a user looks for later. The print job itself keeps its fixed name (printTo).
+    printer.setDocName(QString::fromStdString(s.reportName));
     QPrintDialog dlg(&printer, this);
     dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
@@ -242,10 +244,14 @@ void Dlg_PreviewReport::exportSheet() {
         return;
     }
     const report::SheetLayout sheet = report::LayoutSheet(model_);
-    QString error;
-    if (!reportui::ExportSheet(sheet, QString::fromStdString(model_.settings.reportName), exportPathForTests, error)) {
+    QString error, saved;
+    bool opened = false;
+    if (!reportui::ExportSheet(sheet, QString::fromStdString(model_.settings.reportName), exportPathForTests, error, &saved,
+                               &opened)) {
         out(net::MsgError, op + error);
         return;
     }
-    out(net::MsgSuccess, op);
+    // Where the file went, as the record views' export says it: the user asked for that file.
+    if (!opened) out(net::MsgTip, op + QStringLiteral("已保存到 %1, 但无法用桌面程序打开").arg(saved));
+    else out(net::MsgSuccess, op + saved);
 }

@@ -97,7 +97,8 @@ void Dlg_ReportCenter::OnEdit() {
 
 void Dlg_ReportCenter::OnPreview() {
     const int row = selectedRow(QStringLiteral("请选择报表"));
-    if (row < 0 || !allowed(row, 4, QStringLiteral("修改"))) return;
+    // Looking at a report needs the right to view it, not to change it.
+    if (row < 0 || !allowed(row, 6, QStringLiteral("查看"))) return;
     reportui::PreviewReport(this, list_->GetItemData(row));
 }
 
@@ -136,5 +137,9 @@ void Dlg_ReportCenter::OnModule() {
 void Dlg_ReportCenter::OnDelete() {
     const int row = selectedRow(QStringLiteral("请选择要删除的报表"));
     if (row < 0 || !allowed(row, 5, QStringLiteral("删除"))) return;
+    const QString name = list_->GetItemText(row, 0);
+    if (QMessageBox::question(this, QStringLiteral("删除报表"), QStringLiteral("确定删除报表 \"%1\"?").arg(name),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
     if (report::DeleteReport(core::clientContext().conn, list_->GetItemData(row)) >= 0) list_->DeleteItem(row);
 }

@@ -4,7 +4,8 @@
 
 namespace reportui {
 
-bool ExportSheet(const report::SheetLayout& sheet, const QString& sheetName, const QString& path, QString& error) {
+bool ExportSheet(const report::SheetLayout& sheet, const QString& sheetName, const QString& path, QString& error,
+                 QString* saved, bool* opened) {
     // Named after the report, so a workbook saved without a path gets a name a user recognises.
     Excel x(sheetName.toStdString(), sheet.rowsAbove);
     x.SetFilePath("");
@@ -27,8 +28,11 @@ bool ExportSheet(const report::SheetLayout& sheet, const QString& sheetName, con
             x.SetItemVal(r1, c1, c.text);
     }
     const int ok = path.isEmpty() ? x.Show(1) : x.SaveAs(path.toStdString());
+    if (saved) *saved = QString::fromStdString(x.savedPath());
+    if (opened) *opened = ok != 0;
     if (!ok) error = QString::fromStdString(x.errorText());
-    return ok != 0;
+    // Written but not opened (no spreadsheet program here) is still a saved file.
+    return ok != 0 || !x.savedPath().empty();
 }
 
 } // namespace reportui

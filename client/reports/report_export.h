@@ -6,7 +6,10 @@
 
 namespace reportui {
 
-// path empty: a file in the temporary folder, opened with the desktop's application afterwards.
-bool ExportSheet(const report::SheetLayout& sheet, const QString& sheetName, const QString& path, QString& error);
+// path empty: a file in the documents folder, opened with the desktop's application afterwards.
+// False with the reason when nothing was written. `saved` is where the file went; `opened`
+// false means it was written but no program on this desktop would open it.
+bool ExportSheet(const report::SheetLayout& sheet, const QString& sheetName, const QString& path, QString& error,
+                 QString* saved = nullptr, bool* opened = nullptr);
 
 } // namespace reportui

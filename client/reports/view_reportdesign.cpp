@@ -11,8 +11,12 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -489,6 +493,12 @@ View_ReportDesign::View_ReportDesign(QWidget* parent) : QWidget(parent) {
         if (!center.loadReports() || center.exec() != QDialog::Accepted) return -1;
         return center.chosenReport();
     };
+    askName = [this](const QString& suggested) {
+        bool ok = false;
+        const QString name = QInputDialog::getText(this, QStringLiteral("另存"), QStringLiteral("新报表名"), QLineEdit::Normal,
+                                                   suggested, &ok);
+        return ok ? name.trimmed() : QString();
+    };
     ask = [this](const QString& q) {
         return QMessageBox::question(this, QStringLiteral("提示"), q, QMessageBox::Ok | QMessageBox::Cancel) ==
                QMessageBox::Ok;
@@ -807,7 +817,7 @@ void View_ReportDesign::OnCommand(int id) {
     case SaveCmd: SaveTemplate(); return;
     case PreviewCmd: Preview(); return;
     case SaveAsCmd: SaveAs(); return;
-    case NewCmd: NewTemplate(); return;
+    case NewCmd: NewReport(); return;
     default: return;
     }
     if (did) {
@@ -825,6 +835,12 @@ void View_ReportDesign::NewTemplate() {
     canvas_->update();
 }
 
+void View_ReportDesign::NewReport() {
+    // As "打开报表" does: changes are not dropped without asking.
+    if (m_.tpl.settings.modified && ask(QStringLiteral("报表已经改动过是否先保存?"))) SaveTemplate();
+    NewTemplate();
+}
+
 bool View_ReportDesign::SaveTemplate() {
     auto& ctx = core::clientContext();
     if (!ctx.HasRight(0x3a, 3)) return false;
@@ -837,11 +853,25 @@ bool View_ReportDesign::SaveTemplate() {
 }
 
 void View_ReportDesign::SaveAs() {
-    const int32_t keep = m_.tpl.settings.reportId;
-    m_.tpl.settings.reportId = -1;
-    m_.tpl.settings.modified = true;
-    SaveTemplate();
-    m_.tpl.settings.reportId = keep;
+    if (!core::clientContext().HasRight(0x3a, 3)) return;
+    applyDesignProperty(dp_.name);
+    auto& s = m_.tpl.settings;
+    // A copy under the same name is refused ("报表名重复"): the copy is named first.
+    const QString name = askName(QString::fromStdString(s.reportName) + QStringLiteral(" 副本"));
+    if (name.isEmpty()) return;
+    const int32_t keepId = s.reportId;
+    const std::string keepName = s.reportName;
+    const bool keepModified = s.modified;
+    s.reportId = -1;
+    s.reportName = name.toStdString();
+    s.modified = true;
+    refreshDesignPane(); // the name pane shows the copy's name, which saving reads back
+    // The designer now holds the copy: later saves go to it, not to the original.
+    if (SaveTemplate()) return;
+    s.reportId = keepId;
+    s.reportName = keepName;
+    s.modified = keepModified;
+    refreshDesignPane();
 }
 
 bool View_ReportDesign::LoadTemplate(int reportId) {

@@ -28,6 +28,8 @@ public:
     // Commands (tool bar and shortcuts); each redraws.
     void OnCommand(int id);
     void NewTemplate();
+    // "新建报表": asks to save a changed template first.
+    void NewReport();
     bool SaveTemplate();
     void SaveAs();
     bool LoadTemplate(int reportId);
@@ -46,6 +48,8 @@ public:
     std::function<QString(bool save)> chooseFile;
     std::function<int()> chooseReport;
     std::function<bool(const QString&)> ask;
+    // "另存": the copy's name, suggested from the current one; empty when the user cancels.
+    std::function<QString(const QString& suggested)> askName;
 
     // The key handling of the canvas, reachable without focus tricks.
     void keyDown(int key, Qt::KeyboardModifiers mods, bool autoRepeat);

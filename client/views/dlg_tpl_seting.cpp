@@ -39,6 +39,15 @@ void settingsGrid(DListCtrl* g, int rowHeight, int headerHeight, int flags) {
     g->SetFullRowSelect(true);
 }
 
+bool readOnlySettings() { return ctx().level < 1; }
+
+QLabel* readOnlyLine(QWidget* parent) {
+    auto* l = new QLabel(QStringLiteral("视图设置只能由管理员或超级管理员修改, 这里只能查看"), parent);
+    l->setObjectName(QStringLiteral("readOnlyLine"));
+    l->setStyleSheet(QStringLiteral("color: rgb(160, 60, 0);"));
+    return l;
+}
+
 } // namespace
 
 Page_ShowSet::Page_ShowSet(uint16_t viewType, QWidget* parent) : QWidget(parent), type_(viewType) {
@@ -69,7 +78,7 @@ Page_ShowSet::Page_ShowSet(uint16_t viewType, QWidget* parent) : QWidget(parent)
         {"字体位置|显示设置", 80, 1, columnStyle(1, 0, "居左,居中,居右")},
         {"排序|显示设置", 60, 1, columnStyle(2, 1)},
         {"降序|显示设置", 70, 1, columnStyle(1, 0, "否,是")},
-        {"列宽|显示设置", 60, 1, columnStyle(2)},
+        {"列宽|显示设置", 60, 1, columnStyle(2, 1)},
         {"取位|浮点数据", 60, 0, columnStyle(2, 1)},
         {"方式|浮点数据", 80, 1, columnStyle(1, 0, "四舍五入,向上取整,向下取整")},
         {"扩展列|是否", 60, 0, columnStyle(0)},
@@ -100,6 +109,7 @@ Page_ShowSet::Page_ShowSet(uint16_t viewType, QWidget* parent) : QWidget(parent)
     auto* hl = new QPushButton(QStringLiteral("高亮显示"), this);
     connect(hl, &QPushButton::clicked, this, [this] { grid_->SetHighlightText(highlight_->text().trimmed()); });
     auto* save = new QPushButton(QStringLiteral("保存"), this);
+    save->setObjectName(QStringLiteral("save"));
     connect(save, &QPushButton::clicked, this, &Page_ShowSet::Save);
     bottom->addWidget(highlight_);
     bottom->addWidget(hl);
@@ -107,6 +117,15 @@ Page_ShowSet::Page_ShowSet(uint16_t viewType, QWidget* parent) : QWidget(parent)
     bottom->addWidget(save);
     lay->addLayout(bottom);
     load();
+    if (readOnlySettings()) {
+        // Only administrators may save; a plain user reads, and is told so before typing.
+        lay->insertWidget(0, readOnlyLine(this));
+        grid_->SetListFlags(DLIST_ROWNUMBER);
+        pageSize_->setReadOnly(true);
+        save->setEnabled(false);
+        for (QPushButton* b : findChildren<QPushButton*>())
+            if (b != hl) b->setEnabled(false);
+    }
 }
 
 void Page_ShowSet::load() {
@@ -123,6 +142,15 @@ void Page_ShowSet::load() {
 }
 
 bool Page_ShowSet::Save() {
+    // A value the stored record cannot hold is refused before anything goes out, with the cell
+    // opened for correcting: saving it would store another number and say all went well.
+    if (core::SettingProblem bad = core::CheckViewColumnSettings(grid_->table()); !bad.message.empty()) {
+        ctx().OutputMessage(net::MsgTip, bad.message);
+        grid_->SetSelectionMark(bad.row);
+        grid_->scrollTo(grid_->model()->index(bad.row, bad.column));
+        grid_->beginEdit(bad.row, bad.column);
+        return false;
+    }
     return core::SaveViewSettings(ctx(), type_, pageSize_->text().toStdString(), grid_->table());
 }
 
@@ -182,8 +210,18 @@ Page_Property::Page_Property(uint16_t viewType, QWidget* parent) : QWidget(paren
             // A refused order must not look saved: the cell shows what the server keeps.
             grid_->SetItemText(row, 2, saved_.value(id));
     });
+    if (readOnlySettings()) {
+        lay->insertWidget(0, readOnlyLine(this));
+        grid_->SetListFlags(0);
+    }
     connect(grid_, &DListCtrl::DLN_CHECKCHANGED, this, [this](int row, int state, int id) {
-        core::SetFilterShown(ctx(), type_, id, state == 1, grid_->GetItemText(row, 2).toStdString());
+        if (readOnlySettings()) {
+            grid_->SetCheck(row, state != 1);
+            return;
+        }
+        // Like a refused order, a refused tick must not look saved.
+        if (!core::SetFilterShown(ctx(), type_, id, state == 1, grid_->GetItemText(row, 2).toStdString()))
+            grid_->SetCheck(row, state != 1);
     });
 }
 

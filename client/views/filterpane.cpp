@@ -21,10 +21,24 @@ FilterPane::FilterPane(QWidget* parent) : QWidget(parent) {
     lay->addWidget(grid_);
     connect(grid_, &DPropertyGrid::valueChanged, this, [this](int prop) {
         auto& attrs = ViewHub::instance().attributes;
-        if (prop >= 0 && prop < static_cast<int>(attrs.size())) attrs[prop].value = grid_->value(prop).toStdString();
+        if (prop < 0 || prop >= static_cast<int>(attrs.size())) return;
+        const std::string now = grid_->value(prop).toStdString();
+        if (attrs[prop].value == now) return;
+        attrs[prop].value = now;
+        // A changed filter applies at once; no refresh to remember.
+        ViewHub::instance().notifyFilterChanged();
+    });
+    connect(&ViewHub::instance(), &ViewHub::filtersCleared, this, [this] {
+        const QSignalBlocker quiet(grid_);
+        for (int p = 0; p < grid_->propertyCount(); ++p)
+            if (!grid_->value(p).isEmpty()) grid_->setValue(p, QString());
     });
     connect(grid_, &DPropertyGrid::buttonClicked, this, &FilterPane::chooseDate);
     connect(&shell::Bus::instance(), &shell::Bus::disconnected, this, &FilterPane::ClearFilterGrid);
+}
+
+void FilterPane::setDepartment(int id, const QString& name, const QList<int>& subtree) {
+    ViewHub::instance().setDepartment(id, name, std::vector<int32_t>(subtree.begin(), subtree.end()));
 }
 
 void FilterPane::ClearFilterGrid() {

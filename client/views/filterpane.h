@@ -19,6 +19,10 @@ public:
     void ClearFilterGrid();
     bool loadFromServer() override { return InitFilterGrid(); }
 
+public slots:
+    // The organization tree's click, connected by the frame (the two pages do not know each other).
+    void setDepartment(int id, const QString& name, const QList<int>& subtree);
+
 private:
     void chooseDate(int property);
     DPropertyGrid* grid_;

@@ -1,14 +1,18 @@
 #include "client/views/qxbastview.h"
 
 #include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 
+#include "client/controls/headernotice.h"
 #include "client/core/context.h"
+#include "client/core/orgtree.h"
 #include "client/shell/registry.h"
 #include "client/views/dlg_tpl_seting.h"
 #include "client/views/page_basecolumn.h"
+#include "client/views/record_history_dialog.h"
 #include "client/views/viewhub.h"
 #include "net/message.h"
 
@@ -16,6 +20,21 @@ namespace {
 core::ClientContext& ctx() { return core::clientContext(); }
 // The view that fetched audit state last, so a second click on the same row fetches nothing.
 const QXBastView* g_lastAuditView = nullptr;
+// "修改记录": the chosen record's change history.
+constexpr int kCmdHistory = 40211;
+
+// Opens the history of the marked (else the first checked) record.
+void showHistory(QXBastView& view) {
+    const int mark = view.GetSelectionMark();
+    const auto ids = view.ChosenIds();
+    const long id = mark >= 0 ? static_cast<long>(view.GetItemData(mark)) : ids.empty() ? 0 : static_cast<long>(ids.front());
+    if (id <= 0) {
+        ctx().OutputMessage(net::MsgTip, "修改记录 请选择记录");
+        return;
+    }
+    RecordHistoryDialog dlg(view.viewType(), static_cast<int32_t>(id), &view);
+    if (dlg.loaded()) dlg.exec();
+}
 } // namespace
 
 QXBastView::QXBastView(QWidget* parent) : DListView(parent) {
@@ -31,6 +50,35 @@ QXBastView::QXBastView(QWidget* parent) : DListView(parent) {
     connect(&shell::Bus::instance(), &shell::Bus::highlightTextChanged, this, [this](const QString& t) {
         if (ViewHub::instance().current() == this && t != highlightText()) SetHighlightText(t);
     });
+    // A changed filter (a cell of the attribute pane, a department clicked in the tree, the
+    // line's clear link) applies at once to the view in front; others follow when they come
+    // forward.
+    connect(&ViewHub::instance(), &ViewHub::filterChanged, this, [this] {
+        if (initialised_ && ViewHub::instance().current() == this) queryPage(1, false);
+    });
+    header_->viewport()->installEventFilter(this);
+}
+
+bool QXBastView::eventFilter(QObject* watched, QEvent* e) {
+    // Clicks on the filter line above the titles are not clicks on a title (which would sort).
+    if (watched == header_->viewport() && HeaderNoticeHeight(header_) > 0) {
+        const auto t = e->type();
+        if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick) {
+            const QPoint pos = static_cast<QMouseEvent*>(e)->position().toPoint();
+            if (pos.y() < HeaderNoticeHeight(header_)) {
+                if (t == QEvent::MouseButtonRelease && HeaderNoticeLinkRect(header_).contains(pos))
+                    ViewHub::instance().clearFilters();
+                return true;
+            }
+        }
+    }
+    return DListView::eventFilter(watched, e);
+}
+
+void QXBastView::showFilterLine() {
+    applied_ = ViewHub::instance().filterDescription(viewType_);
+    SetHeaderNotice(header_, applied_.isEmpty() ? QString() : QStringLiteral("筛选: ") + applied_,
+                    QStringLiteral("清除筛选"));
 }
 
 QXBastView::~QXBastView() {
@@ -46,6 +94,8 @@ void QXBastView::setMaskPositions(std::initializer_list<std::pair<int, int>> ran
 void QXBastView::becomeCurrent() {
     if (ViewHub::instance().current() == this) return;
     ViewHub::instance().setCurrent(this);
+    // The filter changed while another view was in front: this one shows what it says now.
+    if (initialised_ && applied_ != ViewHub::instance().filterDescription(viewType_)) queryPage(1, false);
 }
 
 void QXBastView::showEvent(QShowEvent* e) {
@@ -65,9 +115,34 @@ void QXBastView::OnInitialUpdate() {
     queryPage(1, false);
 }
 
+void QXBastView::reloadAfterLogin() {
+    if (!initialised_) return;
+    if (!ctx().HasRight(viewType_, 4) || !LoadColumns()) {
+        DeleteAllItems();
+        SetPageInfo(0, 0, 0, 0);
+        return;
+    }
+    queryPage(current_ > 0 ? current_ : 1, true);
+}
+
+void QXBastView::headerClicked(int col) {
+    // The rows on screen are one page of many: sorting them would show, say, the latest punch of
+    // the page as the latest of all. The server orders the whole view and page 1 comes back.
+    if (pages_ <= 1 || col < 0 || col >= table_.columnCount()) {
+        sortColumn_ = -1;
+        DListView::headerClicked(col);
+        return;
+    }
+    sortState_ = table_.TakeSortState(col, sortFlavour());
+    sortColumn_ = col;
+    queryPage(1, false);
+    header_->viewport()->update();
+}
+
 bool QXBastView::LoadColumns() {
     std::vector<core::ColumnDef> cols;
     if (!core::FetchViewColumns(ctx(), viewType_, cols)) return false;
+    sortColumn_ = -1; // the columns may be others now
     DeleteAllItems();
     DeleteAllColumns();
     for (const auto& c : cols) {
@@ -82,21 +157,38 @@ bool QXBastView::QueryPage(int page) { return queryPage(page, false); }
 bool QXBastView::queryPage(int page, bool keepPane) {
     if (!ctx().HasRight(viewType_, 4)) return false;
     auto condition = [this] {
-        return core::BuildQueryCondition(ViewHub::instance().attributes, viewType_,
-                                         [](int l, const std::string& t) { ctx().OutputMessage(l, t); });
+        std::string c = core::BuildQueryCondition(ViewHub::instance().attributes, viewType_,
+                                                  [](int l, const std::string& t) { ctx().OutputMessage(l, t); });
+        return core::AddDepartmentCondition(c, ViewHub::instance().departmentIds());
     };
+    // The highlighted record stays highlighted when the new rows still hold it (a refresh, a
+    // sort whose first page keeps it); otherwise no row is marked.
+    const int oldMark = GetSelectionMark();
+    const int32_t markedId = oldMark >= 0 ? GetItemData(oldMark) : 0;
     core::PagingState ps;
     bool ok;
     // A page beyond the last (rows deleted meanwhile, elsewhere too) shows the last page instead.
     for (int attempt = 0;; ++attempt) {
         model_->beginChange();
         table_.DeleteAllRows();
+        ps.sortColumn = sortColumn_;
+        ps.sortState = sortState_;
         ok = core::RunPagedQuery(ctx(), viewType_, page, condition, table_, ps, !keepPane && attempt == 0);
+        if (ok && sortColumn_ >= 0) {
+            // A column the server cannot order by (a computed one) is sorted here, page by page.
+            if (ps.sorted)
+                table_.MarkSorted(sortColumn_, sortState_);
+            else
+                table_.SortRows(sortColumn_, sortState_);
+        }
         model_->endChange();
         if (!ok || attempt > 0 || ps.pages < 1 || page <= ps.pages) break;
         page = ps.pages;
     }
-    lastAuditRow_ = -1;
+    hasAuditId_ = false;
+    showFilterLine();
+    if (oldMark >= 0)
+        if (const int row = FindRowById(markedId); row >= 0) SetSelectionMark(row);
     if (!ok) {
         SetPageInfo(0, 0, 0, 0);
         return false;
@@ -195,8 +287,11 @@ void QXBastView::DeleteRecords() {
         ctx().OutputMessage(net::MsgTip, "删除操作 请选择要删除的项");
         return;
     }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("数据无价"), QStringLiteral("确定删除所选项吗?"),
-                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    std::vector<int32_t> chosen;
+    for (unsigned long id : ChosenIds()) chosen.push_back(static_cast<int32_t>(static_cast<uint32_t>(id)));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("数据无价"),
+                    QString::fromStdString(core::DeleteQuestion(table_, chosen)), QMessageBox::Ok | QMessageBox::Cancel,
+                    this);
     if (box.exec() != QMessageBox::Ok) return;
     model_->beginChange();
     core::BatchResult r = core::DeleteRecords(ctx(), viewType_, ids, table_);
@@ -230,15 +325,27 @@ void QXBastView::cellClicked(const QModelIndex& index) {
     DListView::cellClicked(index);
     becomeCurrent();
     viewport()->update();
-    if (!index.isValid() || !maskAt(8)) return;
+    if (index.isValid()) fetchAuditState(index.row());
+}
+
+void QXBastView::markMoved(int row) {
+    // Down, Home, End or a click: the audit buttons describe the record now highlighted.
+    if (row >= 0) fetchAuditState(row);
+}
+
+void QXBastView::fetchAuditState(int row) {
+    if (row < 0 || row >= GetItemCount() || !maskAt(8)) return;
     emit ViewHub::instance().pageInfoChanged(); // modify and delete become available
     if (viewType_ == 8 || viewType_ == 17) return;
-    int row = index.row();
-    if (g_lastAuditView == this && lastAuditRow_ == row) return;
-    lastAuditRow_ = row;
+    // Keyed by the record, not its row: after a sort or a page change the same row holds
+    // another record whose state must be fetched.
+    const int32_t id = GetItemData(row);
+    if (g_lastAuditView == this && hasAuditId_ && lastAuditId_ == id) return;
+    hasAuditId_ = true;
+    lastAuditId_ = id;
     g_lastAuditView = this;
     core::AuditState st;
-    if (!core::FetchAuditState(ctx(), viewType_, GetItemData(row), st)) return;
+    if (!core::FetchAuditState(ctx(), viewType_, id, st)) return;
     if (st.steps < 0 || st.steps > 6) return;
     for (int i = 1; i <= 6; ++i) {
         bool on = i <= st.steps;
@@ -271,6 +378,7 @@ QList<QPair<int, QString>> QXBastView::ContextMenuEntries() const {
         for (int i = 1; i <= 6 && ViewHub::instance().auditEnabled(i); ++i)
             m.append({CMD_AUDIT1 + i - 1, ViewHub::instance().auditText(i)});
     }
+    m.append({kCmdHistory, "修改记录"});
     if (current_ <= 1) {
         drop(CMD_FIRST);
         drop(CMD_PREV);
@@ -334,6 +442,7 @@ bool QXBastView::RunCommand(int id) {
     case CMD_REINSTATE: Reinstate(); break;
     case CMD_CALCULATE: Calculate(); break;
     case CMD_PATCHCARD: PatchCard(); break;
+    case kCmdHistory: showHistory(*this); break;
     default:
         if (id >= CMD_AUDIT1 && id < CMD_AUDIT1 + 6) {
             AuditStep(id - CMD_AUDIT1 + 1);

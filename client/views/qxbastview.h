@@ -37,6 +37,9 @@ public:
 
     // Columns, query right, page 1. Runs once; the first show calls it.
     virtual void OnInitialUpdate();
+    // After the same user logged in again: columns and the page shown, under the rights the
+    // server gives now; without the query right the rows go.
+    Q_INVOKABLE void reloadAfterLogin();
     bool QueryPage(int page);
     // Titles, alignment and widths as the server lays the view out now; empties the rows.
     bool LoadColumns();
@@ -65,6 +68,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void cellClicked(const QModelIndex& index) override;
+    void markMoved(int row) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    // The line above the titles shows the filter the rows were queried with.
+    void showFilterLine();
+    void headerClicked(int col) override;
+    void fetchAuditState(int row);
     void becomeCurrent();
     // Opens the registered form; without one nothing more happens.
     void openEditor(int mode, const QString& ids);
@@ -76,7 +85,14 @@ protected:
     uint16_t viewType_ = 0;
     char mask_[51];
     int total_ = 0, pages_ = 0, current_ = 0, pageSize_ = 0;
-    int lastAuditRow_ = -1;
+    // The filter the shown rows were queried with, as the line above the titles says it.
+    QString applied_;
+    // The column and sort state the user ordered the whole view by (-1: the view's own order);
+    // paging keeps it.
+    int sortColumn_ = -1, sortState_ = 0;
+    // The record whose audit state the pane shows, when this view fetched it last.
+    bool hasAuditId_ = false;
+    int32_t lastAuditId_ = 0;
     bool initialised_ = false;
     QString modifyOpName_ = QStringLiteral("修改 ");
     QString modifyTip_ = QStringLiteral("请选择修改项");

@@ -185,7 +185,8 @@ void View_Attendance_month::Calculate() {
 void View_SamSalaryMonth::Calculate() {
     if (!core::clientContext().HasRight(viewType_, 5)) return;
     // "月薪计算 " is a page of the module that computes; it registers itself as this type's form.
-    openEditor(5, QString());
+    // Checked salary rows are computed again for their own months.
+    openEditor(5, checkedIdText(table_));
 }
 
 // The base salaries are made by the salary computation; the commands open nothing here, and

@@ -17,6 +17,16 @@ public:
 
     std::vector<core::FilterAttribute> attributes;
 
+    // The department chosen in the organization tree (id 0: none) and the ids it covers.
+    void setDepartment(int id, const QString& name, const std::vector<int32_t>& subtree);
+    const std::vector<int32_t>& departmentIds() const { return departmentIds_; }
+    // What the filter holds for a view, in the user's words; empty when nothing filters.
+    QString filterDescription(int viewType) const;
+    // Drops the department and every attribute value; the pane empties its cells.
+    void clearFilters();
+    // A filter cell, the department or everything changed: the current view queries again.
+    void notifyFilterChanged() { emit filterChanged(); }
+
     QXBastView* current() const { return current_; }
     void setCurrent(QXBastView* v);
 
@@ -30,10 +40,15 @@ signals:
     void auditChanged();
     // The current view's paging or buttons need showing again.
     void pageInfoChanged();
+    void filterChanged();
+    void filtersCleared();
 
 private:
     ViewHub();
     QXBastView* current_ = nullptr;
+    int departmentId_ = 0;
+    QString departmentName_;
+    std::vector<int32_t> departmentIds_;
     std::array<QString, 6> audit_{"审核1", "审核2", "审核3", "审核4", "审核5", "审核6"};
     std::array<bool, 6> enabled_{true, true, true, true, true, true};
 };

@@ -48,28 +48,37 @@ struct Period {
     int start = 0, end = 0; // minutes of the day; an end before the start lies on the next day
 };
 
-// The HR parameters the computation reads. Hour limits of 0 switch their rule off.
+// The HR parameters the computation reads. The hour limits are kept in minutes (the page takes
+// decimal hours such as 7.5); a limit of 0 switches its rule off.
 struct Params {
     int precision = 0;           // minutes to which hours are rounded down; 0 = exact
     int excessMode = 0;          // regular minutes above the maximum: 1 overtime, 2 compensatory, 0 dropped
-    int maxRegularHours = 0;
-    int maxRestOvertimeHours = 0;
-    int maxHolidayOvertimeHours = 0;
+    int maxRegular = 0;
+    int maxRestOvertime = 0;
+    int maxHolidayOvertime = 0;
+    int regularFirst = 0;        // overtime tops regular time up to this before it counts as overtime
     bool convertBeforePrecision = true;
     bool restExcessToComp = false;
     bool holidayExcessToComp = false;
     double holidayCompRatio = 0; // compensatory minutes per holiday excess minute; 0 counts 1:1
     bool markSupplementary = false;
-    int maxWorkdayOvertimeHours = 0;
+    int maxWorkdayOvertime = 0;
     bool workdayExcessToComp = false;
     std::array<Period, 3> periods{};
+    int lateAsAbsence = 0;       // lateness beyond this many minutes is absence; 0 off
 };
+
+// Minutes of a decimal hour text ("7.5" is 450); 0 for anything that is not a number.
+int hoursToMinutes(const std::string& text);
 
 struct DayInput {
     DayType type = DayType::Work;
     const Shift* shift = nullptr; // nullptr: nothing scheduled
     std::vector<Punch> punches;   // in time order
     std::vector<Cover> covers;
+    // Where the next day's first punch window opens (minutes from this day's midnight): a late
+    // clock-out is taken up to there. -100000: as if the next day had the same shift.
+    int nextWindow = -100000;
 };
 
 inline constexpr int kNoPunch = -100000;
@@ -88,7 +97,9 @@ struct DayResult {
     int off = 0;      // covered by company holidays
     std::array<int, 3> periods{};
     std::vector<std::string> notes; // what the day shows, in order: 迟到, 早退, 缺卡 ...
+    std::vector<std::string> reasons; // why, in the order the rules decided
     std::string remark() const;
+    std::string reason() const; // the reasons joined by "; "
 };
 
 DayResult computeDay(const DayInput& in, const Params& p);

@@ -68,8 +68,11 @@ struct Loader {
     std::map<int64_t, Shift> freeShifts; // the same for staff exempt from punching
     std::map<int64_t, std::vector<int64_t>> groups;
 
+    AttendanceSettings settings;
+
     explicit Loader(store::Database& d, int first, int last) : db(d) {
         params = loadParams(db);
+        settings = loadSettings(db);
         auto c = db.prepare("SELECT c.Cal_Date, c.Dt_Id, t.Dt_Kind FROM calendar_days c JOIN date_types t ON "
                             "t.Dt_Id=c.Dt_Id WHERE c.Cal_Date BETWEEN ? AND ?");
         c->args(dateText(first - 1), dateText(last + 1));
@@ -152,8 +155,9 @@ public:
         upsert_ = db.prepare(
             "INSERT INTO attendance(EmpId, Att_Date, Att_Shift, Att_In, Att_Out, Att_WorkHours, Att_Late, Att_Early, "
             "Att_Absent, Att_Overtime, Att_Leave, Att_Remark, Att_DayType, Att_DueHours, Att_RestOvertime, "
-            "Att_HolidayOvertime, Att_CompHours, Att_TripHours, Att_Period1, Att_Period2, Att_Period3, Att_ComputedAt) "
-            "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,CURRENT_TIMESTAMP) "
+            "Att_HolidayOvertime, Att_CompHours, Att_TripHours, Att_Period1, Att_Period2, Att_Period3, Att_Reason, "
+            "Att_Night, Att_ComputedAt) "
+            "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,CURRENT_TIMESTAMP) "
             "ON CONFLICT(EmpId, Att_Date) DO UPDATE SET Att_Shift=excluded.Att_Shift, Att_In=excluded.Att_In, "
             "Att_Out=excluded.Att_Out, Att_WorkHours=excluded.Att_WorkHours, Att_Late=excluded.Att_Late, "
             "Att_Early=excluded.Att_Early, Att_Absent=excluded.Att_Absent, Att_Overtime=excluded.Att_Overtime, "
@@ -161,8 +165,8 @@ public:
             "Att_DueHours=excluded.Att_DueHours, Att_RestOvertime=excluded.Att_RestOvertime, "
             "Att_HolidayOvertime=excluded.Att_HolidayOvertime, Att_CompHours=excluded.Att_CompHours, "
             "Att_TripHours=excluded.Att_TripHours, Att_Period1=excluded.Att_Period1, "
-            "Att_Period2=excluded.Att_Period2, Att_Period3=excluded.Att_Period3, "
-            "Att_ComputedAt=excluded.Att_ComputedAt");
+            "Att_Period2=excluded.Att_Period2, Att_Period3=excluded.Att_Period3, Att_Reason=excluded.Att_Reason, "
+            "Att_Night=excluded.Att_Night, Att_ComputedAt=excluded.Att_ComputedAt");
     }
 
     // Computes the given days of one employee inside the caller's transaction.
@@ -171,7 +175,7 @@ public:
         e.id = id;
         load(e, days.front(), days.back());
         for (int day : days) {
-            if (day < e.entry || day > e.leave) continue;
+            if (day < e.entry || day > e.leave || day < ld_.settings.startDay) continue;
             if (e.audited.count(day)) {
                 ++stats.skipped;
                 continue;
@@ -307,6 +311,7 @@ private:
         }
         const int64_t pal = scheduled(e, day);
         const auto& shifts = e.noPunch ? ld_.freeShifts : ld_.shifts;
+        in.nextWindow = nextWindow(e, day + 1);
         if (pal > 1000) {
             auto g = ld_.groups.find(pal);
             std::vector<int64_t> candidates;
@@ -332,6 +337,29 @@ private:
             out.r = computeDay(in, ld_.params);
         }
         return out;
+    }
+
+    // Where the first punch window of a working day opens, relative to the day before; kNoPunch
+    // when the day asks for no shift.
+    int nextWindow(const EmployeeData& e, int day) const {
+        bool count = true;
+        if (ld_.dayType(e.rule, day, count) != DayType::Work) return kNoPunch;
+        const int64_t pal = scheduled(e, day);
+        std::vector<int64_t> ids{pal};
+        if (pal > 1000) {
+            auto g = ld_.groups.find(pal);
+            ids = g == ld_.groups.end() ? std::vector<int64_t>{} : g->second;
+        }
+        int best = kNoPunch;
+        for (int64_t id : ids) {
+            auto s = ld_.shifts.find(id);
+            if (s == ld_.shifts.end() || s->second.segments.empty()) continue;
+            const Segment& f = s->second.segments.front();
+            int open = f.start - f.startBefore;
+            if (f.earlyOvertime > 0) open = std::min(open, f.start - 240);
+            if (best == kNoPunch || 1440 + open < best) best = 1440 + open;
+        }
+        return best;
     }
 
 public:
@@ -367,7 +395,8 @@ private:
                       typeText, toHours(r.due, 0), toHours(r.restOvertime, p.precision),
                       toHours(r.holidayOvertime, p.precision), toHours(r.comp, p.precision),
                       toHours(r.trip, p.precision), toHours(r.periods[0], p.precision),
-                      toHours(r.periods[1], p.precision), toHours(r.periods[2], p.precision));
+                      toHours(r.periods[1], p.precision), toHours(r.periods[2], p.precision), text(r.reason()),
+                      x.shift && x.shift->night && in.type == DayType::Work && r.worked > 0 ? 1 : 0);
         upsert_->step();
         upsert_->reset();
     }
@@ -396,18 +425,65 @@ Params loadParams(store::Database& db) {
     Params p;
     p.precision = std::max(0, paramInt(v, 11));
     p.excessMode = paramInt(v, 12);
-    p.maxRegularHours = paramInt(v, 13);
-    p.maxRestOvertimeHours = paramInt(v, 14);
-    p.maxHolidayOvertimeHours = paramInt(v, 15);
+    // Hour limits and the ratio are decimals ("7.5"), as the parameter page accepts them.
+    auto hours = [&](int no) { return v.count(no) ? hoursToMinutes(v[no]) : 0; };
+    p.maxRegular = hours(13);
+    p.maxRestOvertime = hours(14);
+    p.maxHolidayOvertime = hours(15);
+    p.regularFirst = hours(16);
     p.convertBeforePrecision = paramInt(v, 17) != 2;
     p.restExcessToComp = paramInt(v, 18) == 1;
     p.holidayExcessToComp = paramInt(v, 19) == 1;
-    p.holidayCompRatio = paramInt(v, 20);
+    p.holidayCompRatio = hours(20) / 60.0;
     p.markSupplementary = paramInt(v, 21) == 1;
-    p.maxWorkdayOvertimeHours = paramInt(v, 23);
+    p.maxWorkdayOvertime = hours(23);
     p.workdayExcessToComp = paramInt(v, 24) == 1;
     for (int i = 0; i < 3; ++i) p.periods[i] = parsePeriod(v.count(35 + i) ? v[35 + i] : std::string());
+    p.lateAsAbsence = loadSettings(db).lateAsAbsence;
     return p;
+}
+
+AttendanceSettings loadSettings(store::Database& db) {
+    AttendanceSettings s;
+    auto st = db.prepare("SELECT Par_Key, Par_Value FROM ext_parameters WHERE Par_Enabled=1 AND Par_Key LIKE 'attendance.%'");
+    auto whole = [](const std::string& v, int lo, int hi) -> std::optional<int> {
+        if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        int n = std::stoi(v);
+        if (n < lo || n > hi) return std::nullopt;
+        return n;
+    };
+    const std::string deptKey = "attendance.month_end_day.dept.";
+    while (st->step()) {
+        const std::string key = st->text(0), v = st->text(1);
+        if (key == "attendance.start_date") {
+            if (auto t = parseDateTime(v)) s.startDay = dayNumber(t->y, t->mo, t->d);
+        } else if (key == "attendance.month_end_day") {
+            if (auto n = whole(v, 1, 31)) s.monthEndDay = *n;
+        } else if (key.rfind(deptKey, 0) == 0) {
+            auto dep = whole(key.substr(deptKey.size()), 1, 9999);
+            auto n = whole(v, 1, 31);
+            if (dep && n) s.departmentEnd[*dep] = *n;
+        } else if (key == "attendance.absent_after") {
+            if (auto n = whole(v, 0, 1440)) s.lateAsAbsence = *n;
+        } else if (key == "attendance.night_allowance") {
+            // Yuan with at most two decimals, kept in cents so that sums stay exact.
+            const size_t dot = v.find('.');
+            auto yuan = whole(v.substr(0, dot), 0, 9999);
+            std::string cents = dot == std::string::npos ? "" : v.substr(dot + 1);
+            if (yuan && cents.size() <= 2 && cents.find_first_not_of("0123456789") == std::string::npos) {
+                while (cents.size() < 2) cents += '0';
+                s.nightAllowanceCents = int64_t(*yuan) * 100 + std::stoi(cents);
+            }
+        }
+    }
+    return s;
+}
+
+std::pair<int, int> monthPeriod(int year, int month, int endDay) {
+    // An end day past the month's last day ends it on the last day (the 30th in February).
+    auto endIn = [&](int y, int m) { return dayNumber(y, m, std::min(endDay, daysInMonth(y, m))); };
+    const int py = month == 1 ? year - 1 : year, pm = month == 1 ? 12 : month - 1;
+    return {endIn(py, pm) + 1, endIn(year, month)};
 }
 
 bool loadShift(store::Database& db, int64_t id, Shift& out) {
@@ -504,21 +580,61 @@ std::vector<std::pair<int64_t, int>> attendancePairs(store::Database& db, const 
     return out;
 }
 
-int computeMonth(store::Database& db, int year, int month, bool ownTransaction) {
+int computeMonth(store::Database& db, int year, int month, bool ownTransaction, const std::set<int64_t>* only) {
     char m[16];
     std::snprintf(m, sizeof m, "%04d-%02d", year, month);
-    const std::string first = dateText(dayNumber(year, month, 1)), last = dateText(dayNumber(year, month, daysInMonth(year, month)));
+    const std::string monthText = m;
+    const AttendanceSettings settings = loadSettings(db);
+
+    // Each employee's month ends on the end day of the nearest department (itself or above) that
+    // has one, else on the general end day.
+    std::map<int64_t, std::pair<int64_t, int64_t>> deps; // id -> (parent, own end day or 0)
+    {
+        auto st = db.prepare("SELECT Dep_Id, Dep_ParentId FROM departments");
+        while (st->step()) deps[st->i64(0)] = {st->i64(1), 0};
+        for (auto [d, end] : settings.departmentEnd)
+            if (deps.count(d)) deps[d].second = end;
+    }
+    auto endDayOf = [&](int64_t dep) {
+        for (int hops = 0; dep > 0 && hops < 64; ++hops) {
+            auto it = deps.find(dep);
+            if (it == deps.end()) break;
+            if (it->second.second > 0) return static_cast<int>(it->second.second);
+            dep = it->second.first;
+        }
+        return settings.monthEndDay;
+    };
+    std::map<int64_t, int> endDayOfEmployee;
+    std::set<int> endDays;
+    {
+        auto st = db.prepare("SELECT EmpId, Dep_Id FROM employees");
+        while (st->step()) {
+            if (only && !only->count(st->i64(0))) continue;
+            const int e = endDayOf(st->isNull(1) ? 0 : st->i64(1));
+            endDayOfEmployee[st->i64(0)] = e;
+            endDays.insert(e);
+        }
+    }
+
     std::optional<store::Transaction> tx;
     if (ownTransaction) tx.emplace(db);
-    // An audited month stays as it was audited.
-    db.run("DELETE FROM attendance_month WHERE Atm_Month=? AND NOT EXISTS (SELECT 1 FROM record_audits a WHERE "
-           "a.ViewType=50 AND a.RecId=attendance_month.Atm_Id)",
-           std::string(m));
-    int n = db.run(
-        "INSERT INTO attendance_month(EmpId, Atm_Month, Atm_DaysDue, Atm_DaysWorked, Atm_Late, Atm_Early, Atm_Absent, "
-        "Atm_Overtime, Atm_Leave, Atm_WorkHours, Atm_LateTimes, Atm_EarlyTimes, Atm_AbsentDays, Atm_RestOvertime, "
-        "Atm_HolidayOvertime, Atm_CompHours, Atm_TripHours, Atm_Period1, Atm_Period2, Atm_Period3, Atm_ComputedAt) "
-        "SELECT EmpId, ?, "
+    // An audited month stays as it was audited; the others of the employees asked for go.
+    auto audited = db.prepare("SELECT 1 FROM attendance_month x WHERE x.EmpId=? AND x.Atm_Month=?");
+    auto del = db.prepare("DELETE FROM attendance_month WHERE EmpId=? AND Atm_Month=? AND NOT EXISTS (SELECT 1 FROM "
+                          "record_audits a WHERE a.ViewType=50 AND a.RecId=attendance_month.Atm_Id)");
+    if (only) {
+        for (int64_t e : *only) {
+            del->reset();
+            del->args(e, monthText);
+            del->step();
+        }
+    } else {
+        db.run("DELETE FROM attendance_month WHERE Atm_Month=? AND NOT EXISTS (SELECT 1 FROM record_audits a WHERE "
+               "a.ViewType=50 AND a.RecId=attendance_month.Atm_Id)",
+               monthText);
+    }
+    auto sum = db.prepare(
+        "SELECT EmpId, "
         "SUM(CASE WHEN Att_DueHours>0 THEN 1 ELSE 0 END), "
         "ROUND(SUM(CASE WHEN Att_DueHours<=0 THEN 0 WHEN Att_WorkHours>=Att_DueHours THEN 1 "
         "ELSE Att_WorkHours/Att_DueHours END), 2), "
@@ -526,11 +642,38 @@ int computeMonth(store::Database& db, int year, int month, bool ownTransaction) 
         "SUM(CASE WHEN Att_Late>0 THEN 1 ELSE 0 END), SUM(CASE WHEN Att_Early>0 THEN 1 ELSE 0 END), "
         "ROUND(SUM(CASE WHEN Att_DueHours>0 THEN Att_Absent/60.0/Att_DueHours ELSE 0 END), 2), "
         "SUM(Att_RestOvertime), SUM(Att_HolidayOvertime), SUM(Att_CompHours), SUM(Att_TripHours), "
-        "SUM(Att_Period1), SUM(Att_Period2), SUM(Att_Period3), CURRENT_TIMESTAMP "
-        "FROM attendance WHERE Att_Date BETWEEN ? AND ? "
-        "AND NOT EXISTS (SELECT 1 FROM attendance_month x WHERE x.EmpId=attendance.EmpId AND x.Atm_Month=?) "
-        "GROUP BY EmpId",
-        std::string(m), first, last, std::string(m));
+        "SUM(Att_Period1), SUM(Att_Period2), SUM(Att_Period3), SUM(Att_Night) "
+        "FROM attendance WHERE Att_Date BETWEEN ? AND ? GROUP BY EmpId");
+    auto ins = db.prepare(
+        "INSERT INTO attendance_month(EmpId, Atm_Month, Atm_DaysDue, Atm_DaysWorked, Atm_Late, Atm_Early, Atm_Absent, "
+        "Atm_Overtime, Atm_Leave, Atm_WorkHours, Atm_LateTimes, Atm_EarlyTimes, Atm_AbsentDays, Atm_RestOvertime, "
+        "Atm_HolidayOvertime, Atm_CompHours, Atm_TripHours, Atm_Period1, Atm_Period2, Atm_Period3, Atm_NightShifts, "
+        "Atm_NightAllowance, Atm_From, Atm_To, Atm_ComputedAt) "
+        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,CURRENT_TIMESTAMP)");
+    int n = 0;
+    for (int endDay : endDays) {
+        const auto [from, to] = monthPeriod(year, month, endDay);
+        sum->reset();
+        sum->args(dateText(from), dateText(to));
+        while (sum->step()) {
+            const int64_t emp = sum->i64(0);
+            auto it = endDayOfEmployee.find(emp);
+            if (it == endDayOfEmployee.end() || it->second != endDay) continue;
+            audited->reset();
+            audited->args(emp, monthText);
+            if (audited->step()) continue;
+            const int64_t nights = sum->i64(19);
+            ins->reset();
+            ins->args(emp, monthText, sum->f64(1), sum->f64(2), sum->i64(3), sum->i64(4), sum->i64(5), sum->f64(6),
+                      sum->f64(7), sum->f64(8), sum->i64(9), sum->i64(10), sum->f64(11), sum->f64(12), sum->f64(13),
+                      sum->f64(14), sum->f64(15), sum->f64(16), sum->f64(17), sum->f64(18), nights,
+                      nights * settings.nightAllowanceCents, dateText(from), dateText(to));
+            ins->step();
+            ++n;
+        }
+    }
+    audited->reset();
+    sum->reset();
     if (tx) tx->commit();
     return n;
 }

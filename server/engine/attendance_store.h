@@ -3,7 +3,10 @@
 // schedules, rest rules, parameters), the punches and the absences, and writes the daily and
 // monthly rows. An employee's days are always replaced in one transaction.
 #include <cstdint>
+#include <climits>
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,8 +38,22 @@ ComputeStats computeAttendance(store::Database& db, const ComputeRequest& r, con
 // Daily rows of the record ids (view 42) as (employee, day) pairs.
 std::vector<std::pair<int64_t, int>> attendancePairs(store::Database& db, const std::vector<int64_t>& attIds);
 
-// Monthly statistics of every employee with daily rows in the month; the rows written.
-int computeMonth(store::Database& db, int year, int month, bool ownTransaction = true);
+// Monthly statistics of every employee with daily rows in the month's period (or only of the
+// employees in `only`, when given); the rows written.
+int computeMonth(store::Database& db, int year, int month, bool ownTransaction = true,
+                 const std::set<int64_t>* only = nullptr);
+
+// The extended parameters of attendance that are switched on.
+struct AttendanceSettings {
+    int startDay = INT32_MIN;            // no attendance is computed before this day
+    int monthEndDay = 31;                // the day a month's attendance ends on; 31 the natural month
+    std::map<int64_t, int> departmentEnd; // a department's own end day, for it and its sub-departments
+    int lateAsAbsence = 0;               // minutes; 0 off
+    int64_t nightAllowanceCents = 0;     // per night shift worked; 0 off
+};
+AttendanceSettings loadSettings(store::Database& db);
+// The first and last day of the attendance month that ends in year-month on `endDay`.
+std::pair<int, int> monthPeriod(int year, int month, int endDay);
 
 Params loadParams(store::Database& db);
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "server/engine/datetime.h"
+#include "server/query/decimal.h"
 
 namespace engine {
 
@@ -33,7 +34,16 @@ std::vector<int64_t> splitCents(int64_t cents, const std::vector<int>& weights) 
 
 namespace {
 
-int64_t toCents(double amount) { return static_cast<int64_t>(std::llround(amount * 100.0)); }
+using formula::Decimal;
+
+// Prices and readings are stored with a few places; the product is taken exactly and rounded
+// half away from zero to the cent once (in binary, 1.5 * 0.35 is 0.52499.. and lost its cent).
+int64_t costCents(double quantity, double price) {
+    const auto q = Decimal::fromDouble(quantity), p = Decimal::fromDouble(price);
+    if (!q || !p) return 0;
+    const auto c = Decimal::mul(*q, *p);
+    return c ? c->toCents() : 0;
+}
 double fromCents(int64_t c) { return static_cast<double>(c) / 100.0; }
 
 std::optional<int> dayOf(const std::string& text) {
@@ -128,12 +138,12 @@ DormFeeSummary computeDormFees(store::Database& db, int year, int month, bool ow
         std::vector<int64_t> emps;
         std::vector<int> weights;
         for (auto& [emp, d] : r.days) emps.push_back(emp), weights.push_back(d);
-        auto water = splitCents(toCents(r.useWater * r.water), weights);
-        auto elec = splitCents(toCents(r.useElec * r.elec), weights);
-        auto hot = splitCents(toCents(r.useHot * r.hot), weights);
+        auto water = splitCents(costCents(r.useWater, r.water), weights);
+        auto elec = splitCents(costCents(r.useElec, r.elec), weights);
+        auto hot = splitCents(costCents(r.useHot, r.hot), weights);
         for (size_t i = 0; i < emps.size(); ++i) {
             if (audited.count({emps[i], roomId})) continue;
-            const int64_t fee = toCents(r.fee * weights[i]);
+            const int64_t fee = costCents(weights[i], r.fee);
             ins->reset();
             ins->args(emps[i], roomId, monthText, fromCents(water[i]), fromCents(elec[i]), fromCents(hot[i]),
                       fromCents(fee), fromCents(water[i] + elec[i] + hot[i] + fee));

@@ -3,6 +3,7 @@
 // run on the request.
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "net/gbk.h"
@@ -12,6 +13,7 @@
 #include "server/handlers/idlist.h"
 #include "server/handlers/viewdefs.h"
 #include "server/server.h"
+#include "server/store/history.h"
 #include "server/session.h"
 
 namespace virud {
@@ -34,6 +36,9 @@ public:
         if (running_) return false;
         if (thread_.joinable()) thread_.join();
         running_ = true;
+        // Whoever asks from now on hears of this computation, not of the one before.
+        state_ = State{};
+        state_.running = true;
         thread_ = std::thread([this, w = std::move(work)] {
             try {
                 w();
@@ -49,7 +54,29 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
+    // What the page shows while it waits: the employees done of all, and the last outcome.
+    struct State {
+        bool running = false, finished = false;
+        int done = 0, total = 0, employees = 0, days = 0, kept = 0;
+        std::string failure;
+    };
+    void progress(int done, int total) {
+        std::lock_guard<std::mutex> l(mu_);
+        state_.done = done, state_.total = total;
+    }
+    void end(int employees, int days, int kept, std::string failure) {
+        std::lock_guard<std::mutex> l(mu_);
+        state_.running = false, state_.finished = true;
+        state_.employees = employees, state_.days = days, state_.kept = kept;
+        state_.failure = std::move(failure);
+    }
+    State state() {
+        std::lock_guard<std::mutex> l(mu_);
+        return state_;
+    }
+
 private:
+    State state_;
     std::mutex mu_;
     std::thread thread_;
     bool running_ = false;
@@ -152,20 +179,50 @@ void dailyCompute(Ctx& c) {
         reply(c, 1, "计算进行中");
         return;
     }
-    bool started = DailyJob::instance().start([db, r] {
+    // The job writes on a connection of its own, in the name of who started it.
+    store::setHistoryContext(*db, store::historyContext(c.db()));
+    const std::string span = recordMode ? "所选记录" : dateText(r.firstDay) + "~" + dateText(r.lastDay);
+    bool started = DailyJob::instance().start([db, r, span] {
+        auto& job = DailyJob::instance();
         std::fprintf(stderr, "virud: daily attendance started\n");
         int lastShown = -1;
-        auto stats = computeAttendance(*db, r, [&](int done, int total) {
-            int tenth = done * 10 / std::max(total, 1);
-            if (tenth != lastShown) {
-                lastShown = tenth;
-                std::fprintf(stderr, "virud: daily attendance %d/%d employees\n", done, total);
-            }
-        });
+        ComputeStats stats;
+        try {
+            // One history entry for the run, not one per day of each employee.
+            store::QuietHistory quiet(*db);
+            stats = computeAttendance(*db, r, [&](int done, int total) {
+                job.progress(done, total);
+                int tenth = done * 10 / std::max(total, 1);
+                if (tenth != lastShown) {
+                    lastShown = tenth;
+                    std::fprintf(stderr, "virud: daily attendance %d/%d employees\n", done, total);
+                }
+            });
+        } catch (...) {
+            job.end(0, 0, 0, "计算中断,请查看服务器日志");
+            throw;
+        }
+        store::recordHistory(*db, "attendance", span, "computed",
+                             {{"员工数", std::to_string(stats.employees)}, {"记录数", std::to_string(stats.rows)},
+                              {"保留已审核", std::to_string(stats.skipped)}});
         std::fprintf(stderr, "virud: daily attendance done: %d employees, %d days written, %d audited days kept\n",
                      stats.employees, stats.rows, stats.skipped);
+        job.end(stats.employees, stats.rows, stats.skipped, {});
     });
     reply(c, started ? 0 : 1, started ? "计算已开始" : "计算进行中");
+}
+
+// Where the daily computation stands: status 2 while it runs ("done/total" employees), 1 when
+// the last one finished (its outcome as text), 0 when none ran since the server started.
+void dailyState(Ctx& c) {
+    if (!needRight(c, 42, 4)) return;
+    const auto s = DailyJob::instance().state();
+    if (s.running) return void(reply(c, 2, std::to_string(s.done) + "/" + std::to_string(s.total)));
+    if (!s.finished) return void(reply(c, 0, ""));
+    if (!s.failure.empty()) return void(reply(c, 1, s.failure));
+    std::string t = "完成: " + std::to_string(s.employees) + " 人 " + std::to_string(s.days) + " 天";
+    if (s.kept > 0) t += ", 已审核 " + std::to_string(s.kept) + " 天未重算";
+    reply(c, 1, t);
 }
 
 void monthlyStatistics(Ctx& c) {
@@ -176,7 +233,24 @@ void monthlyStatistics(Ctx& c) {
         c.error("月份无效 \"" + m + "\"");
         return;
     }
-    int n = computeMonth(c.db(), y, mo);
+    // A user who manages some departments restates only their staff's months.
+    const DepartmentScope scope = departmentScope(c);
+    std::optional<std::set<int64_t>> only;
+    if (!scope.all) {
+        only.emplace();
+        std::vector<store::Value> params;
+        auto st = c.db().prepare("SELECT EmpId FROM employees WHERE " + scope.employeeCondition("EmpId", params));
+        for (size_t i = 0; i < params.size(); ++i) st->bind(static_cast<int>(i + 1), params[i]);
+        while (st->step()) only->insert(st->i64(0));
+    }
+    int n = 0;
+    {
+        store::QuietHistory quiet(c.db());
+        n = computeMonth(c.db(), y, mo, true, only ? &*only : nullptr);
+    }
+    char month[8];
+    std::snprintf(month, sizeof month, "%04d-%02d", y, mo);
+    store::recordHistory(c.db(), "attendance_month", month, "computed", {{"员工数", std::to_string(n)}});
     c.ok("完成, " + std::to_string(n) + " 人");
 }
 
@@ -184,7 +258,7 @@ void monthlyStatistics(Ctx& c) {
 void punchesOfRecord(Ctx& c) {
     if (!needRight(c, 42, 4)) return;
     auto st = c.db().prepare("SELECT a.EmpId, a.Att_Date, COALESCE((SELECT s.Ban_Night FROM shifts s WHERE "
-                             "s.Ban_Name=a.Att_Shift), 0) FROM attendance a WHERE a.Att_Id=?");
+                             "s.Ban_Name=a.Att_Shift), 0), a.Att_Reason FROM attendance a WHERE a.Att_Id=?");
     st->args(c.req.status);
     if (!st->step()) {
         c.error("记录不存在");
@@ -210,6 +284,14 @@ void punchesOfRecord(Ctx& c) {
         if (wire.size() + g.size() + 1 > net::kMaxBlock) break;
         wire += g;
         wire.push_back('\0');
+    }
+    // The reasons the computation gave for the day follow its punches.
+    if (!st->isNull(3) && !st->text(3).empty()) {
+        std::string g = net::toGbk("计算说明: " + st->text(3));
+        if (wire.size() + g.size() + 1 <= net::kMaxBlock) {
+            wire += g;
+            wire.push_back('\0');
+        }
     }
     net::NetPacket r;
     r.status = 1;
@@ -377,6 +459,7 @@ void registerAttendanceCalc(Dispatch& d) {
     d.on(0x1F, 0x08, deletePatches);
     d.on(0x1F, 0x09, dailyCompute);
     d.on(0x1F, 0x0A, monthlyStatistics);
+    d.on(0x1F, 0x0B, dailyState);
 }
 
 Registrar reg(registerAttendanceCalc);

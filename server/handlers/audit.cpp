@@ -3,6 +3,7 @@
 #include "net/gbk.h"
 #include "server/handlers/viewdefs.h"
 #include "server/session.h"
+#include "server/store/history.h"
 
 namespace virud {
 namespace {
@@ -47,6 +48,7 @@ void audit(Ctx& c) {
     db.run("INSERT INTO record_audits(ViewType, RecId, Step, UserId, UserName, AuditedAt) "
            "VALUES(?, ?, ?, ?, ?, strftime('%Y-%m-%d %H:%M', 'now', 'localtime'))",
            v->type, id, step, c.userId(), name);
+    store::recordHistory(db, v->table, std::to_string(id), "audit", {{"审核级别", std::to_string(step)}});
     t.commit();
     c.replyStatus(0, "记录 " + std::to_string(id) + " 第" + std::to_string(step) + "级审核完成");
 }
@@ -63,6 +65,7 @@ void unaudit(Ctx& c) {
     if (stepDone(db, v->type, id, step + 1))
         return void(c.refuse("记录 " + std::to_string(id) + " 第" + std::to_string(step + 1) + "级已审核,不能撤消"));
     db.run("DELETE FROM record_audits WHERE ViewType=? AND RecId=? AND Step=?", v->type, id, step);
+    store::recordHistory(db, v->table, std::to_string(id), "undo audit", {{"审核级别", std::to_string(step)}});
     t.commit();
     c.replyStatus(0, "记录 " + std::to_string(id) + " 第" + std::to_string(step) + "级审核已撤消");
 }

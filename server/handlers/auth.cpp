@@ -17,12 +17,11 @@ void login(Ctx& c) {
     c.session().setUser(-1, 0);
     auto& guard = LoginGuard::instance();
     const std::string& address = c.session().peerAddress();
-    LoginGuard::Attempt attempt(guard, address);
-    if (!attempt.admitted()) {
-        c.refuse("登录尝试过于频繁, 请稍后再试");
-        return;
+    if (auto wait = guard.delayFor(c.db(), name, address); wait.count() > 0) {
+        // Nothing is held while a slowed attempt waits.
+        c.releaseDb();
+        std::this_thread::sleep_for(wait);
     }
-    if (auto wait = guard.delayFor(c.db(), name, address); wait.count() > 0) std::this_thread::sleep_for(wait);
 
     auto st = c.db().prepare("SELECT id, pwd_hash, level FROM users WHERE name=? AND enabled=1");
     st->args(name);
@@ -36,7 +35,10 @@ void login(Ctx& c) {
     }
     st.reset();
     {
-        LoginGuard::HashSlot slot(guard);
+        // Waiting for a place holds no database connection: the queue may be long.
+        c.releaseDb();
+        LoginGuard::HashSlot slot(guard, address, c.session().loginDeadline());
+        if (!slot.ok()) return void(c.refuse("登录的人太多, 请稍后再试"));
         if (id > 0) {
             ok = store::verifyPassword(hash, pw);
         } else {

@@ -53,10 +53,12 @@ void yearList(Ctx& c) {
 
 void dateTypes(Ctx& c) {
     if (!c.requireRight(3, kCalendarRead)) return;
-    auto st = c.db().prepare("SELECT Dt_Id, Dt_Name, Dt_Color FROM date_types ORDER BY Dt_Id");
+    // A fourth string tells what the computation makes of the type's days: 0 working day,
+    // 1 rest day, 2 holiday. Readers that know three strings per row stop at the colour.
+    auto st = c.db().prepare("SELECT Dt_Id, Dt_Name, Dt_Color, Dt_Kind FROM date_types ORDER BY Dt_Id");
     ChainWriter w(c);
     while (st->step())
-        if (!w.add({st->text(0), st->text(1), rgbText(st->i64(2))})) return;
+        if (!w.add({st->text(0), st->text(1), rgbText(st->i64(2)), st->text(3)})) return;
     w.finish();
 }
 
@@ -104,7 +106,7 @@ std::vector<std::string> streamStrings(const std::string& raw) {
 
 void saveMonth(Ctx& c) {
     const std::string raw = rawPayload(c);
-    if (!c.requireRight(3, kCalendarRead)) return;
+    if (!c.requireRight(3, kCalendarEdit)) return;
     const std::string ys = c.req.text1Str(), ms = c.req.text2Str();
     int y = 0, m = 0;
     if (ys.size() != 4 || ms.size() != 2 || !parseYearMonth(ys + ms, y, m)) return void(c.error("保存日历:年月有误"));
@@ -139,7 +141,7 @@ void saveMonth(Ctx& c) {
 
 void saveWeeks(Ctx& c) {
     const std::string raw = rawPayload(c);
-    if (!c.requireRight(3, kCalendarRead)) return;
+    if (!c.requireRight(3, kCalendarEdit)) return;
     auto values = streamStrings(raw);
     if (values.size() % 2 != 0) return void(c.error("大小周数据不成对"));
     std::vector<std::pair<std::string, int>> weeks;
@@ -170,14 +172,20 @@ void saveWeeks(Ctx& c) {
     c.ok();
 }
 
+// The kind of a new date type travels in `text1` ("0" working day, "1" rest day, "2" holiday);
+// without one it is a rest day, since a company's own day is most often a day off.
 void addDateType(Ctx& c) {
     if (!c.requireRight(3, kCalendarEdit)) return;
+    const std::string kindText = c.req.text1Str();
+    if (!kindText.empty() && kindText != "0" && kindText != "1" && kindText != "2")
+        return void(c.error("日期类型的性质应为工作日、休息日或节假日"));
+    const int kind = kindText.empty() ? 1 : kindText[0] - '0';
     auto& db = c.db();
     store::Transaction t(db);
     if (db.scalarInt("SELECT COUNT(*) FROM date_types").value_or(0) >= kMaxDateTypes)
         return void(c.refuse("日期类型已达上限"));
     const int64_t id = db.scalarInt("SELECT COALESCE(MAX(Dt_Id), 0) + 1 FROM date_types").value_or(1);
-    db.run("INSERT INTO date_types(Dt_Id, Dt_Name, Dt_Color, Dt_Kind, Dt_System) VALUES(?, '未定义', 0, 0, 0)", id);
+    db.run("INSERT INTO date_types(Dt_Id, Dt_Name, Dt_Color, Dt_Kind, Dt_System) VALUES(?, '未定义', 0, ?, 0)", id, kind);
     t.commit();
     c.replyStatus(static_cast<int32_t>(id), "已添加");
 }

@@ -39,7 +39,11 @@ formula::Schema schemaOf(const std::vector<BaseField>& base) {
 
 formula::Value formulaValue(const store::Statement& st, int col, formula::Type type) {
     if (st.isNull(col)) return {};
-    if (type == formula::Type::Number) return formula::Value::number(st.f64(col));
+    if (type == formula::Type::Number) {
+        // A stored figure beyond what a formula can hold reads as unknown rather than as a wrong number.
+        auto d = formula::Decimal::fromDouble(st.f64(col));
+        return d ? formula::Value::number(*d) : formula::Value{};
+    }
     return formula::Value::text(st.text(col));
 }
 
@@ -93,9 +97,7 @@ void attachComputedColumns(store::Database& db, const ViewDef& v, const std::vec
             if (!expr.eval(values, out, why)) return std::string();
             // Numbers show with the column's decimals, as stored columns do.
             if (out.kind != formula::Value::Num) return formula::display(out, decimals);
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 10), out.num + (out.num >= 0 ? 1e-9 : -1e-9));
-            return std::string(buf);
+            return out.num.text(decimals);
         };
     }
 }

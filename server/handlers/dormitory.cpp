@@ -14,6 +14,7 @@
 #include "net/records/dormitory.h"
 #include "net/records/fields.h"
 #include "server/engine/dormfees.h"
+#include "server/store/history.h"
 #include "server/handlers/dates.h"
 #include "server/handlers/department_scope.h"
 #include "server/handlers/recordforms.h"
@@ -579,6 +580,19 @@ void monthReadings(Ctx& c) {
     w.finish();
 }
 
+// The room and month of one reading (status = its id), so that changing it opens that room
+// and month: status = the room id, text1 = "YYYY-MM".
+void meterReading(Ctx& c) {
+    if (!mayReadDormitories(c)) return;
+    auto st = c.db().prepare("SELECT Roo_Id, Wem_Month FROM dorm_meters WHERE Wem_Id=?");
+    st->args(c.req.status);
+    if (!st->step()) return void(c.refuse("水电表读数记录 " + std::to_string(c.req.status) + " 不存在"));
+    net::NetPacket p;
+    p.status = st->i32(0);
+    p.setText1(st->text(1));
+    c.reply(p);
+}
+
 // The three readings follow each other in the payload, each a NUL-terminated "%f" text.
 std::optional<std::array<double, 3>> readingsOf(const net::NetPacket& p) {
     std::array<double, 3> v{};
@@ -669,7 +683,15 @@ void computeFees(Ctx& c) {
     int y, m;
     auto month = monthOf(c.req.text1Str(), y, m);
     if (!month) return void(c.error("请选择年份和月份"));
-    auto s = engine::computeDormFees(c.db(), y, m);
+    engine::DormFeeSummary s;
+    {
+        // One history entry for the run, not one per fee row.
+        store::QuietHistory quiet(c.db());
+        s = engine::computeDormFees(c.db(), y, m);
+    }
+    store::recordHistory(c.db(), "dorm_costs", *month, "computed",
+                         {{"记录数", std::to_string(s.rows)}, {"房间数", std::to_string(s.rooms)},
+                          {"保留已审核", std::to_string(s.keptAudited)}});
     std::string text = *month + " 宿舍费用: " + std::to_string(s.rows) + " 人次, " + std::to_string(s.rooms) + " 间房";
     if (s.withoutReading) text += ", " + std::to_string(s.withoutReading) + " 间房未抄表只计房费";
     if (s.emptyWithReading) text += ", " + std::to_string(s.emptyWithReading) + " 间空房的水电无人分摊";
@@ -716,6 +738,7 @@ void registerDormitory(Dispatch& d) {
 
     d.on(0x2D, 0x05, monthReadings, Needs::login, Framing::raw);
     d.on(0x2D, 0x06, saveReadings, Needs::login, Framing::raw);
+    d.on(0x2D, 0x07, meterReading, Needs::login, Framing::raw);
 
     d.on(0x05, 0x12, residents, Needs::login, Framing::raw);
     d.on(0x05, 0x13, computeFees, Needs::login, Framing::raw);

@@ -82,6 +82,8 @@ void setExtendedValue(Ctx& c) {
     if (!type) return void(c.error("参数不存在"));
     std::string why;
     if (!checkExtendedValue(*type, v, why)) return void(c.error(why));
+    const std::string key = c.db().scalarText("SELECT Par_Key FROM ext_parameters WHERE Par_Id=?", c.req.status).value_or("");
+    if (!checkAttendanceSetting(key, v, why)) return void(c.error(why));
     c.db().run("UPDATE ext_parameters SET Par_Value=? WHERE Par_Id=?", v, c.req.status);
     c.ok("参数值已保存");
 }
@@ -140,6 +142,7 @@ bool checkHrParameter(int no, const std::string& v) {
     switch (no) {
     case 1: return net::gbkLength(v) <= 5 && v.find('\'') == std::string::npos;
     case 2: return digits(v) && v.size() <= 2 && std::stoi(v) >= 3 && std::stoi(v) <= 10;
+    case 11: return v.empty() || (digits(v) && v.size() <= 3); // minutes: whole numbers only
     case 12: return oneOf(v, {"0", "1", "2"});
     case 17: return oneOf(v, {"", "0", "1", "2"});
     case 18: case 19: case 21: case 24: return oneOf(v, {"0", "1"});
@@ -184,6 +187,29 @@ std::optional<std::vector<std::string>> parseParameterText(std::string_view bloc
         return std::nullopt;
     }
     return values;
+}
+
+bool checkAttendanceSetting(const std::string& key, const std::string& v, std::string& error) {
+    auto whole = [&](int lo, int hi) {
+        return !v.empty() && v.size() <= 4 && v.find_first_not_of("0123456789") == std::string::npos &&
+               std::stoi(v) >= lo && std::stoi(v) <= hi;
+    };
+    if (key == "attendance.month_end_day" || key.rfind("attendance.month_end_day.dept.", 0) == 0) {
+        if (!whole(1, 31)) error = "月考勤截止日应为1到31之间的整数";
+    } else if (key == "attendance.absent_after") {
+        if (!whole(0, 1440)) error = "迟到分钟数应为0到1440之间的整数";
+    } else if (key == "attendance.night_allowance") {
+        const size_t dot = v.find('.');
+        const bool ok = !v.empty() && v.find_first_not_of("0123456789.") == std::string::npos &&
+                        (dot == std::string::npos || (v.find('.', dot + 1) == std::string::npos && v.size() - dot - 1 <= 2)) &&
+                        dot != 0 && v.size() <= 7;
+        if (!ok) error = "夜班津贴应为金额,最多两位小数";
+    } else if (key == "attendance.start_date") {
+        const bool ok = v.size() == 10 && std::stoi(v.substr(5, 2)) >= 1 && std::stoi(v.substr(5, 2)) <= 12 &&
+                        std::stoi(v.substr(8, 2)) >= 1 && std::stoi(v.substr(8, 2)) <= 31;
+        if (!ok) error = "考勤启用日期不是有效的日期";
+    }
+    return error.empty();
 }
 
 bool checkExtendedValue(const std::string& type, const std::string& v, std::string& error) {

@@ -18,6 +18,8 @@ bool checkHrParameter(int no, const std::string& value);
 bool checkPeriodText(const std::string& value);
 // Extended parameters: "整数" and "小数" digits with at most one point, "日期" yyyy-mm-dd, other
 // types free; always shorter than 200 bytes.
+// Ranges of the attendance settings among the extended parameters (other keys pass).
+bool checkAttendanceSetting(const std::string& key, const std::string& value, std::string& error);
 bool checkExtendedValue(const std::string& type, const std::string& value, std::string& error);
 
 } // namespace virud

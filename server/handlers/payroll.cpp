@@ -18,6 +18,7 @@
 #include "server/handlers/idlist.h"
 #include "server/handlers/recordforms.h"
 #include "server/handlers/viewdefs.h"
+#include "server/store/history.h"
 #include "server/session.h"
 
 namespace virud {
@@ -156,14 +157,35 @@ void computeSalary(Ctx& c) {
     }
     engine::SalaryRun total;
     total.errors = refused;
-    for (const auto& [month, ids] : work) {
-        auto run = engine::computeSalaries(db, month, ids);
-        if (!run.failure.empty()) return void(c.error(run.failure));
-        total.computed += run.computed;
-        total.errors.insert(total.errors.end(), run.errors.begin(), run.errors.end());
+    std::string months;
+    {
+        // A run rewrites a row per employee; the history keeps one entry for the run instead.
+        store::QuietHistory quiet(db);
+        for (const auto& [month, ids] : work) {
+            auto run = engine::computeSalaries(db, month, ids);
+            if (!run.failure.empty()) return void(c.error(run.failure));
+            total.computed += run.computed;
+            total.errors.insert(total.errors.end(), run.errors.begin(), run.errors.end());
+            months += (months.empty() ? "" : ",") + month;
+        }
     }
+    if (total.computed > 0)
+        store::recordHistory(db, "salary_month", months, "computed",
+                             {{"员工数", std::to_string(total.computed)}, {"错误数", std::to_string(total.errors.size())}});
     if (total.computed == 0 && total.errors.empty()) return void(c.refuse("没有需要计算的员工"));
     c.replyStatus(total.errors.empty() ? total.computed : -2, summary(total));
+}
+
+// Asked before a run: which inputs of the month are not there yet. status = how many; the
+// payload lists them for the user.
+void salaryInputs(Ctx& c) {
+    if (!needRight(c, engine::kSalaryType, 5)) return;
+    std::string month;
+    if (!engine::normaliseMonth(c.req.text1Str(), month)) return void(c.refuse("请选择年份和月份"));
+    const auto missing = engine::missingSalaryInputs(c.db(), month);
+    std::string text;
+    for (const auto& m : missing) text += (text.empty() ? "" : "; ") + m;
+    c.replyStatus(static_cast<int32_t>(missing.size()), text);
 }
 
 // ---- reserved salary items ----
@@ -171,12 +193,27 @@ void computeSalary(Ctx& c) {
 void reservedItems(Ctx& c) {
     auto v = requireView(c, c.req.status);
     if (!v || !needRight(c, v->type, 4)) return;
-    auto st = c.db().prepare("SELECT Item, Descr FROM salary_reserved WHERE ViewType=? ORDER BY Item");
+    // The second column says whether net pay adds the item or subtracts it.
+    auto st = c.db().prepare("SELECT Item, Descr, Kind FROM salary_reserved WHERE ViewType=? ORDER BY Item");
     st->args(v->type);
     ChainWriter w(c);
     while (st->step())
-        if (!w.add(st->i32(0), {st->text(1)})) return;
+        if (!w.add(st->i32(0), {st->text(1), st->i64(2) == 1 ? "扣款" : "应发"})) return;
     w.finish();
+}
+
+// A reserved item becomes pay (length 0) or a deduction (length 1).
+void reservedKind(Ctx& c) {
+    auto v = requireView(c, c.req.status);
+    if (!v || !needRight(c, v->type, 3)) return;
+    const int item = c.req.selector;
+    if (item < 1 || item > 10) return void(c.error("预留项目 " + std::to_string(item) + " 不存在"));
+    if (c.req.length > 1) return void(c.error("无效的预留项目类别"));
+    const int kind = static_cast<int>(c.req.length);
+    if (c.db().run("UPDATE salary_reserved SET Kind=? WHERE ViewType=? AND Item=?", kind, v->type, item) == 0)
+        c.db().run("INSERT INTO salary_reserved(ViewType, Item, Descr, Kind) VALUES(?,?,?,?)", v->type, item,
+                   "预留" + std::to_string(item), kind);
+    c.replyStatus(0, kind ? "已设为扣款项" : "已设为应发项");
 }
 
 void describeReserved(Ctx& c) {
@@ -380,9 +417,11 @@ void registerPayroll(Dispatch& d) {
     d.on(0x05, 0x15, switchFormula, Needs::admin, Framing::raw);
     d.on(0x32, 0x01, computeSalary);
     d.on(0x32, 0x03, computeSalary);
+    d.on(0x32, 0x04, salaryInputs);
     d.on(0x28, 0x05, reservedItems);
     // The description travels in the payload field; its length field is not to be trusted.
     d.on(0x28, 0x06, describeReserved, Needs::login, Framing::raw);
+    d.on(0x28, 0x07, reservedKind, Needs::login, Framing::raw);
     registerRecordForm(73, {saveAdjust, fetchAdjust});
     registerRecordForm(71, {savePiece, fetchPiece});
     registerRecordForm(70, {saveWelfare, fetchWelfare});

@@ -4,6 +4,12 @@
 #include <cctype>
 #include <map>
 
+#include <poll.h>
+
+#include "server/query/quoted.h"
+#include "server/server.h"
+#include "server/session.h"
+
 namespace virud::reports {
 
 namespace {
@@ -46,6 +52,84 @@ bool CredentialGuard::hidden(std::string_view table) const { return hiddenObject
 
 Guarded::Guarded(store::Database& db) : db_(db) { ok_ = db_.setReadGuard(&guard_); }
 Guarded::~Guarded() { db_.setReadGuard(nullptr); }
+
+namespace {
+// One value (text or blob) a user's text may make: far above any field, far below the memory
+// of the machine.
+constexpr size_t kMaxValueBytes = 8u << 20;
+// A peer that shut its side may still read a quick answer (scripts do); one that stays gone
+// longer than this has left.
+constexpr auto kGoneGrace = std::chrono::seconds(1);
+
+bool peerGone(int fd) {
+    if (fd < 0) return true;
+    pollfd pf{fd, POLLRDHUP, 0};
+    return ::poll(&pf, 1, 0) > 0 && (pf.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+} // namespace
+
+UserQuery::UserQuery(Ctx& c)
+    : c_(c), db_(c.db()), started_(std::chrono::steady_clock::now()),
+      deadline_(started_ + std::chrono::seconds(c.session().config().queryTimeoutSec)) {
+    db_.setValueLimit(kMaxValueBytes);
+    watcher_ = std::thread([this] { watch(); });
+}
+
+UserQuery::~UserQuery() {
+    {
+        std::lock_guard lk(mu_);
+        done_ = true;
+    }
+    wake_.notify_all();
+    watcher_.join();
+    db_.setValueLimit(0);
+}
+
+void UserQuery::watch() {
+    using namespace std::chrono;
+    Session& s = c_.session();
+    std::unique_lock lk(mu_);
+    while (!wake_.wait_for(lk, milliseconds(100), [&] { return done_; })) {
+        if (hit_.empty()) {
+            const auto now = steady_clock::now();
+            if (now >= deadline_)
+                hit_ = "查询超过时间限制 (" + std::to_string(s.config().queryTimeoutSec) + " 秒), 已停止";
+            else if (s.finished())
+                hit_ = "服务器正在停止";
+            else if (now - started_ >= kGoneGrace && peerGone(s.conn().fd()))
+                hit_ = "客户端已断开";
+        }
+        // Again each time: a statement that was between two steps when the first came starts
+        // afresh and would not see it.
+        if (!hit_.empty()) db_.interrupt();
+    }
+}
+
+bool UserQuery::take(size_t bytes) {
+    const ServerConfig& cfg = c_.session().config();
+    std::lock_guard lk(mu_);
+    if (!hit_.empty()) return false;
+    ++rows_;
+    bytes_ += static_cast<int64_t>(bytes);
+    if (rows_ > cfg.maxResultRows)
+        hit_ = "查询结果超过 " + std::to_string(cfg.maxResultRows) + " 行的上限, 请加条件缩小范围";
+    else if (bytes_ > cfg.maxResultBytes)
+        hit_ = "查询结果超过 " + std::to_string(cfg.maxResultBytes >> 20) + " MB 的上限, 请加条件缩小范围";
+    return hit_.empty();
+}
+
+bool UserQuery::stopped() const {
+    std::lock_guard lk(mu_);
+    return !hit_.empty();
+}
+
+std::string UserQuery::refusal(const store::DbError& e, const std::string& otherwise) const {
+    std::lock_guard lk(mu_);
+    if (!hit_.empty()) return hit_;
+    if (std::string_view(e.what()).find("too big") != std::string_view::npos)
+        return "查询中的单个值超过 " + std::to_string(kMaxValueBytes >> 20) + " MB 的上限";
+    return otherwise;
+}
 
 bool plainIdentifier(std::string_view name) {
     if (name.empty() || name.size() > 64) return false;
@@ -147,6 +231,144 @@ std::vector<FieldInfo> discoverFields(store::Database& db, const std::string& na
     }
     for (FieldInfo& f : out) f.description = caption(db, f.name);
     return out;
+}
+
+namespace {
+
+bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+bool wordStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool wordChar(char c) { return wordStart(c) || digit(c); }
+
+size_t skipSpaces(std::string_view t, size_t i) {
+    while (i < t.size() && space(t[i])) ++i;
+    return i;
+}
+
+// An ASCII word at i (letters, digits, '_', not starting with a digit); empty when none.
+std::string_view wordAt(std::string_view t, size_t i) {
+    if (i >= t.size() || !wordStart(t[i])) return {};
+    size_t j = i + 1;
+    while (j < t.size() && wordChar(t[j])) ++j;
+    return t.substr(i, j - i);
+}
+
+bool sameWord(std::string_view a, std::string_view b) { return !a.empty() && lower(a) == b; }
+
+// "@name = literal" at i; on success `end` is past the literal.
+bool argumentAt(std::string_view t, size_t i, std::string& name, store::Value& value, size_t& end) {
+    const std::string_view w = wordAt(t, i + 1);
+    if (w.empty()) return false;
+    size_t j = skipSpaces(t, i + 1 + w.size());
+    if (j >= t.size() || t[j] != '=') return false;
+    j = skipSpaces(t, j + 1);
+    if (j >= t.size()) return false;
+    if (t[j] == '\'') {
+        std::string text;
+        if (!query::readQuoted(t, j, text)) return false;
+        value = text;
+    } else {
+        const size_t start = j;
+        if (t[j] == '-') ++j;
+        const size_t digits = j;
+        while (j < t.size() && digit(t[j])) ++j;
+        if (j == digits) return false;
+        bool real = false;
+        if (j + 1 < t.size() && t[j] == '.' && digit(t[j + 1])) {
+            real = true;
+            for (++j; j < t.size() && digit(t[j]);) ++j;
+        }
+        const std::string n(t.substr(start, j - start));
+        try {
+            value = real ? store::Value(std::stod(n)) : store::Value(int64_t(std::stoll(n)));
+        } catch (const std::out_of_range&) {
+            // Beyond what the database holds: kept as text, which the routine then compares.
+            value = n;
+        }
+    }
+    name = "@" + std::string(w);
+    end = j;
+    return true;
+}
+
+} // namespace
+
+std::map<std::string, store::Value, query::CaseLess> takeArguments(std::string& cond) {
+    std::map<std::string, store::Value, query::CaseLess> out;
+    const std::string_view t = cond;
+    std::string rest;
+    rest.reserve(t.size());
+    for (size_t i = 0; i < t.size();) {
+        const char c = t[i];
+        if (c == '\'') {
+            size_t j = i;
+            std::string ignored;
+            query::readQuoted(t, j, ignored);
+            rest.append(t.substr(i, j - i));
+            i = j;
+            continue;
+        }
+        std::string name;
+        store::Value value;
+        size_t end = 0;
+        if (c == '@' && argumentAt(t, i, name, value, end)) {
+            out[name] = std::move(value);
+            rest += "1 = 1";
+            i = end;
+            continue;
+        }
+        rest += c;
+        ++i;
+    }
+    cond = std::move(rest);
+    return out;
+}
+
+bool parseDefinition(std::string_view t, Definition& out) {
+    size_t i = skipSpaces(t, 0);
+    std::string_view w = wordAt(t, i);
+    if (!sameWord(w, "create") && !sameWord(w, "alter")) return false;
+    auto nextWord = [&](bool needSpace) {
+        const size_t at = i + w.size();
+        i = skipSpaces(t, at);
+        if (needSpace && i == at) return std::string_view{};
+        return w = wordAt(t, i);
+    };
+    nextWord(true);
+    if (sameWord(w, "or")) {
+        if (!sameWord(nextWord(true), "replace")) return false;
+        nextWord(true);
+    }
+    const std::string kind = lower(w);
+    if (kind != "procedure" && kind != "proc" && kind != "function" && kind != "view") return false;
+    const std::string_view name = nextWord(true);
+    if (name.empty()) return false;
+    if (!sameWord(nextWord(true), "as")) return false;
+    const size_t afterAs = i + w.size();
+    const size_t body = skipSpaces(t, afterAs);
+    if (body == afterAs || body >= t.size()) return false;
+    out = {kind, std::string(name), std::string(t.substr(body))};
+    return true;
+}
+
+bool singleStatement(std::string text, std::string& out) {
+    while (!text.empty() && (std::isspace(static_cast<unsigned char>(text.back())) || text.back() == ';'))
+        text.pop_back();
+    char quote = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == ';') {
+            return false;
+        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+            while (i < text.size() && text[i] != '\n') ++i;
+        }
+    }
+    out = text;
+    return true;
 }
 
 bool checkSelect(store::Database& db, const std::string& select, std::string& why) {

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <regex>
 
 #include "net/gbk.h"
 #include "net/records/fields.h"
 #include "net/records/report.h"
+#include "server/handlers/department_scope.h"
 #include "server/handlers/report_source.h"
 #include "server/query/condition.h"
 #include "server/session.h"
@@ -26,6 +26,30 @@ std::string trimmed(std::string s) {
     if (b == std::string::npos) return {};
     const auto e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
+}
+
+// "(a,b)(c,d)...": the pairs of the used-sources list; text between pairs is ignored.
+std::vector<std::pair<int64_t, int64_t>> usedSourcePairs(std::string_view t) {
+    std::vector<std::pair<int64_t, int64_t>> out;
+    auto number = [&](size_t& i, int64_t& v) {
+        const size_t start = i;
+        if (i < t.size() && t[i] == '-') ++i;
+        const size_t digits = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9' && i - digits < 18) ++i;
+        if (i == digits || (i < t.size() && t[i] >= '0' && t[i] <= '9')) return false;
+        v = std::stoll(std::string(t.substr(start, i - start)));
+        return true;
+    };
+    for (size_t open = t.find('('); open != std::string_view::npos; open = t.find('(', open + 1)) {
+        size_t i = open + 1;
+        int64_t a = 0, b = 0;
+        if (!number(i, a) || i >= t.size() || t[i] != ',') continue;
+        ++i;
+        if (!number(i, b) || i >= t.size() || t[i] != ')') continue;
+        out.emplace_back(a, b);
+        open = i;
+    }
+    return out;
 }
 
 // What the logged-in user may do with one report.
@@ -173,9 +197,8 @@ void saveSteps(Ctx& c) {
     {
         used.payload[sizeof used.payload - 1] = 0;
         const std::string list(used.payload);
-        static const std::regex entry(R"(\((-?\d+),(-?\d+)\))");
-        for (auto it = std::sregex_iterator(list.begin(), list.end(), entry); it != std::sregex_iterator(); ++it) {
-            const int64_t ds = std::stoll((*it)[2]);
+        for (const auto& pair : usedSourcePairs(list)) {
+            const int64_t ds = pair.second;
             if (!db.scalarInt("SELECT 1 FROM report_sources WHERE Ds_Id=?", ds)) return fail("数据源不存在");
             if (std::find(sources.begin(), sources.end(), ds) == sources.end()) sources.push_back(ds);
         }
@@ -359,38 +382,16 @@ void loadOrders(Ctx& c) {
 
 // ---- The data of a preview ----
 
-// Takes "@name = literal" comparisons out of a condition as routine arguments; each is replaced
-// by a comparison that always holds, so the rest keeps its shape for the condition grammar.
-std::map<std::string, store::Value, query::CaseLess> takeArguments(std::string& cond) {
-    std::map<std::string, store::Value, query::CaseLess> out;
-    static const std::regex arg(R"(@([A-Za-z_][A-Za-z0-9_]*)\s*=\s*('(?:[^']|'')*'|-?[0-9]+(?:\.[0-9]+)?))");
-    std::string rest;
-    auto begin = cond.cbegin();
-    for (std::sregex_iterator it(cond.begin(), cond.end(), arg), end; it != end; ++it) {
-        const auto& m = *it;
-        // Only outside quoted text.
-        const std::string before(cond.cbegin(), m[0].first);
-        if (std::count(before.begin(), before.end(), '\'') % 2) continue;
-        rest.append(begin, m[0].first);
-        rest += "1 = 1";
-        begin = m[0].second;
-        std::string v = m[2];
-        if (v.front() == '\'') {
-            v = v.substr(1, v.size() - 2);
-            std::string u;
-            for (size_t i = 0; i < v.size(); ++i) {
-                u += v[i];
-                if (v[i] == '\'' && i + 1 < v.size() && v[i + 1] == '\'') ++i;
-            }
-            out["@" + std::string(m[1])] = u;
-        } else {
-            out["@" + std::string(m[1])] = v.find('.') == std::string::npos ? store::Value(int64_t(std::stoll(v)))
-                                                                            : store::Value(std::stod(v));
-        }
+// The department column report sources carry for the department fence.
+bool carriesDepartment(store::Database& db, const std::string& from) {
+    Guarded g(db);
+    try {
+        auto st = db.prepare("SELECT * FROM " + from + " AS src LIMIT 0");
+        for (int i = 0; i < st->columns(); ++i)
+            if (st->columnName(i) == "Dep_Id" || st->columnName(i) == "dep_id") return true;
+    } catch (const store::DbError&) {
     }
-    rest.append(begin, cond.cend());
-    cond = rest;
-    return out;
+    return false;
 }
 
 void reportData(Ctx& c) {
@@ -440,8 +441,9 @@ void reportData(Ctx& c) {
     }
     std::string from;
     std::vector<store::Value> params;
+    if (c.text.size() > reports::kMaxConditionText) return void(c.error("条件太长"));
     std::string cond = c.text;
-    auto args = takeArguments(cond);
+    auto args = reports::takeArguments(cond);
     if (dsType == "存储过程" || dsType == "表函数") {
         auto text = db.scalarText("SELECT Rt_Sql FROM report_routines WHERE Rt_Name=?", dsName);
         if (!text) {
@@ -471,8 +473,17 @@ void reportData(Ctx& c) {
         return;
     }
     const auto& cc = std::get<query::Compiled>(compiled);
-    if (!cc.sql.empty()) sql += " WHERE " + cc.sql;
+    if (!cc.sql.empty()) sql += " WHERE (" + cc.sql + ")";
     params.insert(params.end(), cc.params.begin(), cc.params.end());
+    // A user fenced to some departments sees their rows only; a source that does not say the
+    // department of its rows cannot be fenced and is for administrators.
+    if (const DepartmentScope scope = departmentScope(c); !scope.all) {
+        if (!carriesDepartment(db, from)) {
+            c.error("该报表的数据源不区分部门, 只有管理员可以查看");
+            return;
+        }
+        sql += (cc.sql.empty() ? " WHERE " : " AND ") + scope.departmentCondition("src.Dep_Id", params);
+    }
     std::string order;
     auto ost = db.prepare("SELECT Fld_Name, Ord_Desc FROM report_orders WHERE Rep_Id=? ORDER BY Ord_Ord");
     ost->args(id);
@@ -483,6 +494,7 @@ void reportData(Ctx& c) {
     }
     if (!order.empty()) sql += " ORDER BY " + order;
 
+    reports::UserQuery q(c);
     std::unique_ptr<store::Statement> st;
     {
         Guarded g(db);
@@ -494,14 +506,24 @@ void reportData(Ctx& c) {
             st = db.prepare(sql);
         } catch (const store::DbError& e) {
             std::fprintf(stderr, "virud: report %lld data: %s\n", static_cast<long long>(id), e.what());
-            c.error("数据源无法读取");
+            c.error(q.refusal(e, "数据源无法读取"));
             return;
         }
     }
     for (size_t i = 0; i < params.size(); ++i) st->bind(static_cast<int>(i + 1), params[i]);
-    if (!st->step()) {
-        c.replyStatus(1); // no data
-        return;
+    // A failure after rows went out ends the open chain with the refusal.
+    auto fail = [&](const store::DbError& e) {
+        std::fprintf(stderr, "virud: report %lld data: %s\n", static_cast<long long>(id), e.what());
+        c.error(q.refusal(e, "数据源无法读取"));
+    };
+    try {
+        if (!st->step()) {
+            if (q.stopped()) return fail(store::DbError("stopped"));
+            c.replyStatus(1); // no data
+            return;
+        }
+    } catch (const store::DbError& e) {
+        return fail(e);
     }
     std::string titles;
     for (const Col& col : cols) {
@@ -513,14 +535,33 @@ void reportData(Ctx& c) {
     head.length = static_cast<uint32_t>(titles.size());
     c.setChainOpen(true);
     if (!c.reply(head) || !c.sendRaw(titles.data(), titles.size())) return;
-    ChainWriter w(c);
-    const int n = static_cast<int>(cols.size());
-    std::vector<std::string> row(n);
-    do {
-        for (int i = 0; i < n; ++i) row[i] = st->isNull(i) ? std::string() : st->text(i);
-        if (!w.add(row)) return;
-    } while (st->step());
-    w.finish();
+    std::string failure;
+    {
+        ChainWriter w(c);
+        const int n = static_cast<int>(cols.size());
+        std::vector<std::string> row(n);
+        try {
+            do {
+                size_t bytes = 0;
+                for (int i = 0; i < n; ++i) {
+                    row[i] = st->isNull(i) ? std::string() : st->text(i);
+                    bytes += row[i].size();
+                }
+                if (!q.take(bytes)) break;
+                if (!w.add(row)) return;
+            } while (st->step());
+        } catch (const store::DbError& e) {
+            std::fprintf(stderr, "virud: report %lld data: %s\n", static_cast<long long>(id), e.what());
+            failure = q.refusal(e, "数据源无法读取");
+        }
+        if (failure.empty() && q.stopped()) failure = q.refusal(store::DbError(""), "");
+        if (failure.empty()) {
+            w.finish();
+            return;
+        }
+        // The rows already packed go out before the refusal that ends the chain.
+    }
+    c.error(failure);
 }
 
 // ---- Report center ----
@@ -586,7 +627,16 @@ void linkModule(Ctx& c) {
 
 // ---- Data-source catalogue ----
 
+// The catalogue of data sources and their fields is for whoever designs reports: it names
+// tables, views and routines that plain report viewers have no business knowing.
+bool requireDesigner(Ctx& c) {
+    if (c.level() >= 1 || c.hasRight(0x3a, 3) || c.hasRight(3, 5)) return true;
+    c.refuse("没有权限 报表设计 请联系管理员");
+    return false;
+}
+
 void listSources(Ctx& c) {
+    if (!requireDesigner(c)) return;
     ChainWriter w(c);
     auto st = c.db().prepare("SELECT Ds_Id, Ds_Name, Ds_Type, Ds_Desc FROM report_sources ORDER BY Ds_Id");
     while (st->step())
@@ -595,6 +645,7 @@ void listSources(Ctx& c) {
 }
 
 void listFields(Ctx& c, bool withType) {
+    if (!requireDesigner(c)) return;
     ChainWriter w(c);
     auto st = c.db().prepare("SELECT Fld_Id, Fld_Name, Fld_Type, Fld_Desc FROM report_source_fields WHERE Ds_Id=? "
                              "ORDER BY Fld_Order");
@@ -723,6 +774,7 @@ void registerReports(Dispatch& d) {
     d.on(0x26, 0x08, loadParameters);
     d.on(0x26, 0x09, reportData);
     d.on(0x26, 0x0a, loadOrders);
+    d.markUserQuery(0x26, 0x09);
 }
 
 Registrar reg(registerReports);

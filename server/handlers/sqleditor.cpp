@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <regex>
 
 #include "net/gbk.h"
 #include "server/handlers/report_source.h"
@@ -14,27 +13,6 @@ namespace virud {
 namespace {
 
 using namespace reports;
-
-// The text without a trailing ";" and blanks; false when another statement follows.
-bool singleStatement(std::string text, std::string& out) {
-    while (!text.empty() && (std::isspace(static_cast<unsigned char>(text.back())) || text.back() == ';'))
-        text.pop_back();
-    char quote = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-        } else if (c == ';') {
-            return false;
-        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
-            while (i < text.size() && text[i] != '\n') ++i;
-        }
-    }
-    out = text;
-    return true;
-}
 
 void objectText(Ctx& c) {
     const std::string name = c.text;
@@ -64,17 +42,12 @@ void objectText(Ctx& c) {
 }
 
 void runText(Ctx& c) {
+    if (c.text.size() > kMaxSqlText) return void(c.error("语句太长"));
     std::string text;
     if (!singleStatement(c.text, text)) return void(c.error("一次只能执行一条语句"));
     auto& db = c.db();
-    static const std::regex def(R"(^\s*(create|alter)\s+(or\s+replace\s+)?(procedure|proc|function|view)\s+)"
-                                R"(([A-Za-z_][A-Za-z0-9_]*)\s+as\s+([\s\S]+)$)",
-                                std::regex::icase);
-    std::smatch m;
-    if (std::regex_match(text, m, def)) {
-        std::string kind = m[3];
-        for (char& ch : kind) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        const std::string name = m[4], body = m[5];
+    if (Definition d; parseDefinition(text, d)) {
+        const std::string &kind = d.kind, &name = d.name, &body = d.body;
         if (hiddenObject(name)) return void(c.error("不允许使用该名称"));
         std::string why;
         if (!checkSelect(db, body, why)) return void(c.error(why));
@@ -109,16 +82,23 @@ void runText(Ctx& c) {
         t.commit();
         return void(c.ok(k == "function" ? "函数已保存" : "过程已保存"));
     }
-    std::string why;
-    if (!checkSelect(db, text, why)) return void(c.error(why));
     if (!parameterNames(text).empty()) return void(c.error("查询不能带参数"));
-    std::unique_ptr<store::Statement> st;
-    {
-        Guarded g(db);
-        st = db.prepare(text);
+    UserQuery q(c);
+    std::string why;
+    int64_t rows = 0;
+    try {
+        if (!checkSelect(db, text, why)) return void(c.error(q.stopped() ? q.refusal(store::DbError(""), why) : why));
+        std::unique_ptr<store::Statement> st;
+        {
+            Guarded g(db);
+            st = db.prepare(text);
+        }
+        // Nothing is sent, so only the time limit applies to the rows.
+        while (st->step() && !q.stopped()) ++rows;
+    } catch (const store::DbError& e) {
+        return void(c.error(q.refusal(e, "语句执行失败")));
     }
-    int rows = 0;
-    while (st->step() && rows < 1000000) ++rows;
+    if (q.stopped()) return void(c.error(q.refusal(store::DbError(""), "")));
     c.ok("查询成功, 共" + std::to_string(rows) + "行");
 }
 
@@ -150,6 +130,7 @@ void registerSqlEditor(Dispatch& d) {
     d.on(0x23, 0x06, runText, Needs::super);
     d.on(0x23, 0x07, editableObjects, Needs::super);
     d.on(0x23, 0x08, objectNames, Needs::super);
+    d.markUserQuery(0x23, 0x06);
 }
 
 Registrar reg(registerSqlEditor);

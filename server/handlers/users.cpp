@@ -222,10 +222,12 @@ void applyChecks(Ctx& c, int userId, const std::string& table, const std::string
 // ---- requests -----------------------------------------------------------------------------------
 
 void listUsers(Ctx& c) {
-    auto st = c.db().prepare("SELECT id, name, level FROM users ORDER BY id");
+    // The employee a user is tied to travels with the row: the dialog shows and takes employee
+    // ids in "ID号*", and a user's own id is a different number.
+    auto st = c.db().prepare("SELECT id, name, level, emp_id FROM users ORDER BY id");
     ChainWriter w(c);
     while (st->step())
-        if (!w.add(st->i32(0), {st->text(1), st->i32(2) >= 1 ? "是" : ""})) return;
+        if (!w.add(st->i32(0), {st->text(1), st->i32(2) >= 1 ? "是" : "", st->isNull(3) ? "" : st->text(3)})) return;
     w.finish();
 }
 

@@ -76,12 +76,22 @@ struct PageQuery {
     // past them (keyVersion, taken with the stamp).
     std::string keyTable, keyColumn;
     mutable std::optional<int64_t> keyVersion;
+    bool sorted = false; // ordered by the column the client asked for
     void bindRows(store::Statement& st) const;
 };
 // condition = employee part, line feed, view part, as the client sends it. Views of employee
 // data keep to the scope's departments, in the count as in the rows.
+// The column a user sorted a view of several pages by: its index among the shown columns and
+// the list's sort state (0 ascending, 1 descending, 2 shorter texts first, 3 longer first).
+struct PageOrder {
+    int column = -1;
+    int state = 0;
+};
+// The order a client asks for in the request's second text ("column,state"); none when empty
+// or not of that form.
+PageOrder parsePageOrder(const std::string& text);
 PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::string& condition, int page,
-                         const DepartmentScope& scope);
+                         const DepartmentScope& scope, PageOrder sort = {});
 
 // The number of rows the page query's condition matches (remembered while the data is unchanged).
 int64_t countRows(store::Database& db, const PageQuery& q);

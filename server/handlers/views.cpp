@@ -73,7 +73,8 @@ void pagedQuery(Ctx& c) {
     auto v = requireView(c, c.req.selector);
     if (!v || !needRight(c, v->type, 4)) return;
     auto& db = c.db();
-    PageQuery q = buildPageQuery(db, *v, c.text, std::atoi(c.req.text1Str().c_str()), departmentScope(c));
+    PageQuery q = buildPageQuery(db, *v, c.text, std::atoi(c.req.text1Str().c_str()), departmentScope(c),
+                                 parsePageOrder(c.req.text2Str()));
     if (!q.error.empty()) return void(c.error(q.error));
 
     int64_t total = countRows(db, q);
@@ -102,6 +103,9 @@ void pagedQuery(Ctx& c) {
     summary.setText1(std::to_string(total));
     summary.setText2(std::to_string(q.pageSize));
     summary.setPayloadText(std::to_string(pages));
+    // Tells a client that asked for an order whether the rows come in it (a computed column has
+    // nothing to sort by in the query; the client then sorts the page it holds).
+    if (q.sorted) summary.status = 2;
     c.reply(summary);
 }
 
@@ -190,8 +194,21 @@ std::string employeeKey(const ViewDef& v) {
     return v.from.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
+PageOrder parsePageOrder(const std::string& text) {
+    PageOrder o;
+    const auto comma = text.find(',');
+    if (comma == std::string::npos || comma == 0 || comma + 2 != text.size()) return o;
+    for (size_t i = 0; i < comma; ++i)
+        if (text[i] < '0' || text[i] > '9' || i > 3) return o;
+    const char st = text[comma + 1];
+    if (st < '0' || st > '3') return o;
+    o.column = std::atoi(text.substr(0, comma).c_str());
+    o.state = st - '0';
+    return o;
+}
+
 PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::string& condition, int page,
-                         const DepartmentScope& scope) {
+                         const DepartmentScope& scope, PageOrder sort) {
     PageQuery q;
     auto fields = loadFields(db, v.type);
     // Employee condition, line feed, the view's own condition.
@@ -253,6 +270,18 @@ PageQuery buildPageQuery(store::Database& db, const ViewDef& v, const std::strin
     }
     std::string order;
     bool orderBase = true, orderStaff = true;
+    // A column the user sorted by comes first; the settings' own order breaks its ties. Only
+    // shown columns of the view's own fields are offered, never a text from the wire.
+    if (const auto shown = shownFields(fields);
+        sort.column >= 0 && sort.column < static_cast<int>(shown.size()) && !shown[sort.column]->calcId) {
+        const std::string& e = shown[sort.column]->expr;
+        const char* dir = sort.state % 2 ? " DESC, " : ", ";
+        order += (sort.state >= 2 ? "length(CAST(" + e + " AS TEXT))" : e) + dir;
+        const bool base = isBaseColumn(e, v.baseAlias);
+        orderBase = base;
+        orderStaff = base || isBaseColumn(e, "e");
+        q.sorted = true;
+    }
     for (const auto& f : fields)
         if (f.descending) {
             order += f.expr + " DESC, ";

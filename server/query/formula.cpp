@@ -15,7 +15,7 @@ enum class Op {
     Eq, Ne, Lt, Le, Gt, Ge, And, Or, Not, IsNull, IsNotNull, Between, In, Like,
     Case,      // kids: when, then, when, then, ..., [else]; `hasElse`
     CaseValue, // kids: base, value, then, value, then, ..., [else]
-    FnIsNull, FnCoalesce, FnRound, FnAbs, FnFloor, FnCeiling, FnLen, FnMin, FnMax,
+    FnIsNull, FnCoalesce, FnRound, FnAbs, FnFloor, FnCeiling, FnLen, FnMin, FnMax, FnIncomeTax,
 };
 
 struct Node {
@@ -44,9 +44,10 @@ namespace {
 constexpr int kMaxNesting = 64;
 constexpr int kMaxDepth = 256;
 
-Value boolValue(bool b) { return Value::number(b ? 1 : 0); }
+Value boolValue(bool b) { return Value::number(Decimal::whole(b ? 1 : 0)); }
 // SQL's three truth values: null is unknown.
-int truth(const Value& v) { return v.isNull() ? -1 : (v.num != 0 ? 1 : 0); }
+int truth(const Value& v) { return v.isNull() ? -1 : (!v.num.isZero() ? 1 : 0); }
+constexpr const char* kOutOfRange = "数值超出范围";
 
 int compare(const Value& a, const Value& b) {
     if (a.kind == Value::Str) return a.str < b.str ? -1 : a.str > b.str ? 1 : 0;
@@ -81,6 +82,7 @@ bool likeMatch(std::string_view s, std::string_view p) {
 struct Eval {
     const std::vector<Value>& row;
     std::string& why;
+    Environment* env = nullptr;
 
     bool run(const Node& n, Value& out) {
         switch (n.op) {
@@ -94,16 +96,17 @@ struct Eval {
             Value a, b;
             if (!run(*n.kids[0], a) || !run(*n.kids[1], b)) return false;
             if (a.isNull() || b.isNull()) return out = {}, true;
-            double r = 0;
+            std::optional<Decimal> r;
             switch (n.op) {
-            case Op::Add: r = a.num + b.num; break;
-            case Op::Sub: r = a.num - b.num; break;
-            case Op::Mul: r = a.num * b.num; break;
+            case Op::Add: r = Decimal::add(a.num, b.num); break;
+            case Op::Sub: r = Decimal::sub(a.num, b.num); break;
+            case Op::Mul: r = Decimal::mul(a.num, b.num); break;
             default:
-                if (b.num == 0) return why = "除数为零", false;
-                r = n.op == Op::Div ? a.num / b.num : std::fmod(a.num, b.num);
+                if (b.num.isZero()) return why = "除数为零", false;
+                r = n.op == Op::Div ? Decimal::div(a.num, b.num) : Decimal::mod(a.num, b.num);
             }
-            out = Value::number(r);
+            if (!r) return why = kOutOfRange, false;
+            out = Value::number(*r);
             return true;
         }
         case Op::Concat: {
@@ -137,7 +140,7 @@ struct Eval {
         }
         case Op::Not:
             if (!run(*n.kids[0], out)) return false;
-            if (!out.isNull()) out = boolValue(out.num == 0);
+            if (!out.isNull()) out = boolValue(out.num.isZero());
             return true;
         case Op::IsNull: case Op::IsNotNull:
             if (!run(*n.kids[0], out)) return false;
@@ -200,24 +203,21 @@ struct Eval {
             }
             return true;
         case Op::FnRound: {
-            Value x, d = Value::number(0);
+            Value x, d = Value::number(Decimal());
             if (!run(*n.kids[0], x) || (n.kids.size() > 1 && !run(*n.kids[1], d))) return false;
             if (x.isNull() || d.isNull()) return out = {}, true;
-            double scale = std::pow(10.0, std::clamp(std::trunc(d.num), -10.0, 10.0));
-            double v = x.num * scale;
-            // A tiny nudge keeps 2.675 (stored as 2.67499..) rounding the way a person expects.
-            v = std::round(v + (v >= 0 ? 1e-9 : -1e-9));
-            out = Value::number(v / scale);
+            const int64_t places = std::clamp<int64_t>(d.num.truncated(), -12, Decimal::kPlaces);
+            out = Value::number(x.num.rounded(static_cast<int>(places)));
             return true;
         }
         case Op::FnAbs: case Op::FnFloor: case Op::FnCeiling:
             if (!run(*n.kids[0], out)) return false;
             if (!out.isNull())
-                out.num = n.op == Op::FnAbs ? std::fabs(out.num) : n.op == Op::FnFloor ? std::floor(out.num) : std::ceil(out.num);
+                out.num = n.op == Op::FnAbs ? out.num.abs() : n.op == Op::FnFloor ? out.num.floor() : out.num.ceil();
             return true;
         case Op::FnLen:
             if (!run(*n.kids[0], out)) return false;
-            if (!out.isNull()) out = Value::number(static_cast<double>(characters(out.str)));
+            if (!out.isNull()) out = Value::number(Decimal::whole(static_cast<int64_t>(characters(out.str))));
             return true;
         case Op::FnMin: case Op::FnMax: {
             bool any = false;
@@ -232,6 +232,16 @@ struct Eval {
             out = any ? best : Value{};
             return true;
         }
+        case Op::FnIncomeTax: {
+            Value income, special = Value::number(Decimal());
+            if (!run(*n.kids[0], income) || (n.kids.size() > 1 && !run(*n.kids[1], special))) return false;
+            if (!env) return why = "iit 只能用于薪资计算公式", false;
+            Decimal tax;
+            if (!env->incomeTax(income.isNull() ? Decimal() : income.num, special.isNull() ? Decimal() : special.num, tax, why))
+                return false;
+            out = Value::number(tax);
+            return true;
+        }
         }
         return why = "无法计算", false;
     }
@@ -242,7 +252,7 @@ enum class Tok { End, Ident, Number, String, Sym };
 struct Token {
     Tok kind = Tok::End;
     std::string text; // identifier, symbol, or the string literal's value
-    double num = 0;
+    Decimal num;
     size_t pos = 0; // byte offset
 };
 
@@ -279,7 +289,12 @@ public:
             if (i_ < s_.size() && alpha(s_[i_])) throw Failure{b, "数字后面紧跟字母"};
             t.kind = Tok::Number;
             t.text = std::string(s_.substr(b, i_ - b));
-            t.num = std::strtod(t.text.c_str(), nullptr);
+            auto d = Decimal::parse(t.text);
+            // Refused when saved: a number that cannot be held exactly would become an infinity
+            // or lose its last places when the formula runs.
+            if (!d) throw Failure{b, "数值 " + (t.text.size() > 20 ? t.text.substr(0, 20) + "..." : t.text) +
+                                         " 超出范围 (整数最多12位, 小数最多6位)"};
+            t.num = *d;
             return t;
         }
         if (c == '\'') {
@@ -331,8 +346,11 @@ struct Builder {
     Token tok;
     int depth = 0, nesting = 0;
     std::vector<int> inputs;
+    Features features;
 
-    Builder(std::string_view s, const Schema& sc) : src(s), schema(sc), lex(s) { tok = lex.next(); }
+    Builder(std::string_view s, const Schema& sc, Features f = {}) : src(s), schema(sc), lex(s), features(f) {
+        tok = lex.next();
+    }
 
     static Expr make(NodeP root, std::vector<int> in) {
         Expr e;
@@ -554,7 +572,7 @@ struct Builder {
                 std::string why;
                 static const std::vector<Value> none;
                 Eval{none, why}.run(*r, v);
-                if (!v.isNull() && v.num == 0) throw Failure{at, "除数为零"};
+                if (!v.isNull() && v.num.isZero()) throw Failure{at, "除数为零"};
             }
             auto n = node(op, Type::Number);
             n->kids = {l, r};
@@ -630,12 +648,13 @@ struct Builder {
         static const std::pair<const char*, Op> fns[] = {
             {"isnull", Op::FnIsNull}, {"coalesce", Op::FnCoalesce}, {"round", Op::FnRound}, {"abs", Op::FnAbs},
             {"floor", Op::FnFloor}, {"ceiling", Op::FnCeiling}, {"ceil", Op::FnCeiling}, {"len", Op::FnLen},
-            {"min", Op::FnMin}, {"max", Op::FnMax}};
+            {"min", Op::FnMin}, {"max", Op::FnMax}, {"iit", Op::FnIncomeTax}};
         Op op{};
         bool known = false;
         for (const auto& [n, o] : fns)
             if (strcasecmp(n, name.text.c_str()) == 0) op = o, known = true;
         if (!known) throw Failure{name.pos, "未知函数 \"" + name.text + "\""};
+        if (op == Op::FnIncomeTax && !features.incomeTax) throw Failure{name.pos, "iit 只能用于薪资计算公式"};
         Guard g(*this, name.pos);
         advance(); // "("
         std::vector<NodeP> args;
@@ -666,6 +685,10 @@ struct Builder {
         case Op::FnRound:
             count(1, 2);
             for (size_t i = 0; i < args.size(); ++i) need(args[i], Type::Number, at[i], "round ");
+            break;
+        case Op::FnIncomeTax:
+            count(1, 2);
+            for (size_t i = 0; i < args.size(); ++i) need(args[i], Type::Number, at[i], "iit ");
             break;
         case Op::FnLen:
             count(1, 1);
@@ -728,14 +751,14 @@ Error errorAt(std::string_view src, const Failure& f) {
     return {ch, "第" + std::to_string(ch) + "个字符处: " + f.what};
 }
 
-bool Expr::eval(const std::vector<Value>& row, Value& out, std::string& why) const {
+bool Expr::eval(const std::vector<Value>& row, Value& out, std::string& why, Environment* env) const {
     if (!root_) return out = {}, true;
-    return Eval{row, why}.run(*root_, out);
+    return Eval{row, why, env}.run(*root_, out);
 }
 
-Result<Expr> parseExpression(std::string_view text, const Schema& schema) {
+Result<Expr> parseExpression(std::string_view text, const Schema& schema, Features features) {
     try {
-        Builder b(text, schema);
+        Builder b(text, schema, features);
         if (b.tok.kind == Tok::End) return Error{1, "第1个字符处: 公式为空"};
         size_t at = b.tok.pos;
         auto root = b.expr();
@@ -747,10 +770,10 @@ Result<Expr> parseExpression(std::string_view text, const Schema& schema) {
     }
 }
 
-Result<std::vector<Assignment>> parseAssignments(std::string_view text, const Schema& schema) {
+Result<std::vector<Assignment>> parseAssignments(std::string_view text, const Schema& schema, Features features) {
     std::vector<Assignment> out;
     try {
-        Builder b(text, schema);
+        Builder b(text, schema, features);
         if (b.tok.kind == Tok::End) return Error{1, "第1个字符处: 公式为空"};
         for (;;) {
             Token target = b.tok;
@@ -807,10 +830,8 @@ Result<std::string> undoubleQuotes(std::string_view wire) {
 
 std::string display(const Value& v, int decimals) {
     if (v.kind == Value::Str) return v.str;
-    if (v.isNull() || !std::isfinite(v.num)) return {};
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 10), v.num);
-    std::string s = buf;
+    if (v.isNull()) return {};
+    std::string s = v.num.text(std::clamp(decimals, 0, Decimal::kPlaces));
     if (s.find('.') != std::string::npos) {
         while (s.back() == '0') s.pop_back();
         if (s.back() == '.') s.pop_back();

@@ -15,8 +15,10 @@
 //   primary     := number | 'text' | null | field | '[' field ']' | '(' expr ')'
 //                | function '(' args ')' | 'case' [expr] ('when' expr 'then' expr)+ ['else' expr] 'end'
 //   functions   := isnull(a,b) coalesce(a,...) round(x[,n]) abs(x) floor(x) ceiling(x) len(t)
-//                  min(a,...) max(a,...)
-// Numbers add, subtract, multiply and divide; texts join with '+'; null spreads as in SQL.
+//                  min(a,...) max(a,...), and in salary formulas iit(income[,special])
+// Numbers are exact decimals (see decimal.h): they add, subtract, multiply and divide, division
+// rounding at six places; texts join with '+'; null spreads as in SQL. A literal or result
+// beyond the decimal range is an error, never an infinity.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "server/query/condition.h"
+#include "server/query/decimal.h"
 
 namespace formula {
 
@@ -33,10 +36,10 @@ enum class Type { Null, Number, Text, Bool };
 
 struct Value {
     enum Kind : uint8_t { Null, Num, Str } kind = Null;
-    double num = 0;
+    Decimal num;
     std::string str;
-    static Value number(double d) { return {Num, d, {}}; }
-    static Value text(std::string s) { return {Str, 0, std::move(s)}; }
+    static Value number(Decimal d) { return {Num, d, {}}; }
+    static Value text(std::string s) { return {Str, {}, std::move(s)}; }
     bool isNull() const { return kind == Null; }
 };
 
@@ -53,6 +56,20 @@ struct Error {
     std::string message; // for the user, position included
 };
 
+// What a formula may ask of the computation it runs in, beyond the row itself.
+class Environment {
+public:
+    virtual ~Environment() = default;
+    // The month's income-tax withholding for this month's taxable income and special
+    // deductions; false with the reason when it cannot be given.
+    virtual bool incomeTax(Decimal income, Decimal special, Decimal& out, std::string& why) = 0;
+};
+
+// Functions that only make sense inside a computation that provides an Environment.
+struct Features {
+    bool incomeTax = false;
+};
+
 struct Node;
 // A checked expression. Shared and immutable once built, so views and runs reuse it.
 class Expr {
@@ -61,7 +78,7 @@ public:
     // The slots the expression reads, each once, in first-use order.
     const std::vector<int>& inputs() const { return inputs_; }
     // False with the reason (division by zero) when a row's values make it undefined.
-    bool eval(const std::vector<Value>& row, Value& out, std::string& why) const;
+    bool eval(const std::vector<Value>& row, Value& out, std::string& why, Environment* env = nullptr) const;
 
 private:
     friend struct Builder;
@@ -79,9 +96,9 @@ struct Assignment {
 template <class T> using Result = std::variant<T, Error>;
 
 // A value expression (number or text, never a bare comparison).
-Result<Expr> parseExpression(std::string_view text, const Schema& schema);
+Result<Expr> parseExpression(std::string_view text, const Schema& schema, Features features = {});
 // "field = expr, ..." over assignable fields of matching type; later items see earlier results.
-Result<std::vector<Assignment>> parseAssignments(std::string_view text, const Schema& schema);
+Result<std::vector<Assignment>> parseAssignments(std::string_view text, const Schema& schema, Features features = {});
 
 // The client doubles every single quote of a formula before sending it; this undoes that.
 // A lone quote cannot come from that client, so it is an error at its position.

@@ -70,6 +70,12 @@ public:
         return false;
     }
     virtual bool inTransaction() { return false; }
+    // Stops the statement running on this connection, from any thread; it then fails with a
+    // DbError. For user texts that pass their time limit or whose client went away.
+    virtual void interrupt() {}
+    // The largest text or blob a statement may make (0: the backend's own limit), so one
+    // expression cannot take the server's memory.
+    virtual void setValueLimit(size_t bytes) { (void)bytes; }
 
     // Several servers may share one PostgreSQL database: one of them migrates and seeds while
     // the others wait (a no-op on SQLite, whose file lock already does this).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "server/store/history.h"
+
 namespace store {
 namespace {
 
@@ -106,33 +108,42 @@ int migrate(Database& db) { return migrate(db, migrations()); }
 
 int migrate(Database& db, const std::vector<Migration>& list) {
     db.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER PRIMARY KEY, name TEXT NOT NULL)");
-    // Each migration is looked up by its own number rather than compared with the highest one
-    // applied: branches that land in another order than their numbers still reach every database.
     int ran = 0;
-    for (const auto& m : list) {
-        if (db.scalarInt("SELECT 1 FROM schema_version WHERE version = ?", m.number)) continue;
-        const bool rebuild = std::string_view(m.sql).find(kRebuildKeys) != std::string_view::npos && db.backend() == "sqlite";
-        // Dropping a table with foreign keys on would cascade into its children; SQLite only
-        // lets them be switched off outside a transaction. The rebuild checks them itself.
-        if (rebuild) db.exec("PRAGMA foreign_keys=OFF");
-        struct KeysBackOn {
-            Database& db;
-            bool on;
-            ~KeysBackOn() {
-                if (on) try {
-                        db.exec("PRAGMA foreign_keys=ON");
-                    } catch (...) {
-                    }
-            }
-        } keysBackOn{db, rebuild};
-        Transaction t(db);
-        db.exec(m.sql);
-        if (rebuild) rebuildKeysNeverReused(db);
-        db.schemaChanged();
-        db.run("INSERT INTO schema_version(version, name) VALUES(?, ?)", m.number, m.name);
-        t.commit();
-        ++ran;
+    {
+        // What migrations move between tables is the schema's own doing, not anybody's change.
+        QuietHistory quiet(db);
+        bool pending = false;
+        for (const auto& m : list) pending = pending || !db.scalarInt("SELECT 1 FROM schema_version WHERE version = ?", m.number);
+        if (pending) removeHistoryTriggers(db);
+        // Each migration is looked up by its own number rather than compared with the highest one
+        // applied: branches that land in another order than their numbers still reach every database.
+        for (const auto& m : list) {
+            if (db.scalarInt("SELECT 1 FROM schema_version WHERE version = ?", m.number)) continue;
+            const bool rebuild = std::string_view(m.sql).find(kRebuildKeys) != std::string_view::npos && db.backend() == "sqlite";
+            // Dropping a table with foreign keys on would cascade into its children; SQLite only
+            // lets them be switched off outside a transaction. The rebuild checks them itself.
+            if (rebuild) db.exec("PRAGMA foreign_keys=OFF");
+            struct KeysBackOn {
+                Database& db;
+                bool on;
+                ~KeysBackOn() {
+                    if (on) try {
+                            db.exec("PRAGMA foreign_keys=ON");
+                        } catch (...) {
+                        }
+                }
+            } keysBackOn{db, rebuild};
+            Transaction t(db);
+            db.exec(m.sql);
+            if (rebuild) rebuildKeysNeverReused(db);
+            db.schemaChanged();
+            db.run("INSERT INTO schema_version(version, name) VALUES(?, ?)", m.number, m.name);
+            t.commit();
+            ++ran;
+        }
     }
+    // New tables get their history triggers, and tables whose columns changed get theirs again.
+    installHistory(db);
     return ran;
 }
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "server/store/database.h"
+#include "server/store/history.h"
 #include "server/store/pg_dialect.h"
 
 namespace store {
@@ -250,9 +251,18 @@ public:
         std::snprintf(zone, sizeof zone, "SET TIME ZONE INTERVAL '%+03ld:%02ld' HOUR TO MINUTE", off / 60, std::labs(off % 60));
         run(zone);
         run("SET client_encoding = 'UTF8'");
+        registerHistoryConnection(this, {[this](const HistoryContext& h) { applyHistory(h); },
+                                         [this](std::string_view sql) { run(std::string(sql).c_str()); }});
+        cancel_ = PQgetCancel(conn_);
     }
     ~PgDatabase() override {
+        unregisterHistoryConnection(this);
+        if (cancel_) PQfreeCancel(cancel_);
         if (conn_) PQfinish(conn_);
+    }
+    void interrupt() override {
+        char why[256];
+        if (cancel_) PQcancel(cancel_, why, sizeof why);
     }
 
     // A guarded text is checked as it is prepared: one query, reading only tables of this
@@ -325,6 +335,27 @@ public:
         primary_.clear();
         translated_.clear();
     }
+    // The history triggers read the writer from settings of the connection. A setting made inside
+    // a transaction goes when it rolls back, so one made there is sent again the next time.
+    void applyHistory(const HistoryContext& ctx) {
+        if (ctx == historySent_ && historyCurrent_) return;
+        const std::string user = std::to_string(ctx.userId);
+        const char* v[] = {ctx.quiet ? "1" : "0", user.c_str(), ctx.userName.c_str(), ctx.address.c_str()};
+        PGresult* r = PQexecParams(conn_,
+                                   "SELECT set_config('virud.history_quiet', $1, false), set_config('virud.history_user', $2, false), "
+                                   "set_config('virud.history_name', $3, false), set_config('virud.history_address', $4, false)",
+                                   4, nullptr, v, nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+        std::string msg = ok ? "" : PQresultErrorMessage(r);
+        PQclear(r);
+        if (!ok) {
+            historyCurrent_ = false;
+            recover();
+            throw DbError(msg);
+        }
+        historySent_ = ctx;
+        historyCurrent_ = !inTransaction();
+    }
     bool tryHold(int64_t key) override {
         auto v = scalarInt("SELECT CASE WHEN pg_try_advisory_lock(?) THEN 1 ELSE 0 END", key);
         return v && *v == 1;
@@ -396,6 +427,7 @@ private:
     void recover() {
         if (PQstatus(conn_) == CONNECTION_BAD) {
             PQreset(conn_);
+            historyCurrent_ = false;
             prepared_.clear();
         }
     }
@@ -472,7 +504,10 @@ private:
     void checkGuarded(const pg::Translated& t);
 
     const ReadGuard* guard_ = nullptr;
+    HistoryContext historySent_;
+    bool historyCurrent_ = false;
     PGconn* conn_ = nullptr;
+    PGcancel* cancel_ = nullptr; // PQcancel may be called from another thread
     std::unordered_map<std::string, Entry> translated_;
     std::unordered_map<std::string, std::string> prepared_; // text and parameter kinds -> name
     std::unordered_map<std::string, std::string> keys_;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "server/store/history.h"
 #include "server/store/password.h"
 
 namespace store {
@@ -69,6 +70,8 @@ void seedFunctions(Database& db) {
 
 void seedDatabase(Database& db, const std::string& mode) {
     if (db.scalarInt("SELECT COUNT(*) FROM users").value_or(0) > 0) return;
+    // The demo company is where the history starts, not a change anybody made.
+    QuietHistory quiet(db);
     Transaction t(db);
     seedFunctions(db);
     int admin = addUser(db, "admin", 2, passwordFrom("VIRUD_ADMIN_PASSWORD", "admin"));

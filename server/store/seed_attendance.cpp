@@ -46,6 +46,13 @@ void seedAttendance(Database& db, const SeedOptions& opt) {
     }
     if (emps.size() > 320) emps.resize(320); // the demo pages through a few hundred staff
 
+    std::vector<int64_t> overtimeKinds;
+    {
+        auto st = db.prepare("SELECT Vc_Id FROM view_codes WHERE Vc_Kind='Ove_Type' ORDER BY Vc_Order");
+        while (st->step()) overtimeKinds.push_back(st->i64(0));
+    }
+    auto overtimeForm = db.prepare("INSERT INTO overtime(EmpId, Ove_Type, Ove_Begin, Ove_End, Ove_Days, Ove_Minutes, "
+                                   "Ove_Remark) VALUES(?, ?, ?, ?, 0, ?, '赶货加班')");
     DemoRandom rnd(20260101);
     auto punch = db.prepare("INSERT INTO card_data(EmpId, Card_Time, Card_Mark, Card_Machine, Card_Patch) "
                             "VALUES(?, ?, '', ?, 0)");
@@ -78,10 +85,19 @@ void seedAttendance(Database& db, const SeedOptions& opt) {
                 // Late and early stay inside the punch windows, where the shift still takes them.
                 if (firstSeg && luck < 9) in = s.start + rnd.range(6, std::max(7, std::min(45, s.startAfter)));
                 if (lastSeg && luck >= 9 && luck < 14) out = s.end - rnd.range(6, std::max(7, std::min(60, s.endBefore)));
-                // Staying on is overtime only where the segment pays late leaving; elsewhere a
-                // punch hours after the end would fall outside its window and read as forgotten.
-                if (lastSeg && luck >= 14 && luck < 26)
-                    out = s.lateOvertime > 0 ? s.end + rnd.range(70, 180) : s.end + rnd.range(1, std::max(2, s.endAfter));
+                // Staying on: half an hour to three hours after the end. Most of them have an
+                // approved overtime form up to the last full half hour; the others stayed
+                // without one, which counts as overtime only where the shift pays late leaving.
+                if (lastSeg && luck >= 14 && luck < 26) {
+                    out = s.end + rnd.range(30, 180);
+                    const int formEnd = s.end + (out - s.end) / 30 * 30;
+                    if (luck < 23 && formEnd > s.end && !overtimeKinds.empty()) {
+                        overtimeForm->reset();
+                        overtimeForm->args(e, overtimeKinds[rnd.next() % overtimeKinds.size()], at(day, s.end),
+                                           at(day, formEnd), formEnd - s.end);
+                        overtimeForm->step();
+                    }
+                }
                 const bool forgetIn = luck >= 26 && luck < 29 && firstSeg;
                 const bool forgetOut = luck >= 29 && luck < 31 && lastSeg;
                 if (!forgetIn) add(e, day, in);

@@ -150,6 +150,26 @@ void seedAttendanceSetup(Database& db, const SeedOptions&) {
            "CASE WHEN d.Dep_Name LIKE '%销售%' THEN 2 ELSE 0 END, "
            "CASE WHEN d.Dep_Name LIKE '%车间%' THEN 1 ELSE 0 END "
            "FROM employees e JOIN departments d ON d.Dep_Id = e.Dep_Id");
+
+    // The company's annual meeting: a day off of the company's own, painted on the second Friday
+    // of the first demo month.
+    db.run("INSERT INTO date_types(Dt_Id, Dt_Name, Dt_Color, Dt_Kind, Dt_System) VALUES(9, '公司年会', ?, 1, 0)",
+           250 + 200 * 256 + 120 * 65536);
+    sys_days friday = first;
+    while (weekday(friday).c_encoding() != 5) friday += days(1);
+    friday += days(7);
+    db.run("UPDATE calendar_days SET Dt_Id=9 WHERE Cal_Date=?", isoDate(friday));
+
+    // The production centre closes its attendance month on the 25th, as factories do; the night
+    // allowance is paid.
+    if (auto centre = db.scalarInt("SELECT Dep_Id FROM departments WHERE Dep_Name='生产中心' AND Dep_ParentId=0"))
+        db.run("INSERT INTO ext_parameters(Par_Key, Par_Module, Par_Desc, Par_Type, Par_Value, Par_Enabled, Par_Remark, "
+               "Par_Order) VALUES(?, '考勤管理', '月考勤截止日(生产中心)', '整数', '25', 1, "
+               "'生产中心及其下属部门每月26日至25日为一个考勤月', 25)",
+               "attendance.month_end_day.dept." + std::to_string(*centre));
+    db.run("UPDATE ext_parameters SET Par_Enabled=1 WHERE Par_Key='attendance.night_allowance'");
+    // The demo's punches go back two months; attendance is computed from the first of them.
+    db.run("UPDATE ext_parameters SET Par_Value=? WHERE Par_Key='attendance.start_date'", isoDate(first));
 }
 
 SeedRegistrar reg(40, "attendance set-up", seedAttendanceSetup);

@@ -2,6 +2,8 @@
 // columns on the salary views and the formulas a payroll officer would start with.
 #include "server/store/seed.h"
 
+#include "server/engine/salary.h"
+
 namespace store {
 namespace {
 
@@ -19,12 +21,22 @@ void seedPayroll(Database& db, const SeedOptions&) {
             "WHERE b.EmpId=salary_adjust.EmpId), 3000), Sba_Meal = COALESCE((SELECT b.Sab_Meal FROM salary_base b "
             "WHERE b.EmpId=salary_adjust.EmpId), 300)");
 
-    const char* reserved[][2] = {{"1", "绩效奖金"}, {"2", "全勤奖"}, {"3", "工龄工资"}};
+    // Bonuses and seniority pay on the adjustments, so the reserved items carry money.
+    db.exec("UPDATE salary_adjust SET Sba_R1 = 100 * (Sba_Id % 6), Sba_R3 = 50 * (EmpId % 5)");
+
+    // Items 1-3 are paid; the income tax withheld is item 10, a deduction.
+    const struct {
+        int item;
+        const char* name;
+        int kind;
+    } reserved[] = {{1, "绩效奖金", 0}, {2, "全勤奖", 0}, {3, "工龄工资", 0}, {10, "个人所得税", 1}};
     for (const auto& r : reserved) {
-        db.run("UPDATE salary_reserved SET Descr=? WHERE ViewType=73 AND Item=?", r[1], std::stoi(r[0]));
+        db.run("UPDATE salary_reserved SET Descr=?, Kind=? WHERE ViewType=73 AND Item=?", r.name, r.kind, r.item);
         for (const char* f : {"Sba_R", "Sab_R", "Sam_R"})
-            db.run("UPDATE view_fields SET Caption=? WHERE Field=?", r[1], std::string(f) + r[0]);
+            db.run("UPDATE view_fields SET Caption=? WHERE Field=?", r.name, std::string(f) + std::to_string(r.item));
     }
+    // The monthly salary shows what net pay is made of, the tax included.
+    db.exec("UPDATE view_fields SET Show=1 WHERE ViewType=72 AND Field IN ('Sam_R1', 'Sam_R2', 'Sam_R3', 'Sam_R10')");
 
     addComputed(db, 72, "Ex_Gross", "应发工资", "Sam_Base + Sam_Allowance + Sam_Overtime + Sam_Piece + Sam_Welfare", 115);
     addComputed(db, 73, "Ex_Fixed", "固定月薪", "Sba_Base + Sba_Meal + Sba_Fuel + Sba_Phone + Sba_House", 115);
@@ -41,14 +53,28 @@ void seedPayroll(Database& db, const SeedOptions&) {
         {20, "按出勤折算底薪", "Sam_Base = case when Sam_DaysDue > 0 then round(Sam_Base * min(Sam_DaysWorked, Sam_DaysDue) "
                               "/ Sam_DaysDue, 2) else Sam_Base end", 1},
         {30, "迟到扣款", "Sam_Deduct = Sam_Deduct + case when Sam_Late > 30 then round((Sam_Late - 30) * 0.5, 2) else 0 end", 1},
-        {40, "全勤奖", "Sam_R2 = case when Sam_DaysDue > 0 and Sam_AbsentDays = 0 and Sam_Late = 0 then 200 else 0 end", 0},
+        {40, "全勤奖", "Sam_R2 = case when Sam_DaysDue > 0 and Sam_AbsentDays = 0 and Sam_Late = 0 then 200 else 0 end", 1},
+        {50, "个人所得税", "Sam_R10 = iit(Sam_Base + Sam_Allowance + Sam_Overtime + Sam_Piece + Sam_Welfare + Sam_R1 + Sam_R2 + "
+                          "Sam_R3)", 1},
     };
     for (const auto& f : formulas)
         db.run("INSERT INTO calc_formulas(ViewType, Fm_Order, Fm_Mode, Fm_Desc, Fm_Text, Fm_State) VALUES(72, ?, 0, ?, ?, ?)",
                f.order, f.desc, f.text, f.state);
 }
 
+// The demo's salary months are computed by the rules, once everything they read is in place.
+void seedSalaries(Database& db, const SeedOptions& opt) {
+    if (opt.large) return; // the benchmarks compute their own
+    std::vector<std::string> months;
+    {
+        auto st = db.prepare("SELECT DISTINCT Sam_Month FROM salary_month ORDER BY Sam_Month");
+        while (st->step()) months.push_back(st->text(0));
+    }
+    for (const auto& m : months) engine::computeSalaries(db, m, engine::payrollEmployees(db, m), false);
+}
+
 SeedRegistrar reg(35, "payroll", seedPayroll);
+SeedRegistrar regSalaries(95, "salaries", seedSalaries);
 
 } // namespace
 } // namespace store

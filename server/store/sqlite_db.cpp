@@ -10,6 +10,7 @@
 #include <deque>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "server/store/database.h"
+#include "server/store/history.h"
 
 namespace store {
 
@@ -459,6 +461,12 @@ public:
         // Installed for good: installing it later would expire every prepared statement, and
         // learning which tables a text reads happens on the way of ordinary requests.
         sqlite3_set_authorizer(db_, &SqliteDatabase::authorize, this);
+        // The history triggers ask the connection who is writing; they belong to the connection
+        // (temporary), so a tool that opens the file without this function still writes.
+        history_ = registerHistoryConnection(this, {});
+        sqlite3_create_function_v2(db_, "virud_history", 1, SQLITE_UTF8, const_cast<HistoryContext*>(history_),
+                                   &SqliteDatabase::historyValue, nullptr, nullptr, nullptr);
+        installHistory(*this);
     }
     // VIRUD_SQLITE_MMAP (bytes, 0 for none) overrides the size, to measure it on a machine.
     static int64_t mmapSize() {
@@ -467,6 +475,7 @@ public:
         return int64_t(1) << 30;
     }
     ~SqliteDatabase() override {
+        unregisterHistoryConnection(this);
         tracker_->detach();
         cache_->close();
         // Lets SQLite refresh the statistics of tables this connection used, as it advises.
@@ -629,8 +638,32 @@ public:
         return true;
     }
     bool inTransaction() override { return sqlite3_get_autocommit(db_) == 0; }
+    void interrupt() override { sqlite3_interrupt(db_); }
+    void setValueLimit(size_t bytes) override {
+        static const int builtIn = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1);
+        sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, bytes ? static_cast<int>(std::min<size_t>(bytes, builtIn)) : builtIn);
+    }
 
 private:
+    // virud_history(0): 1 while the connection is quiet; 1: user id; 2: user name; 3: address;
+    // 4: the time of the write.
+    static void historyValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
+        const HistoryContext& h = *static_cast<const HistoryContext*>(sqlite3_user_data(ctx));
+        switch (sqlite3_value_int(argv[0])) {
+        case 0: sqlite3_result_int(ctx, h.quiet ? 1 : 0); break;
+        case 1: sqlite3_result_int64(ctx, h.userId); break;
+        case 2: sqlite3_result_text(ctx, h.userName.c_str(), static_cast<int>(h.userName.size()), SQLITE_TRANSIENT); break;
+        case 3: sqlite3_result_text(ctx, h.address.c_str(), static_cast<int>(h.address.size()), SQLITE_TRANSIENT); break;
+        default: {
+            std::time_t now = std::time(nullptr);
+            std::tm tm{};
+            localtime_r(&now, &tm);
+            char buf[32];
+            const size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+            sqlite3_result_text(ctx, buf, static_cast<int>(n), SQLITE_TRANSIENT);
+        }
+        }
+    }
     static int authorize(void* self, int action, const char* a, const char*, const char*, const char*) {
         if (auto* reads = static_cast<SqliteDatabase*>(self)->collect_) {
             if (action == SQLITE_READ && a) reads->insert(a);
@@ -647,6 +680,7 @@ private:
         }
     }
     const ReadGuard* guard_ = nullptr;
+    const HistoryContext* history_ = nullptr;
     // The tables a statement text reads, views and subqueries included, as SQLite's authorizer
     // names them while preparing it.
     std::optional<std::vector<std::string>> tablesRead(const std::string& sql) {

@@ -1,6 +1,9 @@
 // A server that vanishes under a logged-in client: the client says so on the next request,
 // keeps saying so without hanging, and the ribbon's reconnect logs in again once the server is
 // back on the same address.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTest>
 
 #include "client/core/rights.h"
@@ -10,7 +13,7 @@
 using namespace e2e;
 
 namespace {
-enum Ribbon { kReconnect = 40081, kEmployees = 40019 };
+enum Ribbon { kReconnect = 40081, kEmployees = 40019, kResignations = 40032 };
 const QString kLost = QStringLiteral("-->错误: 网络错误:与服务器失联...");
 } // namespace
 
@@ -67,6 +70,59 @@ private slots:
         QCOMPARE(core::FetchAppRights(ctx.conn, ctx.userId, ctx.rights), 1);
         QVERIFY(employeeView());
         QVERIFY(!s.said(QStringLiteral("网络错误")));
+    }
+
+    // The ribbon's reconnect, answered in the login dialog as the given user.
+    void reconnectAs(const QString& user, const std::string& pw) {
+        bool asked = false;
+        whenModal<Dlg_UserLogin>([&asked, user, pw](Dlg_UserLogin* d) {
+            asked = true;
+            d->findChild<QLineEdit*>("userName")->setText(user);
+            d->findChild<QLineEdit*>("password")->setText(QString::fromStdString(pw));
+            QTest::mouseClick(d->findChild<QPushButton*>("loginButton"), Qt::LeftButton);
+        });
+        s.clickRibbon(kReconnect);
+        QVERIFY(asked);
+        QCOMPARE(core::clientContext().userName, user.toStdString());
+    }
+    QStringList openViewClasses() const {
+        QStringList out;
+        for (QMdiSubWindow* w : s.frame->mdiArea()->subWindowList())
+            if (w->isVisible()) out << w->objectName();
+        return out;
+    }
+
+    // Someone else logging in on the same client meets none of the previous user's rows: the
+    // views close, the pane's lines go; the same user again finds the windows reloaded.
+    void anotherUserMeetsNoneOfThePreviousWindows() {
+        reconnectAs("admin", s.server.adminPassword);
+        QXBastView* staff = employeeView();
+        QVERIFY(staff);
+        QPointer<QWidget> staffWindow = staff;
+        s.clickRibbon(kResignations);
+        QPointer<QWidget> resignations = s.frame->currentView();
+        QVERIFY(qobject_cast<QXBastView*>(resignations.data()));
+        QVERIFY(QTest::qWaitFor([&] { return static_cast<QXBastView*>(resignations.data())->GetItemCount() > 0; }, 5000));
+        QVERIFY(s.said(QStringLiteral("符合查询条件结果")));
+
+        reconnectAs("clerk", s.server.clerkPassword);
+        QTRY_VERIFY(staffWindow.isNull() && resignations.isNull());
+        // What opens by itself after a login is the new user's; nothing of the old session stays.
+        QVERIFY2(!openViewClasses().contains("View_Employee") && !openViewClasses().contains("View_LeaveApply"),
+                 qPrintable(openViewClasses().join(',')));
+        QVERIFY(!s.said(QStringLiteral("符合查询条件结果")));
+        QVERIFY(!s.said(QStringLiteral("登陆 admin")));
+
+        // The same user again: the window stays, asks the server again, and shows its rows.
+        QXBastView* own = employeeView();
+        QVERIFY(own);
+        QPointer<QWidget> ownWindow = own;
+        reconnectAs("clerk", s.server.clerkPassword);
+        QCoreApplication::processEvents();
+        QVERIFY(!ownWindow.isNull());
+        QVERIFY(openViewClasses().contains("View_Employee"));
+        QVERIFY(s.said(QStringLiteral("符合查询条件结果")));
+        QVERIFY(own->GetItemCount() > 0);
     }
 
     void cleanupTestCase() { s.frame.reset(); }

@@ -7,10 +7,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QSignalSpy>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
+#include "client/admin/dtreectrl.h"
+#include "client/admin/organizationpage.h"
 #include "client/controls/dlistctrl.h"
+#include "client/controls/headernotice.h"
 #include "client/controls/dpropertygrid.h"
 #include "client/core/exfun.h"
 #include "client/views/dlg_tpl_seting.h"
@@ -284,7 +289,7 @@ private slots:
     void injectedValuesFindNothingAndChangeNothing_data() {
         QTest::addColumn<QString>("attribute");
         QTest::addColumn<QString>("value");
-        QTest::addColumn<bool>("refused"); // the server says the condition does not parse
+        QTest::addColumn<bool>("refused"); // a number cell that is not a number: the piece is dropped, said in the pane
         QTest::newRow("quote or true") << "姓名" << "x' or 1=1 --" << false;
         QTest::newRow("stacked delete") << "姓名" << "'; DELETE FROM employees; --" << false;
         QTest::newRow("quote and comment") << "工号" << "' or ''='" << false;
@@ -303,10 +308,16 @@ private slots:
         clearFilter();
         enter(8, attribute, value);
         press(kRefresh);
-        QCOMPARE(v->GetItemCount(), 0);
-        QCOMPARE(pageInfo(v, 0), 0);
-        QCOMPARE(pane()->statText(0), QString("0"));
-        QCOMPARE(!s.lines().filter("-->错误").isEmpty(), refused);
+        if (refused) {
+            // Nothing of the text reaches the server: the view stays unfiltered and the pane says why.
+            QVERIFY(!s.lines().filter("不是数字").isEmpty());
+            QCOMPARE(pageInfo(v, 0), db.number("SELECT count(*) FROM employees"));
+        } else {
+            QCOMPARE(v->GetItemCount(), 0);
+            QCOMPARE(pageInfo(v, 0), 0);
+            QCOMPARE(pane()->statText(0), QString("0"));
+            QVERIFY(s.lines().filter("-->错误").isEmpty());
+        }
         QCOMPARE(fingerprint(db), before);
         clearFilter();
         press(kRefresh);
@@ -422,13 +433,17 @@ private slots:
         auto stored = [&] { return db.number(QString("SELECT count(*) FROM recess WHERE Rec_Id IN (%1,%2)").arg(a).arg(b)); };
         v->SetCheck(1, true);
         v->SetCheck(3, true);
+        // The question counts the records and names each, as the rows show them.
+        const QString named = "\n" + QString::fromStdString(core::DescribeRow(v->table(), 1)) + "\n" +
+                              QString::fromStdString(core::DescribeRow(v->table(), 3));
+        QVERIFY(named.contains(v->GetItemText(1, 1).trimmed()));
         QString asked;
         whenModal<QMessageBox>([&](QMessageBox* box) {
             asked = box->windowTitle() + "|" + box->text();
             box->button(QMessageBox::Cancel)->click();
         });
         press(kDelete);
-        QCOMPARE(asked, QString("数据无价|确定删除所选项吗?"));
+        QCOMPARE(asked, QString("数据无价|确定删除所选项吗?\n共 2 条记录:") + named);
         QCOMPARE(stored(), qint64(2));
         QVERIFY(v->FindRowById(a) >= 0 && v->FindRowById(b) >= 0);
         QVERIFY(s.lines().isEmpty());
@@ -448,6 +463,49 @@ private slots:
         s.clearLines();
         press(kDelete);
         QVERIFY(s.said("删除操作 请选择要删除的项"));
+    }
+
+    // A department clicked in the organization tree limits the staff view to it and the ones
+    // below it, at once; the line above the titles says so, and its link clears the filter.
+    void departmentInTheTreeFiltersTheStaffView() {
+        Db db(s.server.dbPath);
+        QXBastView* v = openView(40019); // 人事信息
+        QVERIFY(v);
+        clearFilter();
+        press(kRefresh);
+        const int all = pageInfo(v, 0);
+        auto* org = s.navigationPage<OrganizationPage>(0);
+        QVERIFY(org);
+        s.frame->navigationPane()->tabs()->setCurrentWidget(org);
+        QCoreApplication::processEvents();
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItemIterator it(org->tree()); *it && !node; ++it)
+            if ((*it)->text(0).startsWith("财务部")) node = *it;
+        QVERIFY(node);
+        org->tree()->scrollToItem(node);
+        QSignalSpy clicked(org, &OrganizationPage::departmentClicked);
+        const QPoint at = org->tree()->visualItemRect(node).center();
+        QVERIFY2(org->tree()->itemAt(at) == node && org->tree()->isVisible(),
+                 qPrintable(QString("%1,%2 visible %3").arg(at.x()).arg(at.y()).arg(org->tree()->isVisible())));
+        QTest::mouseClick(org->tree()->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(!ViewHub::instance().departmentIds().empty());
+        QCOMPARE(ViewHub::instance().current(), v);
+        const qint64 expected = db.number(
+            "WITH RECURSIVE sub(id) AS (SELECT Dep_Id FROM departments WHERE Dep_Name='财务部' "
+            "UNION ALL SELECT d.Dep_Id FROM departments d JOIN sub ON d.Dep_ParentId=sub.id) "
+            "SELECT count(*) FROM employees WHERE Dep_Id IN (SELECT id FROM sub)");
+        QVERIFY(expected > 0 && expected < all);
+        QCOMPARE(qint64(pageInfo(v, 0)), expected);
+        QCOMPARE(HeaderNotice(v->headerCtrl()), QString("筛选: 部门 财务部 及下级部门"));
+
+        // The line sits above the titles: a click on it sorts nothing; its link clears.
+        QTest::mouseClick(v->headerCtrl()->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+        QCOMPARE(v->table().sortedColumn(), -1);
+        QTest::mouseClick(v->headerCtrl()->viewport(), Qt::LeftButton, {},
+                          HeaderNoticeLinkRect(v->headerCtrl()).center());
+        QCOMPARE(pageInfo(v, 0), all);
+        QVERIFY(HeaderNotice(v->headerCtrl()).isEmpty());
     }
 
     void cleanupTestCase() {

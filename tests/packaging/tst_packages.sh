@@ -34,6 +34,9 @@ has() { # archive, mode, path
 check "server binary" has "$server" -rwxr-xr-x /usr/bin/virud-server
 check "config file readable by root and its group only" has "$server" -rw-r----- /etc/virud/virud.conf
 check "systemd unit" has "$server" -rw-r--r-- /lib/systemd/system/virud-server.service
+check "server man page" has "$server" -rw-r--r-- /usr/share/man/man8/virud-server.8
+check "load generator" has "$server" -rwxr-xr-x /usr/bin/virud-load
+check "load generator man page" has "$server" -rw-r--r-- /usr/share/man/man1/virud-load.1
 check "client binary" has "$client" -rwxr-xr-x /usr/bin/dozuv-client
 check "desktop entry" has "$client" -rw-r--r-- /usr/share/applications/dozuv-client.desktop
 check "icon" has "$client" -rw-r--r-- /usr/share/icons/hicolor/scalable/apps/dozuv-client.svg
@@ -53,6 +56,13 @@ desktop="$root/usr/share/applications/dozuv-client.desktop"
 if command -v desktop-file-validate >/dev/null; then check "desktop entry valid" desktop-file-validate "$desktop"; fi
 check "desktop Exec" grep -qx "Exec=dozuv-client" "$desktop"
 check "desktop Icon" grep -qx "Icon=dozuv-client" "$desktop"
+
+# The man pages are the programs' own --help, and man can lay them out.
+check "man page carries the options" grep -qF -- '\-\-login\-timeout' "$root/usr/share/man/man8/virud-server.8"
+if command -v man >/dev/null; then
+    check "server man page renders" bash -c "MANWIDTH=80 man -l '$root/usr/share/man/man8/virud-server.8' 2>/dev/null | grep -q -- '--login-timeout'"
+    check "load man page renders" bash -c "MANWIDTH=80 man -l '$root/usr/share/man/man1/virud-load.1' 2>/dev/null | grep -q -- '--clients'"
+fi
 
 # The unit runs the installed server as its own user with the installed configuration.
 unit="$root/lib/systemd/system/virud-server.service"

@@ -9,6 +9,8 @@
 
 #include "support/server_db.h"
 #include "client/core/attendanceforms.h"
+#include "client/core/calendar.h"
+#include "support/context_login.h"
 #include "client/core/context.h"
 #include "client_session.h"
 #include "client/core/fieldcheck.h"
@@ -251,4 +253,72 @@ TEST_F(Attendance, MonthlyStatisticsAggregateTheDays) {
     lines.clear();
     EXPECT_FALSE(core::MonthlyStatistics(ctx, "2030", "13"));
     EXPECT_TRUE(hasLine("月考勤统计 月份无效"));
+}
+
+// Rights the clerk's test needs, set in the server's database as the rights dialog would.
+namespace {
+void grant(Attendance& t, int grp, int fn, int value) {
+    auto db = testing_support::openServerDb(Attendance::server);
+    db->run("INSERT INTO user_rights(user_id, grp, fn, value) SELECT id, ?, ?, ? FROM users WHERE name='clerk' "
+            "ON CONFLICT(user_id, grp, fn) DO UPDATE SET value=excluded.value",
+            grp, fn, value);
+    (void)t;
+}
+} // namespace
+
+// A user who manages some departments restates the months of their staff only.
+TEST_F(Attendance, MonthlyStatisticsOfAClerkStayInsideTheClerksDepartments) {
+    const std::string month = one("SELECT MIN(Atm_Month) FROM attendance_month");
+    ASSERT_FALSE(month.empty());
+    {
+        auto db = testing_support::openServerDb(server);
+        db->run("UPDATE attendance_month SET Atm_Late=-7 WHERE Atm_Month=?", month);
+    }
+    grant(*this, 50, 5, 1);
+    core::ClientContext clerk;
+    clerk.setOutput([this](int l, const std::string& t) { lines.emplace_back(l, t); });
+    ASSERT_TRUE(testing_support::LoginContext(clerk, server.port, "clerk", server.clerkPassword));
+    ASSERT_TRUE(core::MonthlyStatistics(clerk, month.substr(0, 4), month.substr(5, 2)));
+    const std::string mine = "EmpId IN (SELECT e.EmpId FROM employees e JOIN user_departments u ON u.Dep_Id=e.Dep_Id "
+                             "JOIN users s ON s.id=u.user_id WHERE s.name='clerk')";
+    EXPECT_NE(one("SELECT COUNT(*) FROM attendance_month WHERE Atm_Month='" + month + "' AND Atm_Late<>-7 AND " + mine), "0");
+    EXPECT_EQ(one("SELECT COUNT(*) FROM attendance_month WHERE Atm_Month='" + month + "' AND Atm_Late<>-7 AND NOT " + mine),
+              "0");
+    EXPECT_NE(one("SELECT COUNT(*) FROM attendance_month WHERE Atm_Month='" + month + "' AND Atm_Late=-7"), "0");
+}
+
+// Opening the calendar does not let a user change it; adding a date type asks its kind, a
+// rest day when none is given.
+TEST_F(Attendance, CalendarNeedsTheChangeRightToSaveAndNewTypesHaveAKind) {
+    grant(*this, 3, 4, 1);
+    grant(*this, 3, 3, 0);
+    core::ClientContext clerk;
+    clerk.setOutput([this](int l, const std::string& t) { lines.emplace_back(l, t); });
+    ASSERT_TRUE(testing_support::LoginContext(clerk, server.port, "clerk", server.clerkPassword));
+    core::CalendarGrid g;
+    core::BuildMonthGrid(2031, 3, g);
+    std::vector<core::DateType> types;
+    ASSERT_TRUE(core::LoadDateTypes(clerk, types));
+    std::array<bool, 6> small{};
+    EXPECT_FALSE(core::SaveCalendarMonth(clerk, "2031", "03", g, types, small));
+    lines.clear();
+    net::NetPacket weeks(0x0A, 0x0D);
+    std::string body = std::string("20310301") + '\0' + "1" + '\0' + '\0';
+    std::memcpy(weeks.payload, body.data(), body.size());
+    EXPECT_LT(net::SendCommand(clerk.conn, weeks, "保存大小周信息 ", false), 0);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM calendar_weeks WHERE Cw_Saturday='2031-03-01'"), "0");
+
+    const int32_t rest = core::AddDateType(ctx);
+    const int32_t work = core::AddDateType(ctx, 0);
+    ASSERT_GT(rest, 8);
+    ASSERT_GT(work, rest);
+    types.clear();
+    ASSERT_TRUE(core::LoadDateTypes(ctx, types));
+    std::map<int32_t, int> kinds;
+    for (const auto& t : types) kinds[t.id] = t.kind;
+    EXPECT_EQ(kinds[rest], 1);
+    EXPECT_EQ(kinds[work], 0);
+    EXPECT_EQ(kinds[3], 2); // the public holiday that comes with the system
+    EXPECT_TRUE(core::DeleteDateType(ctx, rest));
+    EXPECT_TRUE(core::DeleteDateType(ctx, work));
 }

@@ -119,7 +119,9 @@ TEST(ParameterGrammar, TheSaveTextIsReadInOrderAndEachValueInItsRange) {
         int no;
         const char* value;
     };
-    const Case bad[] = {{2, "11"}, {3, "7"}, {12, "3"}, {18, "2"}, {13, "abc"}, {35, "11 24:00 17:00"}, {37, "1108:30 17:00"}};
+    // 11 is minutes and whole; the hour limits 13-16, 23 and the ratio 20 may be decimals.
+    const Case bad[] = {{2, "11"}, {3, "7"}, {12, "3"}, {18, "2"}, {13, "abc"}, {11, "7.5"},
+                        {35, "11 24:00 17:00"}, {37, "1108:30 17:00"}};
     for (const auto& c : bad) {
         auto v = goodParameters();
         v[c.no - 1] = c.value;
@@ -131,6 +133,28 @@ TEST(ParameterGrammar, TheSaveTextIsReadInOrderAndEachValueInItsRange) {
     EXPECT_TRUE(checkPeriodText("11 08:30 17:00"));
     EXPECT_TRUE(checkExtendedValue("整数", "1.5", why));
     EXPECT_FALSE(checkExtendedValue("日期", "2020-9-01", why));
+    auto decimals = goodParameters();
+    decimals[12] = "7.5", decimals[19] = "1.5", decimals[22] = "2.5";
+    EXPECT_TRUE(parseParameterText(parameterText(decimals), why)) << why;
+
+    // The attendance settings among the extended parameters are checked for what they mean.
+    struct Setting {
+        const char* key;
+        const char* value;
+        bool ok;
+    };
+    const Setting settings[] = {
+        {"attendance.month_end_day", "25", true},      {"attendance.month_end_day", "32", false},
+        {"attendance.month_end_day", "2.5", false},    {"attendance.month_end_day.dept.7", "0", false},
+        {"attendance.absent_after", "120", true},      {"attendance.absent_after", "", false},
+        {"attendance.night_allowance", "15.50", true}, {"attendance.night_allowance", "15.505", false},
+        {"attendance.night_allowance", ".5", false},   {"attendance.start_date", "2025-13-01", false},
+        {"attendance.start_date", "2025-01-01", true}, {"system.company_name", "随便", true},
+    };
+    for (const auto& c : settings) {
+        why.clear();
+        EXPECT_EQ(checkAttendanceSetting(c.key, c.value, why), c.ok) << c.key << " " << c.value;
+    }
 }
 
 // --- through a real server ----------------------------------------------------------------------
@@ -167,8 +191,11 @@ TEST_F(Setup, CalendarMonthWeekMarksAndDateTypesAreSavedAndReadBack) {
     ASSERT_TRUE(c);
     std::vector<core::DateType> types;
     ASSERT_TRUE(core::LoadDateTypes(c->ctx, types));
-    ASSERT_EQ(types.size(), 8u);
+    // The eight types that come with the system, then the demo's company day off.
+    ASSERT_EQ(types.size(), 9u);
     EXPECT_EQ(types[0].name, "工作日");
+    EXPECT_EQ(types[8].name, "公司年会");
+    EXPECT_EQ(types[8].kind, 1);
 
     // A user type, renamed and recoloured, used on the 3rd.
     const int32_t id = core::AddDateType(c->ctx);

@@ -170,6 +170,7 @@ const Row kMatrix[] = {
     {0x1F, 0x08, "LL RR AA AA AA"},
     {0x1F, 0x09, "LL RR AA AA AA"},
     {0x1F, 0x0A, "LL RR AA AA AA"},
+    {0x1F, 0x0B, "LL RR AA AA AA"}, // progress of the daily computation: as the daily view
 
     {0x20, 0x01, "LL AR AA AA AA"},
     {0x20, 0x05, "LL AR AA AA AA"},
@@ -197,9 +198,10 @@ const Row kMatrix[] = {
     {0x23, 0x07, "LL RR RR RR AA"},
     {0x23, 0x08, "LL RR RR RR AA"},
 
-    {0x24, 0x07, "LL AA AA AA AA"},
-    {0x24, 0x08, "LL AA AA AA AA"},
-    {0x24, 0x0A, "LL AA AA AA AA"},
+    // The data-source catalogue is for report designers.
+    {0x24, 0x07, "LL RR AA AA AA"},
+    {0x24, 0x08, "LL RR AA AA AA"},
+    {0x24, 0x0A, "LL RR AA AA AA"},
     {0x24, 0x0B, "LL RR RR RR AA"},
     {0x24, 0x0C, "LL RR RR RR AA"},
     {0x24, 0x0D, "LL RR RR AA AA"},
@@ -226,6 +228,7 @@ const Row kMatrix[] = {
 
     {0x28, 0x05, "LL AR AA AA AA"},
     {0x28, 0x06, "LL AR AA AA AA"},
+    {0x28, 0x07, "LL AR AA AA AA"}, // pay or deduction of a reserved item: as naming it
 
     {0x2B, 0x05, "LL RR AA AA AA"},
     {0x2B, 0x06, "LL RR AA AA AA"},
@@ -248,6 +251,7 @@ const Row kMatrix[] = {
 
     {0x2D, 0x05, "LL RR AA AA AA"},
     {0x2D, 0x06, "LL AA AA AA AA"}, // a room that does not exist is refused before the right is looked at
+    {0x2D, 0x07, "LL RR AA AA AA"}, // the room and month of a meter reading
 
     {0x30, 0x01, "LL AA AA AA AA"},
     {0x30, 0x02, "LL AR AA AA AA"},
@@ -257,11 +261,16 @@ const Row kMatrix[] = {
 
     {0x32, 0x01, "LL AA AA AA AA"}, // only the salary view computes: refused before the right
     {0x32, 0x03, "LL AA AA AA AA"}, // as 0x32/0x01
+    {0x32, 0x04, "LL RR AA AA AA"}, // the month's missing inputs: as computing it
 
     {0x33, 0x01, "LL RR RR AA AA"},
     {0x33, 0x02, "LL RR RR AA AA"},
     {0x33, 0x03, "LL RR RR AA AA"},
     {0x33, 0x05, "LL RR RR AA AA"},
+
+    {0x3A, 0x01, "LL AR AA AA AA"}, // view type 1 names no view: refused before the right
+    {0x3A, 0x02, "LL RR RR RR AA"},
+    {0x3A, 0x03, "LL RR RR RR AA"},
 };
 
 std::string rowText(uint16_t cls, uint16_t op, const std::string& got) {

@@ -98,6 +98,22 @@ TEST_F(Fixture, TwoResidentsShareByDaysAndAnEmptyRoomChargesNobody) {
     EXPECT_DOUBLE_EQ(b.total, 70);
 }
 
+// A cost is the exact product of use and price, rounded half away from zero to the cent once:
+// in binary 1.5 t x 0.35 is 0.52499.. and lost its cent.
+TEST_F(Fixture, CostsAreExactProductsRoundedOnce) {
+    db->exec("UPDATE dorm_rooms SET Roo_WaterPrice=0.35, Roo_ElecPrice=0.615, Roo_HotPrice=0, Roo_Fee=0.1 WHERE Roo_Id=101001;"
+             "UPDATE dorm_meters SET Wem_WaterPrev=0, Wem_Water=1.5, Wem_ElecPrev=0, Wem_Elec=3, Wem_HotPrev=0, Wem_Hot=0 "
+             "WHERE Wem_Id=1;"
+             "DELETE FROM dorm_putout; DELETE FROM dorm_putin WHERE EmpId<>1");
+    engine::computeDormFees(*db, 2025, 4);
+    auto f = fees("2025-04");
+    const Fee a = f[in101(1)];
+    EXPECT_DOUBLE_EQ(a.water, 0.53); // 1.5 * 0.35 = 0.525 -> 0.53
+    EXPECT_DOUBLE_EQ(a.elec, 1.85);  // 3 * 0.615 = 1.845 -> 1.85
+    EXPECT_DOUBLE_EQ(a.room, 3);     // 30 days * 0.1
+    EXPECT_DOUBLE_EQ(a.total, 5.38); // 0.53 + 1.85 + 3
+}
+
 TEST_F(Fixture, MoveOutDayCountsAndRecomputingReplacesTheMonth) {
     // 乙 leaves on the 25th: five days (21st to 25th) against 甲's thirty.
     db->run("INSERT INTO dorm_putout(Dpt_DpiId, Dpt_Date) VALUES(2, '2025-04-25')");

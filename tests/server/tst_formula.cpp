@@ -18,8 +18,10 @@ Schema schema() {
             {"Sam_Id", {3, Type::Number, false}}};
 }
 
+Value number(double d) { return Value::number(*Decimal::fromDouble(d)); }
+
 std::vector<Value> row(double base, double days, const char* name) {
-    std::vector<Value> r{Value::number(base), Value::number(days), name ? Value::text(name) : Value{}, Value::number(7)};
+    std::vector<Value> r{number(base), number(days), name ? Value::text(name) : Value{}, number(7)};
     return r;
 }
 
@@ -153,7 +155,7 @@ TEST(Formula, LongChainsAreRefusedAndShorterOnesEvaluate) {
         Value v;
         std::string why;
         ASSERT_TRUE(std::get<Expr>(r).eval(row(0, 0, ""), v, why)) << why;
-        EXPECT_EQ(v.num, c.value) << c.text.substr(0, 40);
+        EXPECT_EQ(v.num, Decimal::whole(c.value)) << c.text.substr(0, 40);
     }
 }
 
@@ -169,8 +171,8 @@ TEST(Formula, AssignmentListsRunInOrderOverAssignableFields) {
         ASSERT_TRUE(a.value.eval(values, v, why));
         values[a.slot] = v;
     }
-    EXPECT_EQ(values[0].num, 200);
-    EXPECT_EQ(values[1].num, 201); // the second item sees the first one's result
+    EXPECT_EQ(values[0].num, Decimal::whole(200));
+    EXPECT_EQ(values[1].num, Decimal::whole(201)); // the second item sees the first one's result
 
     struct Case {
         const char* text;
@@ -193,6 +195,78 @@ TEST(Formula, AssignmentListsRunInOrderOverAssignableFields) {
         EXPECT_EQ(err->position, c.position) << c.text << ": " << err->message;
         EXPECT_NE(err->message.find(c.says), std::string::npos) << c.text << ": " << err->message;
     }
+}
+
+// Money in binary fractions drifts: 0.1 + 0.2 was 0.30000000000000004 and 1.005 rounded to 1.00.
+// Figures are exact decimals; division rounds at six places, half away from zero.
+TEST(Formula, ArithmeticIsExactDecimal) {
+    struct Case {
+        const char* text;
+        const char* expect; // display with 6 places, trailing zeros trimmed
+    };
+    const Case cases[] = {
+        {"0.1 + 0.2 - 0.3", "0"},                  // exactly zero, not 5.5e-17
+        {"round(1.005, 2)", "1.01"},               // 1.005 in binary is 1.00499..
+        {"round(-1.005, 2)", "-1.01"},             // half away from zero on both sides
+        {"round(2.5, 0) + round(-2.5, 0)", "0"},   // 3 + -3
+        {"10 / 3", "3.333333"},                    // six places
+        {"2 / 3", "0.666667"},                     // the sixth place rounded up
+        {"-2 / 3", "-0.666667"},
+        {"0.35 * 1000", "350"},                    // 0.35 is not 0.34999..
+        {"4000 / 21.75 / 8 * 1.5 * 8", "275.862072"}, // 183.908046 / 8 = 22.988506 (half up), * 1.5 * 8
+        {"1234567.89 * 3", "3703703.67"},
+        {"round(1234.5678, -2)", "1200"},
+        {"floor(-2.5) + ceiling(-2.5)", "-5"},     // -3 + -2
+        {"7.5 % 2", "1.5"},
+        {"-7.5 % 2", "-1.5"},                      // the dividend's sign, as SQL
+    };
+    for (const auto& c : cases) {
+        auto e = parseExpression(c.text, schema());
+        ASSERT_TRUE(std::holds_alternative<Expr>(e)) << c.text << ": " << std::get<Error>(e).message;
+        Value v;
+        std::string why;
+        ASSERT_TRUE(std::get<Expr>(e).eval(row(0, 0, ""), v, why)) << c.text << ": " << why;
+        EXPECT_EQ(display(v, 6), c.expect) << c.text;
+    }
+}
+
+// A 400-digit literal or an overflow gave an infinite net pay reported as success. Literals
+// beyond the range are refused when saved; a result beyond it fails with a reason.
+TEST(Formula, OutOfRangeNumbersAreRefusedOrFail) {
+    const std::string huge(400, '9');
+    struct Refused {
+        std::string text;
+        size_t position;
+    };
+    const Refused refused[] = {
+        {"Sam_Base + " + huge, 12},
+        {"1000000000000", 1},       // 13 digits
+        {"Sam_Base * 0.0000001", 12}, // seven places
+    };
+    for (const auto& c : refused) {
+        auto e = parseExpression(c.text, schema());
+        auto* err = std::get_if<Error>(&e);
+        ASSERT_NE(err, nullptr) << c.text.substr(0, 40);
+        EXPECT_EQ(err->position, c.position) << err->message;
+        EXPECT_NE(err->message.find("超出范围"), std::string::npos) << err->message;
+    }
+    // The largest accepted literal still computes; what it overflows into fails.
+    EXPECT_EQ(eval("999999999999.999999 - 0.999999", row(0, 0, "")), "999999999999");
+    const char* overflowing[] = {"999999999999 + 1", "Sam_Base * 999999999999", "999999999999 / 0.5",
+                                 "-999999999999 - Sam_Base"};
+    for (const char* text : overflowing)
+        EXPECT_EQ(eval(text, row(3000, 0, "")), "FAIL 数值超出范围") << text;
+}
+
+// The tax function exists only where a computation gives it the year so far.
+TEST(Formula, IncomeTaxOnlyInSalaryFormulas) {
+    auto plain = parseAssignments("Sam_Base = iit(Sam_Base)", schema());
+    ASSERT_TRUE(std::holds_alternative<Error>(plain));
+    EXPECT_NE(std::get<Error>(plain).message.find("iit"), std::string::npos);
+    auto salary = parseAssignments("Sam_Base = iit(Sam_Base, Sam_Days)", schema(), {.incomeTax = true});
+    EXPECT_TRUE(std::holds_alternative<std::vector<Assignment>>(salary));
+    auto text = parseAssignments("Sam_Base = iit(EmpName)", schema(), {.incomeTax = true});
+    EXPECT_TRUE(std::holds_alternative<Error>(text));
 }
 
 TEST(Formula, QuotesArriveDoubled) {

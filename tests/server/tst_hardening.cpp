@@ -3,7 +3,9 @@
 // Each test starts its own server with small limits so it stays fast.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sodium.h>
 #include <sqlite3.h>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -200,21 +203,68 @@ TEST(Hardening, RepeatedLoginFailuresAreSlowedButNeverLocked) {
     EXPECT_GE(took[3], 0.25);
     EXPECT_GE(took[5], 1.0);
     EXPECT_GT(took[5], took[3]);
-    // While those waits run, one address gets only a few attempts at once: a flood from one
-    // place queues behind itself.
-    std::vector<std::thread> flood;
-    std::atomic<int> tooMany{0};
-    for (int i = 0; i < 8; ++i)
-        flood.emplace_back([&] {
-            ClientSession g;
-            if (!g.connect(server)) return;
-            g.login("manager", "flood");
-            if (!g.lines.empty() && g.lines.back().second.find("过于频繁") != std::string::npos) ++tooMany;
-        });
-    for (auto& t : flood) t.join();
-    EXPECT_GT(tooMany.load(), 0);
     // The right password still gets in (after the wait), and clears the name's count.
     EXPECT_GT(s.login("manager", server.managerPassword), 0);
+}
+
+// A client connected from another loopback address, as a second office would be.
+std::unique_ptr<ClientSession> connectFrom(const ServerProcess& s, const char* address) {
+    auto c = std::make_unique<ClientSession>();
+    if (!c->conn.create()) return nullptr;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, address, &a.sin_addr);
+    if (::bind(c->conn.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return nullptr;
+    if (!c->connect(s)) return nullptr;
+    return c;
+}
+
+TEST(Hardening, CrowdsBehindOneAddressGetInAndItsFloodsLeaveOthersQuick) {
+    ServerProcess server;
+    // Time enough for two hundred password hashes on a loaded machine: what is tested is that
+    // nobody is turned away, not how fast hashes are. The crowd is larger than the default room
+    // for connections not logged in (64), which the site raises for an office this size.
+    server.extraArgs = {"--login-timeout", "300", "--max-unauthenticated", "250"};
+    ASSERT_TRUE(server.start());
+    std::atomic<int> in{0};
+    std::vector<std::string> refusals;
+    std::mutex mu;
+    {
+        std::vector<std::thread> crowd;
+        for (int i = 0; i < 200; ++i)
+            crowd.emplace_back([&] {
+                ClientSession c;
+                if (c.connect(server) && c.login("clerk", server.clerkPassword) > 0) {
+                    ++in;
+                } else {
+                    std::lock_guard lk(mu);
+                    refusals.push_back(c.lines.empty() ? "no answer" : c.lines.back().second);
+                }
+            });
+        for (auto& t : crowd) t.join();
+    }
+    EXPECT_EQ(in.load(), 200) << (refusals.empty() ? "" : refusals.front());
+    // Wrong passwords from one address without pause; a login from elsewhere waits its turn
+    // of the rotation, not for the flood.
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < 30; ++i)
+        flood.emplace_back([&, i] {
+            while (!stop) {
+                ClientSession g;
+                if (!g.connect(server)) continue;
+                for (int n = 0; n < 5 && !stop; ++n) g.login("guess" + std::to_string(i), "wrong");
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    auto other = connectFrom(server, "127.0.0.2");
+    ASSERT_TRUE(other);
+    const auto t0 = Clock::now();
+    EXPECT_GT(other->login("manager", server.managerPassword), 0);
+    const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+    stop = true;
+    for (auto& t : flood) t.join();
+    EXPECT_LT(took, 3.0);
 }
 
 TEST(Hardening, FailedThreadStartTurnsAwayOneConnection) {
@@ -486,3 +536,79 @@ TEST(Hardening, GreetingStaysGbkWhenDescriptorsRunOut) {
 }
 
 } // namespace
+
+// Peers differ in what they put in `length` of requests whose payload is a text: the answer must
+// not depend on it, as long as it announces no follow-up block.
+TEST(Hardening, DISABLED_TextPayloadsAreReadWhateverLengthSays) {
+    ServerProcess server;
+    ASSERT_TRUE(server.start());
+    auto admin = loginAs(server, "admin", server.adminPassword);
+    ASSERT_TRUE(admin);
+    auto db = testing_support::openServerDb(server);
+    const int roster = static_cast<int>(*db->scalarInt("SELECT Rep_Id FROM reports WHERE Rep_Name='员工花名册'"));
+    const int depField = static_cast<int>(*db->scalarInt(
+        "SELECT f.Fld_Id FROM report_source_fields f JOIN report_sources s ON s.Ds_Id=f.Ds_Id "
+        "WHERE s.Ds_Name='v_rep_staff' AND f.Fld_Name='Dep_Name'"));
+    const std::string depDesc =
+        *db->scalarText("SELECT Fld_Desc FROM report_source_fields WHERE Fld_Id=?", int64_t(depField));
+    db.reset();
+    struct Case {
+        const char* what;
+        uint16_t cls, op;
+        int32_t status;
+        uint16_t selector;
+        const char* text1;
+        std::string payload; // UTF-8; may hold a NUL between two texts
+    };
+    const Case cases[] = {
+        {"import duplicate check", 0x0E, 0x05, 8, 0, "JobNum='nobody'", "IdCard='000000'"},
+        {"object text", 0x23, 0x04, 0, 0, "", "v_rep_staff"},
+        {"data source type", 0x24, 0x0B, 0, 0, "", "v_rep_staff"},
+        {"data source description", 0x24, 0x0D, 0, 0, "", std::string("v_rep_staff") + '\0' + "员工花名册"},
+        {"field description", 0x24, 0x0F, depField, 0, "", depDesc},
+        {"report rename", 0x25, 0x06, roster, 0, "", "员工花名册"},
+    };
+    // The status of the first reply and every payload text of the answer.
+    auto ask = [&](const Case& c, bool fillLength) {
+        net::NetPacket p(c.cls, c.op);
+        p.status = c.status;
+        p.selector = c.selector;
+        p.setText1(c.text1);
+        std::string wire;
+        for (size_t at = 0; at <= c.payload.size();) {
+            const size_t nul = std::min(c.payload.find('\0', at), c.payload.size());
+            wire += net::toGbk(c.payload.substr(at, nul - at)) + '\0';
+            at = nul + 1;
+        }
+        p.setPayloadBytes(wire.data(), wire.size());
+        p.length = fillLength ? static_cast<uint32_t>(wire.size()) : 0;
+        std::string answer;
+        if (!net::SendPacket(admin->conn, p)) return std::string("lost");
+        // One packet, or a chain of them up to its last (status 1) for the object text.
+        const bool chain = c.cls == 0x23;
+        do {
+            if (!net::RecvPacket(admin->conn, p)) return std::string("lost");
+            answer += std::to_string(p.status) + " " + p.payloadStr() + ";";
+            if (p.status >= 0 && p.length > net::kInlinePayload && p.length <= net::kMaxBlock) {
+                std::string block(p.length, '\0');
+                if (!net::RecvAll(admin->conn, block.data(), p.length)) return std::string("lost");
+                answer += block;
+            }
+        } while (chain && p.status == 0);
+        return answer;
+    };
+    // An answer that never comes fails the case instead of hanging the test.
+    timeval limit{10, 0};
+    setsockopt(admin->conn.fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!admin->conn.isOpen()) {
+            admin = loginAs(server, "admin", server.adminPassword);
+            ASSERT_TRUE(admin);
+            setsockopt(admin->conn.fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        }
+        const std::string filled = ask(c, true), empty = ask(c, false);
+        EXPECT_EQ(empty, filled);
+        EXPECT_TRUE(filled.rfind("-", 0) != 0 && filled.find(";-") == std::string::npos) << filled;
+    }
+}

@@ -335,6 +335,8 @@ TEST_P(InjectionCorpus, HostileTextsChangeNothingTheyShouldNotAndNoReplyCarriesS
             EXPECT_EQ(after.schema, before.schema) << what;
             for (const auto& [table, hash] : before.tables) {
                 auto it = after.tables.find(table);
+                // The change history is appended to by every accepted write, whatever its table.
+                if (table == "change_history") continue;
                 if (it != after.tables.end() && it->second != hash) {
                     EXPECT_TRUE(c.mayChange.count(table)) << what << ": table " << table << " changed";
                 }

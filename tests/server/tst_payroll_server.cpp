@@ -277,7 +277,21 @@ TEST_F(Payroll, FormsWriteReadBackAndFeedTheMonthsSalary) {
     wel.amount = 0;
     EXPECT_EQ(write(*s, 1, 70, ids, wel).status, -2);
 
-    // The month: adjustment 6000 + allowances 200..600, piece 30, welfare -50, no other data.
+    // Asked first: the month has neither attendance figures nor (with people in the
+    // dormitories) dormitory fees.
+    net::NetPacket inputs(0x32, 0x04);
+    inputs.setText1("2030-5");
+    auto missing = command(*s, inputs);
+    EXPECT_EQ(missing.status, 2) << missing.text;
+    EXPECT_NE(missing.text.find("宿舍费用尚未计算"), std::string::npos) << missing.text;
+    EXPECT_NE(missing.text.find("尚无月考勤统计"), std::string::npos) << missing.text;
+
+    // The month, with the demo's formulas: no attendance, so the base stays 6000, overtime 0 and
+    // the full-attendance bonus (item 2) 0. Allowances 200 + 300 + 400 + 500 + 600 = 2000; piece
+    // 12 * 2.5 = 30; welfare -50. Reserved items paid: 1 = 700, 3 = 1000, 4..7 = 1100 + 1200 +
+    // 1300 + 1400, 8 = 1600, 9 = 1500 (9800 in all). Tax (item 10, a deduction) on 6000 + 2000 +
+    // 30 - 50 + 700 + 0 + 1000 = 9680, less 5000 = 4680, at 3% = 140.40.
+    // Net: 6000 + 2000 + 30 - 50 + 9800 - 140.40 = 17639.60.
     net::NetPacket calc(0x32, 0x01);
     calc.selector = 72;
     calc.setText1("2030-05");
@@ -285,7 +299,9 @@ TEST_F(Payroll, FormsWriteReadBackAndFeedTheMonthsSalary) {
     EXPECT_GE(r.status, 0) << r.text;
     auto total = db->scalarText("SELECT Sam_Total FROM salary_month WHERE EmpId=? AND Sam_Month='2030-05'", emp);
     ASSERT_TRUE(total);
-    EXPECT_DOUBLE_EQ(std::stod(*total), 6000 + 200 + 300 + 400 + 500 + 600 + 30 - 50);
+    EXPECT_DOUBLE_EQ(std::stod(*total), 17639.60);
+    EXPECT_DOUBLE_EQ(std::stod(*db->scalarText("SELECT Sam_R10 FROM salary_month WHERE EmpId=? AND Sam_Month='2030-05'", emp)),
+                     140.40);
 
     // The view's records: computed again for their own month.
     auto samId = *db->scalarInt("SELECT Sam_Id FROM salary_month WHERE EmpId=? AND Sam_Month='2030-05'", emp);
@@ -311,13 +327,31 @@ TEST_F(Payroll, ReservedItemDescriptionsNameTheColumns) {
     set.selector = 4;
     EXPECT_EQ(command(*s, set).status, -2);
 
+    // Pay (length 0) or deduction (length 1), shown in the list's second column.
+    net::NetPacket kind(0x28, 0x07);
+    kind.status = 73;
+    kind.selector = 3;
+    kind.length = 1;
+    EXPECT_GE(command(*s, kind).status, 0);
+    kind.length = 2;
+    EXPECT_EQ(command(*s, kind).status, -1);
+    kind.length = 1;
+    kind.selector = 0;
+    EXPECT_EQ(command(*s, kind).status, -1);
+
     net::NetPacket get(0x28, 0x05);
     get.status = 73;
-    auto items = chain(*s, get, 1);
+    auto items = chain(*s, get, 2);
     ASSERT_EQ(items.size(), 10u);
     EXPECT_EQ(items[2].first, 3);
     EXPECT_EQ(items[2].second[0], "绩效奖金");
+    EXPECT_EQ(items[2].second[1], "扣款");
+    EXPECT_EQ(items[0].second[1], "应发");
+    EXPECT_EQ(items[9].second, (std::vector<std::string>{"个人所得税", "扣款"}));
     EXPECT_EQ(db->scalarText("SELECT Caption FROM view_fields WHERE ViewType=73 AND Field='Sba_R3'"), "绩效奖金");
+    kind.selector = 3;
+    kind.length = 0;
+    EXPECT_GE(command(*s, kind).status, 0);
 }
 
 } // namespace

@@ -165,6 +165,15 @@ TEST(AttendanceFormRules, PunchLinesOnePerDay) {
     EXPECT_EQ(lines[0], "2024-05-01:   07:55     17:30(补卡) ");
     EXPECT_EQ(lines[1], "2024-05-02:   08:01     ");
     EXPECT_TRUE(core::PunchLines("", 0).empty());
+
+    // The day's reasons follow its punches and stand on their own line under them.
+    data.clear();
+    for (const char* t : {"2024-05-01 08:12:00", "2024-05-01 17:02:00", "计算说明: 班1 上班 08:12 迟到 12 分钟"})
+        data += net::toGbk(t) + '\0';
+    lines = core::PunchLines(data.data(), data.size());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "2024-05-01:   08:12     17:02     ");
+    EXPECT_EQ(lines[1], "计算说明: 班1 上班 08:12 迟到 12 分钟");
 }
 
 TEST_F(Forms, ComputationRequestsAndResultLines) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client/core/orgtree.h"
 #include "net/gbk.h"
 
@@ -224,4 +226,49 @@ TEST(OrgTree, AddPlansFollowLevelRules) {
     auto none = core::PlanAddChild(t, nullptr);
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.message, "添加下级部门 请选择上级部门");
+}
+
+// After a delete the selection stays among the siblings: the next one, else the one before, and
+// only when none is left the parent.
+TEST(OrgTree, SelectionAfterRemovalStaysAmongSiblings) {
+    core::OrgTree t;
+    load(t, kCompany);
+    auto byId = [&](int32_t id) { return core::FindById(t, t.firstRoot(), id); };
+    struct Case {
+        int32_t removed, expect; // 0: nothing left to select
+    };
+    const Case cases[] = {
+        {12, 14}, // 财务部: the next sibling 人事部
+        {14, 12}, // 人事部, the last child: the one before
+        {13, 12}, // 会计组, an only child: its parent
+        {2, 1},   // 工厂, the last root: the root before
+    };
+    for (const Case& c : cases) {
+        core::TreeItem got = core::SelectionAfterRemoval(t, byId(c.removed));
+        EXPECT_EQ(got ? t.itemId(got) : 0, c.expect) << "removing " << c.removed;
+    }
+    EXPECT_EQ(core::SelectionAfterRemoval(t, nullptr), nullptr);
+}
+
+// A department chosen in the tree limits the employee part of any view's condition to it and the
+// departments below it; what the attribute filter asked for still applies beside it.
+TEST(OrgTree, DepartmentConditionCoversTheSubtree) {
+    core::OrgTree t;
+    load(t, kCompany);
+    std::vector<int32_t> ids = core::SubtreeIds(t, core::FindById(t, t.firstRoot(), 1));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int32_t>{1, 12, 13, 14}));
+    EXPECT_EQ(core::SubtreeIds(t, core::FindById(t, t.firstRoot(), 13)), std::vector<int32_t>{13});
+    struct Case {
+        const char* condition;
+        std::vector<int32_t> departments;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"\n", {12, 13}, "Dep_Id in (12,13)\n"},
+        {"EmpName like '%张%'\nLea_Type=1", {2}, "Dep_Id in (2) and (EmpName like '%张%')\nLea_Type=1"},
+        {"\nLea_Type=1", {2}, "Dep_Id in (2)\nLea_Type=1"},
+        {"EmpName like '%张%'\n", {}, "EmpName like '%张%'\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(core::AddDepartmentCondition(c.condition, c.departments), c.expect);
 }

@@ -122,14 +122,22 @@ TEST(PayrollForms, PieceRateAndWelfareRecords) {
     ReadPieceRecord(p, back);
     EXPECT_EQ(back.unit, "件");
 
+    // Only zero (or nothing) is refused: 0.35 a piece and 0.9 kg are real figures, refused
+    // before for their integer part 0.
     const std::pair<PieceInput, const char*> refused[] = {
-        {{"12", "0.5", "装配", "件", "", {2026, 3, 5}}, "请输入单价"},
+        {{"12", "0", "装配", "件", "", {2026, 3, 5}}, "请输入单价"},
+        {{"12", "0.00", "装配", "件", "", {2026, 3, 5}}, "请输入单价"},
         {{"12", "", "装配", "件", "", {2026, 3, 5}}, "请输入单价"},
+        {{"12", "1.2.3", "装配", "件", "", {2026, 3, 5}}, "请输入单价"},
         {{"12", "1", "装配", " ", "", {2026, 3, 5}}, "请选择单位"},
         {{"12", "1", "", "件", "", {2026, 3, 5}}, "请选择计件项目"},
-        {{"0.9", "1", "装配", "件", "", {2026, 3, 5}}, "请输入数量"},
+        {{"0", "1", "装配", "件", "", {2026, 3, 5}}, "请输入数量"},
+        {{".", "1", "装配", "件", "", {2026, 3, 5}}, "请输入数量"},
     };
     for (const auto& [input, text] : refused) EXPECT_EQ(FillPieceRecord(input, p).text, text);
+    ASSERT_FALSE(FillPieceRecord({"0.9", "0.35", "装配", "件", "", {2026, 3, 5}}, p));
+    EXPECT_STREQ(p.price, "0.35");
+    EXPECT_STREQ(p.quantity, "0.9");
 
     net::WelfareRecord w;
     EXPECT_EQ(FillWelfareRecord({0, "2026", "03", "体检", ""}, w).text, "请输入金额");

@@ -51,11 +51,26 @@ TEST(ReportStatistic, SignsAndDecimalsCount) {
     EXPECT_EQ(Statistic(t, 0, 0, 3, StatSum), "总数:1214.50");
     EXPECT_EQ(Statistic(t, 0, 0, 3, StatMin), "最小:-3");
     EXPECT_EQ(Statistic(t, 0, 0, 3, StatMax), "最大1200");
-    // Minimum and maximum start from the first row's value, 0 when it is empty.
-    t.rows = {{""}, {"4"}, {"9"}};
-    EXPECT_EQ(Statistic(t, 0, 0, 2, StatMin), "最小:0");
-    t.rows = {{""}};
-    EXPECT_EQ(Statistic(t, 0, 0, 0, StatAverage), "平均值:-");
+    // Empty texts count for no statistic: {"", 5, 7} gave "最小:0".
+    struct Case {
+        std::vector<std::string> texts;
+        const char *min, *max, *count, *avg;
+    };
+    const Case cases[] = {
+        {{"", "5", "7"}, "最小:5", "最大7", "个数:2", "平均值:6.00"},
+        {{"-4", "", "-9"}, "最小:-9", "最大-4", "个数:2", "平均值:-6.50"}, // a first value below 0 is no floor
+        {{"", " "}, "最小:-", "最大-", "个数:0", "平均值:-"},
+        {{"3"}, "最小:3", "最大3", "个数:1", "平均值:3.00"},
+    };
+    for (const auto& c : cases) {
+        t.rows.clear();
+        for (const auto& x : c.texts) t.rows.push_back({x});
+        const int last = static_cast<int>(c.texts.size()) - 1;
+        EXPECT_EQ(Statistic(t, 0, 0, last, StatMin), c.min);
+        EXPECT_EQ(Statistic(t, 0, 0, last, StatMax), c.max);
+        EXPECT_EQ(Statistic(t, 0, 0, last, StatCount), c.count);
+        EXPECT_EQ(Statistic(t, 0, 0, last, StatAverage), c.avg);
+    }
 }
 
 TEST(ReportFill, FindColumnBySubId) {
@@ -182,4 +197,34 @@ TEST(ReportSheet, GridRowsPer16PixelsAndMergedHeader) {
     EXPECT_EQ(s.cells[1].text, "部门0");
     EXPECT_EQ(s.cells.back().text, "页脚");
     EXPECT_EQ(s.cells.back().row, 7 + 3);
+}
+
+// "导出Execl" crashed on an empty month (no data columns) and on a header picture: the layout
+// adjusted the last cell it had written, of an empty list. The header and footer export alone.
+TEST(ReportSheet, EmptyMonthAndHeaderPictureExportHeaderAndFooter) {
+    struct Case {
+        const char* what;
+        int rows;
+        const char* headerText;
+        std::vector<std::string> expect;
+    };
+    const Case cases[] = {
+        {"no rows", 0, "花名册", {"花名册", "页脚"}},
+        {"picture in the header, no rows", 0, "@path_logo.png", {"页脚"}},
+        {"picture in the header, two rows", 2, "@Path_S_0", {"部门0", "0", "部门0", "1", "统计", "页脚"}},
+    };
+    for (const auto& c : cases) {
+        PreviewModel m = model(c.rows);
+        m.cells[0].strText = c.headerText;
+        if (c.rows == 0) m.data.titles.clear();
+        m.prepare(fixedMeasure());
+        const SheetLayout s = LayoutSheet(m);
+        std::vector<std::string> texts;
+        for (const auto& sc : s.cells) texts.push_back(sc.text);
+        EXPECT_EQ(texts, c.expect) << c.what;
+        for (const auto& sc : s.cells) {
+            EXPECT_GE(sc.col, 0) << c.what;
+            EXPECT_LT(sc.lastCol, static_cast<int>(s.columnWidths.size())) << c.what;
+        }
+    }
 }

@@ -244,3 +244,36 @@ TEST(RowTable, FillsFromRowStreamAndNamesColumns) {
     EXPECT_TRUE(t.DeleteRow(0));
     EXPECT_EQ(t.FindRowById(42), 0);
 }
+
+// The question before a delete says how many records go and, for up to three, which: a name the
+// user knows first, then enough of the row to tell two records of one person apart.
+TEST(RowTable, DeleteQuestionCountsAndNames) {
+    RowTable t;
+    t.InsertColumn(0, "工号");
+    t.InsertColumn(1, "姓名");
+    t.InsertColumn(2, "开始时间");
+    t.InsertColumn(3, "天数");
+    t.InsertRow(0, 41, {"A01", "张三", "2026-10-07", "1"});
+    t.InsertRow(1, 42, {"A01", "张三", "2026-11-02", "2"});
+    t.InsertRow(2, 43, {"", "", "", ""});
+    t.InsertRow(3, 44, {"A02", "李四", "", "3"});
+    struct Case {
+        std::vector<int32_t> ids;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {{41}, "确定删除所选项吗?\n共 1 条记录:\n张三 A01 2026-10-07"},
+        {{41, 42, 44}, "确定删除所选项吗?\n共 3 条记录:\n张三 A01 2026-10-07\n张三 A01 2026-11-02\n李四 A02 3"},
+        // A row with no text at all, and an id the list does not hold, are named by their number.
+        {{43, 99}, "确定删除所选项吗?\n共 2 条记录:\n编号 43\n编号 99"},
+        {{41, 42, 43, 44}, "确定删除所选项吗?\n共 4 条记录"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DeleteQuestion(t, c.ids), c.expect);
+
+    // Without a name column the first texts of the row name it.
+    RowTable plain;
+    plain.InsertColumn(0, "日期");
+    plain.InsertColumn(1, "类型");
+    plain.InsertRow(0, 7, {"2026-10-01", "国庆"});
+    EXPECT_EQ(DescribeRow(plain, 0), "2026-10-01 国庆");
+}

@@ -111,6 +111,22 @@ private slots:
         QCOMPARE(page.detailList()->GetItemText(2, 3), QString("42"));
         QCOMPARE(count("SELECT Dit_Order FROM dict_items WHERE Dic_Id=1 AND Dit_Name='未说明'"), 42);
 
+        // Deleting an item asks first and names it; a cancel sends nothing.
+        page.detailList()->setCurrentIndex(page.detailList()->model()->index(2, 0));
+        QString asked;
+        bool answer = false;
+        page.confirm = [&](const QString& q) {
+            asked = q;
+            return answer;
+        };
+        QVERIFY(!page.deleteDetail());
+        QCOMPARE(asked, QString("确定删除明细项：未说明?"));
+        QCOMPARE(count("SELECT COUNT(*) FROM dict_items WHERE Dic_Id=1"), 3);
+        answer = true;
+        QVERIFY(page.deleteDetail());
+        QCOMPARE(count("SELECT COUNT(*) FROM dict_items WHERE Dic_Id=1"), 2);
+        QCOMPARE(page.detailList()->GetItemCount(), 2);
+
         // Search wraps: from the last entry back to a match near the top.
         page.indexList()->setCurrentRow(page.indexList()->count() - 1);
         page.indexEdit()->setText("婚");
@@ -164,6 +180,57 @@ private slots:
         QVERIFY(!dlg.setAdministrator(true));
         QVERIFY(dlg.setAdministrator(false));
         QCOMPARE(dlg.userList()->GetItemText(clerk, 1), QString());
+    }
+
+    // "ID号*" is an employee id both ways: shown for the selected user, taken for a new one; a
+    // deleted user leaves nothing behind in the boxes. Driven through the dialog's own controls.
+    void userBoxesCarryEmployeeIds() {
+        QVERIFY(login("admin", server.adminPassword));
+        OrganizationPage org;
+        QVERIFY(org.loadFromServer());
+        Dlg_UserManager dlg;
+        dlg.open();
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        // Opening chooses nobody: the boxes stay empty until a user is picked.
+        QVERIFY(dlg.idEdit()->text().isEmpty() && dlg.nameEdit()->text().isEmpty());
+        const int clerk = rowOf(dlg.userList(), "clerk");
+        QTest::mouseClick(dlg.userList()->viewport(), Qt::LeftButton, {},
+                          dlg.userList()->visualRect(dlg.userList()->model()->index(clerk, 1)).center());
+        QCOMPARE(dlg.selectedRow(), clerk);
+        const int64_t clerkEmp = count("SELECT emp_id FROM users WHERE name='clerk'");
+        QVERIFY(clerkEmp > 0);
+        QCOMPARE(dlg.idEdit()->text(), QString::number(clerkEmp));
+
+        // A new user for an employee without one: the typed id is the employee the login is tied to.
+        const int64_t free = count("SELECT MIN(EmpId) FROM employees WHERE EmpId NOT IN "
+                                   "(SELECT emp_id FROM users WHERE emp_id IS NOT NULL)");
+        QVERIFY(free > 0);
+        dlg.idEdit()->setText(QString::number(free));
+        dlg.nameEdit()->setText("newcomer");
+        dlg.passwordEdit()->setText("pw-1");
+        QTest::mouseClick(dlg.button("添加用户"), Qt::LeftButton);
+        QCOMPARE(count("SELECT emp_id FROM users WHERE name='newcomer'"), free);
+        const int row = rowOf(dlg.userList(), "newcomer");
+        QVERIFY(row >= 0);
+        QCOMPARE(dlg.userList()->GetItemText(row, 2), QString::number(free));
+
+        // Keyboard to the new row, then delete it: asked by name, and the boxes are empty after.
+        dlg.userList()->setFocus();
+        QTest::keyClick(dlg.userList(), Qt::Key_End);
+        QCOMPARE(dlg.selectedRow(), row);
+        QCOMPARE(dlg.idEdit()->text(), QString::number(free));
+        QString asked;
+        dlg.confirm = [&asked](const QString& q) {
+            asked = q;
+            return true;
+        };
+        QTest::mouseClick(dlg.button("删除用户"), Qt::LeftButton);
+        QCOMPARE(asked, QString("确定删除用户：newcomer"));
+        QCOMPARE(count("SELECT COUNT(*) FROM users WHERE name='newcomer'"), 0);
+        QVERIFY(dlg.idEdit()->text().isEmpty());
+        QVERIFY(dlg.nameEdit()->text().isEmpty());
+        QVERIFY(dlg.passwordEdit()->text().isEmpty());
     }
 
     void refusedClickKeepsTheCheck() {

@@ -1,4 +1,5 @@
 #include <QPrinter>
+#include <QPushButton>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -8,6 +9,7 @@
 #include "client/controls/dpropertygrid.h"
 #include "client/core/context.h"
 #include "client/core/rights.h"
+#include "client/excel/excel.h"
 #include "client/reports/dlg_previewreport.h"
 #include "client/reports/dlg_reportcenter.h"
 #include "client/reports/report_painter.h"
@@ -236,6 +238,37 @@ private slots:
         QVERIFY(read.contains(QStringLiteral("部门0|员工0")));
         QVERIFY(read.contains(QStringLiteral("小计|个数:10")));
         QVERIFY(read.contains(QStringLiteral("统计|个数:150")));
+    }
+
+    // An empty month crashed "导出Execl"; without a spreadsheet program the saved file was
+    // reported as an error ("无法打开 <path>"). The header and footer export, and the message
+    // says where the file is.
+    void emptyMonthExportsThroughItsButtonAndSaysWhereItSaved() {
+        Dlg_PreviewReport d(0, {});
+        report::PreviewModel m = roster(0);
+        m.data.titles.clear();
+        m.hasData = false;
+        reportui::Measurer measurer;
+        m.prepare(measurer.measure());
+        d.setModel(std::move(m), {});
+        QCOMPARE(d.pageCount(), 1);
+        QTemporaryDir dir;
+        Excel::setDocumentDir(dir.path().toStdString());
+        Excel::setOpener([](const std::string&) { return false; });
+        QPushButton* exportButton = nullptr;
+        for (auto* b : d.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("导出Execl")) exportButton = b;
+        QVERIFY(exportButton);
+        QTest::mouseClick(exportButton, Qt::LeftButton);
+        Excel::setOpener({});
+        Excel::setDocumentDir({});
+        const QString path = dir.filePath(QStringLiteral("花名册.xlsx"));
+        QVERIFY(QFile::exists(path));
+        QVERIFY(seen(("导出报表到Execl文件 已保存到 " + path + ", 但无法用桌面程序打开").toStdString().c_str()));
+        const QString read = run("/usr/bin/python3", {"-c", "import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                                                            "print([c for r in ws.iter_rows(values_only=True) for c in r if c])",
+                                                      path});
+        QVERIFY2(read.contains(QStringLiteral("员工花名册")) && read.contains(QStringLiteral("部门")), qPrintable(read));
     }
 
     void cardModeExportIsRefused() {

@@ -96,7 +96,7 @@ private slots:
         const QList<int> ids = r->ids();
         QCOMPARE(ids.first(), 40013);
         QCOMPARE(ids.last(), 40203);
-        QCOMPARE(ids.size(), 40);
+        QCOMPARE(ids.size(), 41);
         QCOMPARE(r->panelOf(40019), QStringLiteral("人事管理"));
         QCOMPARE(r->panelOf(40085), QStringLiteral("高级工具"));
         QCOMPARE(r->button(40087)->text(), QStringLiteral("月  报  表"));

@@ -284,13 +284,35 @@ private slots:
         login(*d, "admin", QString::fromStdString(server_.adminPassword));
         QCOMPARE(d->result(), int(QDialog::Rejected));
         QVERIFY(!d->isConnected());
-        QVERIFY(boxes.texts.contains(QStringLiteral("错误: 网络错误:与服务器失联...")));
-        QCOMPARE(conn_->handle(), 0);
+        // The dialog tried a fresh connection before saying anything: what it reports is that
+        // the server cannot be reached now, not the loss of a connection the user never saw.
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("Error: Tcp 连接服务器失败")});
 
         field(*d, "tcpPort")->setText(port());
         login(*d, "admin", QString::fromStdString(server_.adminPassword));
         QCOMPARE(d->result(), int(QDialog::Accepted));
         QVERIFY(conn_->isOpen());
+    }
+
+    // The server closes a connection that has not logged in after a while; a user who mistyped
+    // the password and came back later simply logs in.
+    void loginAfterAPauseReconnectsQuietly() {
+        MessageBoxes boxes;
+        ServerProcess impatient;
+        impatient.extraArgs = {"--login-timeout", "1"};
+        QVERIFY(impatient.start());
+        auto d = dialog(false);
+        field(*d, "serverAddress")->setText("127.0.0.1");
+        field(*d, "tcpPort")->setText(QString::number(impatient.port));
+        login(*d, "admin", "wrong-password");
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        QCOMPARE(boxes.texts.size(), 1);
+        QTest::qWait(2500);
+        login(*d, "admin", QString::fromStdString(impatient.adminPassword));
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QVERIFY(conn_->isOpen());
+        QCOMPARE(boxes.texts.size(), 1);
+        for (const auto& [level, text] : wire_) QVERIFY2(text.find("失联") == std::string::npos, text.c_str());
     }
 
     void aSecondInstanceIsRefused() {

@@ -128,9 +128,24 @@ private slots:
         page.reload();
         QCOMPARE(shape(page.tree()), edited);
 
+        // A delete asks first, naming the department; cancelled, nothing goes. Done, the selection
+        // stays among the siblings (税务组), not thrown up to 财务部.
         const int32_t id = t->itemId(added);
         t->selectNode(added);
+        QString asked;
+        bool answer = false;
+        dlg.confirm = [&](const QString& q) {
+            asked = q;
+            return answer;
+        };
+        QVERIFY(!dlg.deleteDepartment());
+        QCOMPARE(asked, QString("确定删除部门：内审组?"));
+        QVERIFY(core::FindById(*t, t->firstRoot(), id));
+        answer = true;
         QVERIFY(dlg.deleteDepartment());
+        QVERIFY(t->selectedNode());
+        QVERIFY(t->itemText(t->selectedNode()).rfind("税务组", 0) == 0);
+        QVERIFY(dlg.selectedEdit()->text().startsWith("税务组"));
         QVERIFY(!core::FindById(*t, t->firstRoot(), id));
         QVERIFY(!core::FindById(*page.tree(), page.tree()->firstRoot(), id));
         QCOMPARE(shape(t), shape(page.tree()));

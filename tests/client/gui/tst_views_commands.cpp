@@ -2,13 +2,17 @@
 // yet, with pages that are gone, and with the panes' view when another window comes forward.
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
 #include "client/core/context.h"
 #include "client/shell/registry.h"
+#include "client/controls/dlistctrl.h"
+#include "client/views/dlg_tpl_seting.h"
 #include "client/views/pan_viewfunction.h"
 #include "client/views/qxbastview.h"
 #include "client/views/recordviews.h"
@@ -211,6 +215,77 @@ private slots:
         for (const auto& [id, text] : view.ContextMenuEntries())
             QVERIFY2(id < CMD_FIRST || id > CMD_NEXT, qPrintable(text));
         ViewHub::instance().setCurrent(nullptr);
+    }
+
+    // A width, order or place count the stored record cannot hold is refused with the row and
+    // field named, the cell opened for correcting; nothing is sent. The move commands act on the
+    // row the keyboard highlighted.
+    void displaySettingsRefuseWhatCannotBeStored() {
+        QVERIFY(login("manager", server_.managerPassword));
+        Dlg_Tpl_Seting dlg(8);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        DListCtrl* grid = dlg.showSet()->grid();
+        QVERIFY(grid->GetItemCount() >= 3);
+        const QString caption = grid->GetItemText(1, 2).trimmed();
+        struct Case {
+            int column;
+            const char* text;
+            QString expect;
+        };
+        const Case cases[] = {
+            {7, "1200", "第2行 " + caption + " 的列宽必须是0到999的整数"},
+            {5, "1005", "第2行 " + caption + " 的排序必须是0到999的整数"},
+            {8, "11", "第2行 " + caption + " 的取位必须是0到10的整数"},
+            {7, "", "第2行 " + caption + " 的列宽必须是0到999的整数"},
+        };
+        for (const Case& c : cases) {
+            const QString kept = grid->GetItemText(1, c.column);
+            grid->SetItemText(1, c.column, QString::fromUtf8(c.text));
+            lines_.clear();
+            QVERIFY(!dlg.showSet()->Save());
+            QCOMPARE(texts(), QStringList{c.expect});
+            QCOMPARE(grid->GetSelectionMark(), 1);
+            QCOMPARE(grid->currentIndex().column(), c.column);
+            grid->setFocus(); // the opened cell closes unchanged
+            QCoreApplication::processEvents();
+            grid->SetItemText(1, c.column, kept);
+        }
+        lines_.clear();
+        QVERIFY(dlg.showSet()->Save());
+        QVERIFY(texts().contains(QStringLiteral("数据保存完毕")));
+
+        // End highlights the last row by keyboard; "上移" moves that row, not the one clicked before.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+        const int last = grid->GetItemCount() - 1;
+        const int32_t lastId = grid->GetItemData(last);
+        QTest::keyClick(grid, Qt::Key_End);
+        dlg.showSet()->MoveCommand(0);
+        QCOMPARE(grid->GetItemData(last - 1), lastId);
+        QCOMPARE(grid->GetSelectionMark(), last - 1);
+    }
+
+    void plainUserReadsViewSettingsOnly() {
+        QVERIFY(login("clerk", server_.clerkPassword));
+        Dlg_Tpl_Seting dlg(8);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        auto* line = dlg.showSet()->findChild<QLabel*>("readOnlyLine");
+        QVERIFY(line && line->isVisible());
+        QVERIFY(line->text().contains(QStringLiteral("管理员")));
+        QVERIFY(!dlg.showSet()->findChild<QPushButton*>("save")->isEnabled());
+        QVERIFY(dlg.showSet()->pageSizeBox()->isReadOnly());
+        QVERIFY(!dlg.showSet()->grid()->beginEdit(0, 2));
+        // A tick in the filter settings does not change (nor go out).
+        dlg.findChild<QTabWidget*>()->setCurrentWidget(dlg.property());
+        QCoreApplication::processEvents();
+        DListCtrl* filters = dlg.property()->grid();
+        QVERIFY(filters->GetItemCount() > 0);
+        const bool before = filters->GetCheck(0);
+        lines_.clear();
+        QTest::mouseClick(filters->viewport(), Qt::LeftButton, {}, filters->checkBoxRect(0).center());
+        QCOMPARE(filters->GetCheck(0), before);
+        QVERIFY(texts().isEmpty());
     }
 
     // Scripted replies from here on: the process's connection talks to a peer.

@@ -12,6 +12,7 @@
 #include "client/views/recordviews.h"
 #include "client/views/viewhub.h"
 #include "net/exchange.h"
+#include "support/context_login.h"
 #include "support/server_process.h"
 
 class TstViewsServer : public QObject {
@@ -24,13 +25,14 @@ class TstViewsServer : public QObject {
             if (l.second.find(part) != std::string::npos) return true;
         return false;
     }
-    // Answers the next message box with the given button.
-    void answerNextBox(QMessageBox::StandardButton b) {
-        QTimer::singleShot(50, [b] {
+    // Answers the next message box with the given button; *asked receives its text.
+    void answerNextBox(QMessageBox::StandardButton b, QString* asked = nullptr) {
+        QTimer::singleShot(50, [b, asked] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                    QCOMPARE(box->text(), QString("确定删除所选项吗?"));
+                    QVERIFY(box->text().startsWith(QString("确定删除所选项吗?")));
                     QCOMPARE(box->windowTitle(), QString("数据无价"));
+                    if (asked) *asked = box->text();
                     box->button(b)->click();
                 }
         });
@@ -41,17 +43,7 @@ private slots:
         QVERIFY(server.start());
         auto& ctx = core::clientContext();
         ctx.setOutput([this](int l, const std::string& t) { lines.emplace_back(l, t); });
-        QVERIFY(net::ConnectServer(ctx.conn, "127.0.0.1", std::to_string(server.port)));
-        net::NetPacket greeting;
-        QVERIFY(net::RecvPacket(ctx.conn, greeting));
-        net::NetPacket login(0x01, 0x01);
-        login.setText1("manager");
-        login.setText2(server.managerPassword);
-        int id = net::SendCommand(ctx.conn, login, "登陆 ", true);
-        QVERIFY(id >= 0);
-        ctx.userId = id;
-        ctx.level = static_cast<int>(login.length);
-        QCOMPARE(core::FetchAppRights(ctx.conn, ctx.userId, ctx.rights), 1);
+        QVERIFY(testing_support::LoginContext(ctx, server.port, "manager", server.managerPassword));
     }
 
     void pagesFilterDeleteAndAudit() {
@@ -111,9 +103,11 @@ private slots:
         answerNextBox(QMessageBox::Cancel);
         view.DeleteRecords();
         QCOMPARE(view.FindRowById(a), 0);
-        answerNextBox(QMessageBox::Ok);
+        QString asked;
+        answerNextBox(QMessageBox::Ok, &asked);
         lines.clear();
         view.DeleteRecords();
+        QVERIFY2(asked.contains("共 2 条记录:\n"), qPrintable(asked));
         QCOMPARE(view.FindRowById(a), -1);
         QCOMPARE(view.FindRowById(b), -1);
         QVERIFY(said("==========预期删除量:2  成功数:2  失败数:0=========="));
@@ -147,6 +141,133 @@ private slots:
             pane.show();
             QTest::qWait(6000);
         }
+    }
+
+    // The keyboard moves the highlighted row; delete and the audit buttons follow that record,
+    // not the one last clicked, and a sort does not leave the buttons on another record's state.
+    void keyboardChoosesTheRecordCommandsActOn() {
+        Pan_ViewFunction functions;
+        View_Overtime view;
+        view.resize(900, 600);
+        ViewHub::instance().setCurrent(&view);
+        view.OnInitialUpdate();
+        QVERIFY(view.GetItemCount() >= 6);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto clickRow = [&](int r) {
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.model()->index(r, 1)).center());
+        };
+
+        // Click row 1, Down twice: the highlighted row 3 is the one deleted, and the question names it.
+        clickRow(1);
+        QTest::keyClick(&view, Qt::Key_Down);
+        QTest::keyClick(&view, Qt::Key_Down);
+        QCOMPARE(view.currentIndex().row(), 3);
+        const int32_t third = view.GetItemData(3), first = view.GetItemData(1);
+        const QString described = QString::fromStdString(core::DescribeRow(view.table(), 3));
+        QString asked;
+        answerNextBox(QMessageBox::Ok, &asked);
+        view.DeleteRecords();
+        QCOMPARE(asked, QString("确定删除所选项吗?\n共 1 条记录:\n") + described);
+        QCOMPARE(view.FindRowById(third), -1);
+        QVERIFY(view.FindRowById(first) >= 0);
+
+        // End, Home and Shift+Down each choose the record the highlight is on.
+        struct Step {
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+            int row;
+        };
+        const int last = view.GetItemCount() - 1;
+        const Step steps[] = {{Qt::Key_End, {}, last}, {Qt::Key_Home, {}, 0}, {Qt::Key_Down, Qt::ShiftModifier, 1}};
+        for (const Step& st : steps) {
+            QTest::keyClick(&view, st.key, st.mods);
+            QCOMPARE(view.currentIndex().row(), st.row);
+            QCOMPARE(view.ChosenIdText(), std::to_string(view.GetItemData(st.row)));
+        }
+
+        // Audit the record on row 0, then make another record row 0 by sorting: a click on row 0
+        // shows that record's state (as the server has it), not the audited one's.
+        auto stateOf = [](int32_t id) {
+            core::AuditState st;
+            if (!core::FetchAuditState(core::clientContext(), 33, id, st) || st.steps < 1) return QString();
+            return QString::fromStdString(core::AuditButtonText(1, st.done[0]));
+        };
+        QTest::keyClick(&view, Qt::Key_Home);
+        const int32_t audited = view.GetItemData(0);
+        const QString before = ViewHub::instance().auditText(1);
+        QCOMPARE(before, stateOf(audited));
+        view.AuditStep(1);
+        const QString after = ViewHub::instance().auditText(1);
+        QVERIFY(after != before);
+        QCOMPARE(after, stateOf(audited));
+        // The list's own sort of the rows it holds (a one-page list sorts so).
+        for (int tries = 0; tries < 4 && view.GetItemData(0) == audited; ++tries) {
+            view.table().SortByColumn(1, core::SortFlavour::FourStates);
+            view.refresh();
+        }
+        QVERIFY(view.GetItemData(0) != audited);
+        QCOMPARE(view.GetItemData(view.GetSelectionMark()), audited); // the mark went with its record
+        // Make the other record's state differ from the audited one's, behind the view's back.
+        const int32_t other = view.GetItemData(0);
+        if (stateOf(other) == after) {
+            core::AuditState st;
+            QVERIFY(core::FetchAuditState(core::clientContext(), 33, other, st));
+            std::vector<unsigned long> ids{static_cast<unsigned long>(other)};
+            std::string text = after.toStdString(); // the button text says what to do: undo what is done
+            core::RunAuditStep(core::clientContext(), 33, 1, text, ids, view.table());
+        }
+        QVERIFY(stateOf(other) != after);
+        clickRow(0);
+        QCOMPARE(ViewHub::instance().auditText(1), stateOf(other));
+        // Back on the audited record by keyboard: its own state again.
+        const int at = view.FindRowById(audited);
+        QTest::keyClick(&view, Qt::Key_Home);
+        for (int r = 0; r < at; ++r) QTest::keyClick(&view, Qt::Key_Down);
+        QCOMPARE(ViewHub::instance().auditText(1), after);
+        view.AuditStep(1);
+        ViewHub::instance().setCurrent(nullptr);
+    }
+
+    // A view of several pages sorted by a column title is sorted as a whole: paging on shows the
+    // rest in order, and the first row after a descending click is the latest of all.
+    void headerSortOrdersEveryPage() {
+        View_AskForLeave view;
+        view.OnInitialUpdate();
+        int total, pages, current, size;
+        view.GetPageInfo(total, pages, current, size);
+        QVERIFY(pages >= 2);
+        int col = -1;
+        for (int c = 0; c < view.table().columnCount() && col < 0; ++c)
+            if (view.GetColumnTitle(c).contains("开始")) col = c;
+        QVERIFY2(col >= 0, qPrintable(view.headerCtrl()->GetTitles()));
+        auto everyPage = [&] {
+            QStringList out;
+            for (int page = 1;; ++page) {
+                view.GetPageInfo(total, pages, current, size);
+                if (current != page) return QStringList{"page " + QString::number(page) + " not reached"};
+                // The header's mark says the rows are sorted by that column.
+                if (view.table().sortedColumn() != col) return QStringList{"no sort mark"};
+                for (int r = 0; r < view.GetItemCount(); ++r) out << view.GetItemText(r, col);
+                if (current >= pages) return out;
+                view.RunCommand(CMD_NEXT);
+            }
+        };
+        emit view.headerCtrl()->sectionClicked(col); // ascending
+        view.GetPageInfo(total, pages, current, size);
+        QCOMPARE(current, 1);
+        const QStringList ascending = everyPage();
+        QCOMPARE(ascending.size(), total);
+        QStringList sorted = ascending;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(ascending, sorted);
+
+        emit view.headerCtrl()->sectionClicked(col); // descending, from page 1 again
+        view.GetPageInfo(total, pages, current, size);
+        QCOMPARE(current, 1);
+        QCOMPARE(view.GetItemText(0, col), sorted.last());
+        QCOMPARE(view.table().sortedState(), 1);
     }
 };
 
