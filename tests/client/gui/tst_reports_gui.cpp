@@ -4,6 +4,9 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
+#include <QLineEdit>
+#include <QTimer>
+#include <QInputDialog>
 
 #include "client/controls/dlistctrl.h"
 #include "client/controls/dpropertygrid.h"
@@ -299,19 +302,34 @@ private slots:
         QVERIFY(seen("读取报表"));
         QCOMPARE(QString::fromStdString(v.model().tpl.settings.reportName), QStringLiteral("员工花名册"));
         QVERIFY(!v.model().tpl.columns.empty());
-        // Save as a copy; the designer stays on the original.
-        // The name comes from the designer's property, as a user types it there.
-        DPropertyGrid* design = v.designPane();
-        for (int p = 0; p < design->propertyCount(); ++p)
-            if (design->propertyName(p) == QStringLiteral("报表名")) design->setValue(p, QStringLiteral("花名册副本"));
+        // Save as a copy: the designer asks for the copy's name, offering one beside the original's,
+        // and then holds the copy, so later saves do not touch the original.
+        QString offered;
+        QTimer::singleShot(0, [&offered] {
+            auto* dlg = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            offered = dlg->textValue();
+            auto* edit = dlg->findChild<QLineEdit*>();
+            // Typed as an input method would: key clicks carry only Latin letters.
+            edit->selectAll();
+            edit->insert(QStringLiteral("花名册副本"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
         v.SaveAs();
+        QCOMPARE(offered, QStringLiteral("员工花名册 副本"));
         QVERIFY(seen("保存报表"));
-        QCOMPARE(v.model().tpl.settings.reportId, id);
+        QVERIFY(v.model().tpl.settings.reportId != id);
+        QVERIFY(v.model().tpl.settings.reportId > 0);
+        QCOMPARE(QString::fromStdString(v.model().tpl.settings.reportName), QStringLiteral("花名册副本"));
         QVERIFY(center.loadReports());
-        bool copy = false;
-        for (int r = 0; r < center.list()->GetItemCount(); ++r)
-            copy |= center.list()->GetItemText(r, 0) == QStringLiteral("花名册副本");
+        bool copy = false, original = false;
+        for (int r = 0; r < center.list()->GetItemCount(); ++r) {
+            copy |= center.list()->GetItemText(r, 0) == QStringLiteral("花名册副本") &&
+                    center.list()->GetItemData(r) == v.model().tpl.settings.reportId;
+            original |= center.list()->GetItemText(r, 0) == QStringLiteral("员工花名册") && center.list()->GetItemData(r) == id;
+        }
         QVERIFY(copy);
+        QVERIFY(original);
         // The preview loads the server's data and pages it.
         Dlg_PreviewReport preview(id, {});
         QVERIFY(preview.load());
