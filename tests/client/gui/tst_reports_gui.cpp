@@ -1,12 +1,14 @@
 #include <QPrinter>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
+#include <QLineEdit>
+#include <QTimer>
+#include <QInputDialog>
 
 #include "client/controls/dlistctrl.h"
 #include "client/controls/dpropertygrid.h"
@@ -316,32 +318,41 @@ private slots:
         QVERIFY(seen("读取报表"));
         QCOMPARE(QString::fromStdString(v.model().tpl.settings.reportName), QStringLiteral("员工花名册"));
         QVERIFY(!v.model().tpl.columns.empty());
-        // "另存" asks for the copy's name (cancelling changes nothing), saves the copy and holds
-        // it: a later save goes to the copy, the original stays as it was.
-        QString suggested;
-        v.askName = [&](const QString& s) {
-            suggested = s;
-            return QString();
-        };
+        // Cancelling the name asked for saves nothing and keeps the original.
+        const auto realAskName = v.askName;
+        v.askName = [](const QString&) { return QString(); };
         v.OnCommand(40138);
-        QCOMPARE(suggested, QStringLiteral("员工花名册 副本"));
         QCOMPARE(v.model().tpl.settings.reportId, id);
         QVERIFY(!seen("保存报表"));
-        v.askName = [](const QString&) { return QStringLiteral("花名册副本"); };
-        v.OnCommand(40138);
+        v.askName = realAskName;
+        // Save as a copy: the designer asks for the copy's name, offering one beside the original's,
+        // and then holds the copy, so later saves do not touch the original.
+        QString offered;
+        QTimer::singleShot(0, [&offered] {
+            auto* dlg = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            offered = dlg->textValue();
+            auto* edit = dlg->findChild<QLineEdit*>();
+            // Typed as an input method would: key clicks carry only Latin letters.
+            edit->selectAll();
+            edit->insert(QStringLiteral("花名册副本"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        v.SaveAs();
+        QCOMPARE(offered, QStringLiteral("员工花名册 副本"));
         QVERIFY(seen("保存报表"));
-        QVERIFY(!seen("报表名重复"));
-        const int copyId = v.model().tpl.settings.reportId;
-        QVERIFY(copyId > 0 && copyId != id);
+        QVERIFY(v.model().tpl.settings.reportId != id);
+        QVERIFY(v.model().tpl.settings.reportId > 0);
         QCOMPARE(QString::fromStdString(v.model().tpl.settings.reportName), QStringLiteral("花名册副本"));
         QVERIFY(center.loadReports());
-        int copyRow = -1, originalRow = -1;
+        bool copy = false, original = false;
         for (int r = 0; r < center.list()->GetItemCount(); ++r) {
-            if (center.list()->GetItemText(r, 0) == QStringLiteral("花名册副本")) copyRow = r;
-            if (center.list()->GetItemText(r, 0) == QStringLiteral("员工花名册")) originalRow = r;
+            copy |= center.list()->GetItemText(r, 0) == QStringLiteral("花名册副本") &&
+                    center.list()->GetItemData(r) == v.model().tpl.settings.reportId;
+            original |= center.list()->GetItemText(r, 0) == QStringLiteral("员工花名册") && center.list()->GetItemData(r) == id;
         }
-        QVERIFY(copyRow >= 0 && originalRow >= 0);
-        QCOMPARE(center.list()->GetItemData(copyRow), copyId);
+        QVERIFY(copy);
+        QVERIFY(original);
 
         // "新建报表" on a changed template asks first, as "打开报表" does.
         QStringList asked;
@@ -361,7 +372,7 @@ private slots:
             question = q;
             return false;
         };
-        center.list()->SetSelectionMark(copyRow);
+        center.list()->SetSelectionMark(rowNamed(center, "花名册副本"));
         QTest::mouseClick(findButton(&center, "删除"), Qt::LeftButton);
         QVERIFY(question.contains(QStringLiteral("花名册副本")));
         QVERIFY(center.loadReports());
