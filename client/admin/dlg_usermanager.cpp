@@ -143,7 +143,6 @@ Dlg_UserManager::Dlg_UserManager(QWidget* parent)
     };
     chooser = [this]() -> std::pair<QString, QString> {
         Chool_Peopel dlg(this);
-        dlg.setWindowTitle(QStringLiteral("选择员工"));
         dlg.exec();
         return {dlg.chosenIds(), dlg.chosenNames()};
     };

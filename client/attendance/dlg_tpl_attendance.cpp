@@ -160,7 +160,6 @@ Page_Attendance::Page_Attendance(const QString& keyText, int viewType, QWidget* 
 
 void Page_Attendance::chooseEmployees() {
     Chool_Peopel dlg(this);
-    dlg.setWindowTitle(QStringLiteral("员工选择"));
     if (dlg.exec() == QDialog::Accepted) setEmployees(dlg.chosenIds(), dlg.chosenNames());
 }
 

@@ -92,7 +92,6 @@ void Page_Evection::updateDuration() {
 
 void Page_Evection::chooseTravellers() {
     Chool_Peopel dlg(this);
-    dlg.setWindowTitle(QStringLiteral("员工选择"));
     if (dlg.exec() == QDialog::Accepted) setTravellers(dlg.chosenIds(), dlg.chosenNames());
 }
 

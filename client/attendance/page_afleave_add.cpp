@@ -157,7 +157,6 @@ void Page_Afleave_add::loadGroups() {
 
 void Page_Afleave_add::chooseEmployees() {
     Chool_Peopel dlg(this);
-    dlg.setWindowTitle(QStringLiteral("选择员工"));
     if (dlg.exec() != QDialog::Accepted) return;
     setEmployees(dlg.chosenIds(), dlg.chosenNames());
 }
