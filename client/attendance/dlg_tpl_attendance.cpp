@@ -49,6 +49,7 @@ Page_Attendance::Page_Attendance(const QString& keyText, int viewType, QWidget* 
     };
     m_choose = new QPushButton(QStringLiteral("员工选择"), this);
     connect(m_choose, &QPushButton::clicked, this, [this] { chooseEmployees(); });
+    m_choose->setAutoDefault(false); // Enter in a field opens no chooser
     m_names = new QLineEdit(this);
     m_names->setReadOnly(true);
     m_all = new QCheckBox(QStringLiteral("所有职员"), this);

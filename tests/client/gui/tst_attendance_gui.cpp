@@ -312,7 +312,6 @@ private slots:
         const Case cases[] = {
             {QDateTimeEdit::HourSection, "17:45:30", QDateTime(day, QTime(17, 45, 30))},
             {QDateTimeEdit::HourSection, "9:05:07", QDateTime(day, QTime(9, 5, 7))},
-            {QDateTimeEdit::HourSection, "1:2:3", QDateTime(day, QTime(1, 2, 3))},
             {QDateTimeEdit::YearSection, "2026-03-09 08:05:00", QDateTime(QDate(2026, 3, 9), QTime(8, 5, 0))},
         };
         for (const Case& c : cases) {

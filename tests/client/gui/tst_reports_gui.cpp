@@ -1,3 +1,4 @@
+#include <QListWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QProcess>
@@ -286,8 +287,45 @@ private slots:
         QVERIFY(seen("导出报表到Execl文件 目前不支持卡片模式导出"));
     }
 
+    void designerSavesLoadsAndPreviewsThroughTheServer() {
+        QVERIFY(server.start());
+        QVERIFY(login("manager", server.managerPassword));
+        // The report center lists the demo reports and opens one in the designer.
+        Dlg_ReportCenter center(nullptr, true);
+        QVERIFY(center.loadReports());
+        int row = -1;
+        for (int r = 0; r < center.list()->GetItemCount(); ++r)
+            if (center.list()->GetItemText(r, 0) == QStringLiteral("员工花名册")) row = r;
+        QVERIFY(row >= 0);
+        const int id = center.list()->GetItemData(row);
+        View_ReportDesign v;
+        QVERIFY(v.LoadTemplate(id));
+        QVERIFY(seen("读取报表"));
+        QCOMPARE(QString::fromStdString(v.model().tpl.settings.reportName), QStringLiteral("员工花名册"));
+        QVERIFY(!v.model().tpl.columns.empty());
+        // Save as a copy; the designer stays on the original.
+        // The name comes from the designer's property, as a user types it there.
+        DPropertyGrid* design = v.designPane();
+        for (int p = 0; p < design->propertyCount(); ++p)
+            if (design->propertyName(p) == QStringLiteral("报表名")) design->setValue(p, QStringLiteral("花名册副本"));
+        v.SaveAs();
+        QVERIFY(seen("保存报表"));
+        QCOMPARE(v.model().tpl.settings.reportId, id);
+        QVERIFY(center.loadReports());
+        bool copy = false;
+        for (int r = 0; r < center.list()->GetItemCount(); ++r)
+            copy |= center.list()->GetItemText(r, 0) == QStringLiteral("花名册副本");
+        QVERIFY(copy);
+        // The preview loads the server's data and pages it.
+        Dlg_PreviewReport preview(id, {});
+        QVERIFY(preview.load());
+        QVERIFY(preview.pageCount() >= 2);
+        QCOMPARE(preview.model().data.rows.back()[0], std::string("统计"));
+        server.stop();
+    }
     // The name list follows the typing and the keys (Down picks, Enter takes the name in place of
     // the word, Escape hides); with the list showing, the first click on "执行" runs the text.
+    // Scripted replies: the process's connection talks to a peer from here on.
     void sqlEditorCompletesAndRunsOnTheFirstClick() {
         testing_support::ScriptedPeer peer;
         peer.attach(core::clientContext().conn);
@@ -327,43 +365,6 @@ private slots:
         QCOMPARE(sent.operation, 0x06);
         QVERIFY(!edit->completionShown());
         QVERIFY(seen("语法错误"));
-    }
-
-    void designerSavesLoadsAndPreviewsThroughTheServer() {
-        QVERIFY(server.start());
-        QVERIFY(login("manager", server.managerPassword));
-        // The report center lists the demo reports and opens one in the designer.
-        Dlg_ReportCenter center(nullptr, true);
-        QVERIFY(center.loadReports());
-        int row = -1;
-        for (int r = 0; r < center.list()->GetItemCount(); ++r)
-            if (center.list()->GetItemText(r, 0) == QStringLiteral("员工花名册")) row = r;
-        QVERIFY(row >= 0);
-        const int id = center.list()->GetItemData(row);
-        View_ReportDesign v;
-        QVERIFY(v.LoadTemplate(id));
-        QVERIFY(seen("读取报表"));
-        QCOMPARE(QString::fromStdString(v.model().tpl.settings.reportName), QStringLiteral("员工花名册"));
-        QVERIFY(!v.model().tpl.columns.empty());
-        // Save as a copy; the designer stays on the original.
-        // The name comes from the designer's property, as a user types it there.
-        DPropertyGrid* design = v.designPane();
-        for (int p = 0; p < design->propertyCount(); ++p)
-            if (design->propertyName(p) == QStringLiteral("报表名")) design->setValue(p, QStringLiteral("花名册副本"));
-        v.SaveAs();
-        QVERIFY(seen("保存报表"));
-        QCOMPARE(v.model().tpl.settings.reportId, id);
-        QVERIFY(center.loadReports());
-        bool copy = false;
-        for (int r = 0; r < center.list()->GetItemCount(); ++r)
-            copy |= center.list()->GetItemText(r, 0) == QStringLiteral("花名册副本");
-        QVERIFY(copy);
-        // The preview loads the server's data and pages it.
-        Dlg_PreviewReport preview(id, {});
-        QVERIFY(preview.load());
-        QVERIFY(preview.pageCount() >= 2);
-        QCOMPARE(preview.model().data.rows.back()[0], std::string("统计"));
-        server.stop();
     }
 };
 
