@@ -554,7 +554,11 @@ private slots:
         for (auto* b : dlg.findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("执行")) run = b;
         QVERIFY(run);
-        QTest::mouseClick(run, Qt::LeftButton);
+        // Through the window, as a real click arrives: a pop-up open in front takes such a click
+        // for itself (and closes), where a click sent to the button would bypass it.
+        const QPoint at = run->mapTo(&dlg, run->rect().center());
+        QTest::mousePress(dlg.windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(dlg.windowHandle(), Qt::LeftButton, {}, at);
         char probe;
         QVERIFY2(::recv(peer.theirs, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 1, "the click ran nothing");
         net::NetPacket sent;
