@@ -188,7 +188,8 @@ TEST_F(Salary, AMonthIsComputedAllOrNothing) {
     if (scratch.postgres()) {
         db->exec("CREATE FUNCTION stop_two() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN IF NEW.EmpId = 2 THEN "
                  "RAISE EXCEPTION 'disk gone'; END IF; RETURN NEW; END $f$");
-        db->exec("CREATE TRIGGER stop_two BEFORE INSERT OR UPDATE ON salary_month FOR EACH ROW EXECUTE FUNCTION stop_two()");
+        db->exec("CREATE TRIGGER stop_two_in BEFORE INSERT ON salary_month FOR EACH ROW EXECUTE FUNCTION stop_two()");
+        db->exec("CREATE TRIGGER stop_two_up BEFORE UPDATE ON salary_month FOR EACH ROW EXECUTE FUNCTION stop_two()");
     } else {
         db->exec("CREATE TRIGGER stop_two_in BEFORE INSERT ON salary_month WHEN NEW.EmpId = 2 "
                  "BEGIN SELECT RAISE(ABORT, 'disk gone'); END");
