@@ -399,4 +399,75 @@ TEST(HistorySchema, TriggersFollowMigrationsThatChangeTables) {
     for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(path + s);
 }
 
+// The fields of an entry hold exactly what a write set or changed, in the form readers parse:
+// numbers as the store keeps them, texts escaped, secrets and binary data only marked, a change
+// of letter case counted even where the column sorts without case, and tables wider than one call
+// of the field builder takes kept whole.
+TEST(HistoryFields, EachWriteKeepsExactlyTheFieldsItChanged) {
+    const std::string path = std::filesystem::temp_directory_path() / ("history-fields-" + std::to_string(::getpid()) + ".db");
+    for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(path + s);
+    {
+        auto db = store::openSqlite(path);
+        store::migrate(*db);
+        std::string wide = "CREATE TABLE wide(W_Id INTEGER PRIMARY KEY";
+        for (int i = 1; i <= 140; ++i) wide += ", W" + std::to_string(i) + " TEXT";
+        wide += ");";
+        const std::vector<store::Migration> later = {
+            {9101, "9101_memo.sql",
+             "CREATE TABLE memo(Memo_Id INTEGER PRIMARY KEY, Memo_Name TEXT COLLATE NOCASE, Memo_Amount REAL, "
+             "Memo_Count INTEGER, Memo_Pwd TEXT, Memo_Note TEXT);"},
+            {9102, "9102_wide.sql", wide.c_str()},
+        };
+        ASSERT_EQ(store::migrate(*db, later), 2);
+        auto lastFields = [&](const std::string& table) {
+            return db->scalarText("SELECT Chg_Kind || ' ' || Chg_Fields FROM change_history WHERE Chg_Table=? "
+                                  "ORDER BY Chg_Id DESC LIMIT 1",
+                                  table)
+                .value_or("");
+        };
+        auto entries = [&] { return db->scalarInt("SELECT COUNT(*) FROM change_history").value_or(0); };
+
+        struct Case {
+            const char* write;
+            const char* fields; // the newest entry of memo afterwards; nullptr: the write leaves none
+        };
+        const Case cases[] = {
+            {"INSERT INTO memo(Memo_Id, Memo_Name, Memo_Amount, Memo_Count, Memo_Pwd) VALUES(1, 'abc', 5500.5, 3, 'x')",
+             R"(add {"Memo_Id":[null,1],"Memo_Name":[null,"abc"],"Memo_Amount":[null,5500.5],"Memo_Count":[null,3],"Memo_Pwd":[null,"******"]})"},
+            {"UPDATE memo SET Memo_Name='ABC' WHERE Memo_Id=1", R"(change {"Memo_Name":["abc","ABC"]})"},
+            {"UPDATE memo SET Memo_Amount=5500.5, Memo_Count=3.0 WHERE Memo_Id=1", nullptr},
+            {"UPDATE memo SET Memo_Amount=5000, Memo_Count=NULL WHERE Memo_Id=1",
+             R"(change {"Memo_Amount":[5500.5,5000.0],"Memo_Count":[3,null]})"},
+            {"UPDATE memo SET Memo_Amount=0.1 WHERE Memo_Id=1", R"(change {"Memo_Amount":[5000.0,0.1]})"},
+            {"UPDATE memo SET Memo_Pwd='y' WHERE Memo_Id=1", R"(change {"Memo_Pwd":["******","******"]})"},
+            {R"(UPDATE memo SET Memo_Note='说"明"' || char(10) || 'a\b' WHERE Memo_Id=1)",
+             R"(change {"Memo_Note":[null,"说\"明\"\na\\b"]})"},
+            // JSON holds no bytes: a blob in a text column is marked, and the write still goes through.
+            {"UPDATE memo SET Memo_Note=X'00FF' WHERE Memo_Id=1", R"(change {"Memo_Note":["说\"明\"\na\\b","<二进制数据>"]})"},
+            {"DELETE FROM memo WHERE Memo_Id=1",
+             R"(delete {"Memo_Id":[1,null],"Memo_Name":["ABC",null],"Memo_Amount":[0.1,null],"Memo_Pwd":["******",null],"Memo_Note":["<二进制数据>",null]})"},
+        };
+        for (const auto& c : cases) {
+            const int64_t before = entries();
+            db->run(c.write);
+            if (!c.fields) {
+                EXPECT_EQ(entries(), before) << c.write;
+                continue;
+            }
+            EXPECT_EQ(entries(), before + 1) << c.write;
+            EXPECT_EQ(lastFields("memo"), c.fields) << c.write;
+        }
+
+        // 140 columns take more than one call; a change near the end shows, nothing else does.
+        db->run("INSERT INTO wide(W_Id, W1, W140) VALUES(1, 'a', 'z')");
+        EXPECT_EQ(lastFields("wide"), R"(add {"W_Id":[null,1],"W1":[null,"a"],"W140":[null,"z"]})");
+        db->run("UPDATE wide SET W139='y', W140='zz' WHERE W_Id=1");
+        EXPECT_EQ(lastFields("wide"), R"(change {"W139":[null,"y"],"W140":["z","zz"]})");
+        const int64_t before = entries();
+        db->run("UPDATE wide SET W140='zz' WHERE W_Id=1");
+        EXPECT_EQ(entries(), before);
+    }
+    for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(path + s);
+}
+
 } // namespace
