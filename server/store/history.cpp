@@ -7,6 +7,8 @@
 #include <mutex>
 #include <set>
 
+#include "server/store/clock.h"
+
 namespace store {
 namespace {
 
@@ -55,25 +57,9 @@ std::string quoteText(std::string_view n) {
 }
 
 std::string jsonString(std::string_view s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
+    std::string out;
+    appendJsonText(out, s);
+    return out;
 }
 
 // ---- SQLite: triggers of the connection's own (temporary) schema -------------------------
@@ -306,15 +292,6 @@ void installPostgres(Database& db) {
     if (!script.empty()) execNative(db, script);
 }
 
-std::string nowText() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
-}
-
 struct Registered {
     HistoryContext ctx;
     HistoryHooks hooks;
@@ -343,6 +320,28 @@ void execNative(Database& db, std::string_view sql) {
 }
 
 } // namespace
+
+void appendJsonText(std::string& out, std::string_view s) {
+    out += '"';
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
 
 const HistoryContext* registerHistoryConnection(const Database* db, HistoryHooks hooks) {
     std::lock_guard l(registryLock());
@@ -416,7 +415,7 @@ void recordHistory(Database& db, std::string_view table, std::string_view record
     const HistoryContext who = historyContext(db);
     db.run("INSERT INTO change_history(Chg_Table, Chg_RecordId, Chg_UserId, Chg_UserName, Chg_Address, Chg_Time, "
            "Chg_Kind, Chg_Fields) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
-           std::string(table), std::string(recordId), who.userId, who.userName, who.address, nowText(),
+           std::string(table), std::string(recordId), who.userId, who.userName, who.address, localTimeText(),
            std::string(kind), json);
 }
 

@@ -7,34 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "server/store/history.h"
+
 namespace store {
 namespace {
 
 constexpr std::string_view kSecretValue = "\"******\"";
 constexpr std::string_view kBinaryValue = "\"<二进制数据>\"";
-
-void appendJsonText(std::string& out, const unsigned char* s, int n) {
-    out += '"';
-    for (int i = 0; i < n; ++i) {
-        const unsigned char c = s[i];
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
-}
 
 void appendValue(std::string& out, sqlite3_value* v, char flag) {
     const int type = sqlite3_value_type(v);
@@ -62,7 +41,8 @@ void appendValue(std::string& out, sqlite3_value* v, char flag) {
         sqlite3_snprintf(sizeof buf, buf, "%!.15g", d);
         return void(out += buf);
     }
-    appendJsonText(out, sqlite3_value_text(v), sqlite3_value_bytes(v));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    appendJsonText(out, std::string_view(text ? text : "", static_cast<size_t>(sqlite3_value_bytes(v))));
 }
 
 // What `a IS NOT b` says of two values of one column, bytes compared as they are: a change of
