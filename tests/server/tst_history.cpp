@@ -260,19 +260,15 @@ TEST_F(History, ARecordsHistoryShowsEachChangeNewestFirstAndItsAudits) {
     EXPECT_TRUE(addedFields.count("员工")) << ::testing::PrintToString(addedFields);
     for (const auto& f : addedFields) EXPECT_FALSE(columns.count(lower(f))) << f;
 
-    // Audit steps are entries of the audited record.
-    net::NetPacket a(0x05, 0x08);
-    a.status = id;
-    a.selector = 73;
-    a.length = 1;
-    ASSERT_TRUE(net::RoundTrip(admin->conn, a));
-    ASSERT_EQ(a.status, 0) << a.payloadStr();
-    net::NetPacket u(0x05, 0x0A);
-    u.status = id;
-    u.selector = 73;
-    u.length = 1;
-    ASSERT_TRUE(net::RoundTrip(admin->conn, u));
-    ASSERT_EQ(u.status, 0) << u.payloadStr();
+    // Audit steps are entries of the audited record: the first step, then its undoing.
+    for (uint16_t op : {0x08, 0x0A}) {
+        net::NetPacket a(0x05, op);
+        a.status = id;
+        a.selector = 73;
+        a.length = 1;
+        ASSERT_TRUE(net::RoundTrip(admin->conn, a));
+        ASSERT_EQ(a.status, 0) << op << ": " << a.payloadStr();
+    }
     rows = recordHistory(*admin, 73, id);
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(rows[0][3], "撤消审核");
