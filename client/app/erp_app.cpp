@@ -11,6 +11,7 @@
 #include "client/app/translations.h"
 #include "client/core/context.h"
 #include "client/output/output.h"
+#include "client/shell/dialoghabits.h"
 
 CErpApp::CErpApp(int& argc, char** argv) : QApplication(argc, argv) {
     setOrganizationName(QStringLiteral("DOZUV"));
@@ -22,6 +23,7 @@ CErpApp::CErpApp(int& argc, char** argv) : QApplication(argc, argv) {
     setDesktopFileName(QStringLiteral("dozuv-client"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("dozuv-client")));
     installQtChineseTranslations(this);
+    shell::installDialogHabits();
 }
 
 CErpApp::~CErpApp() {
@@ -50,6 +52,7 @@ void CErpApp::parseOptions() {
     s.port = p.value(port);
     s.user = p.value(user);
     s.settingsFile = p.value(settings);
+    shell::rememberDialogSizes(s.settingsFile);
 }
 
 bool CErpApp::InitInstance() {
