@@ -205,6 +205,7 @@ Session::~Session() = default;
 
 bool Session::hasSpoken() const {
     if (spoke_) return true;
+    if (conn_.hasBuffered()) return true;
     // A request already on its way counts, though this session's thread has not read it yet.
     pollfd pf{conn_.fd(), POLLIN, 0};
     return conn_.fd() >= 0 && ::poll(&pf, 1, 0) > 0 && (pf.revents & POLLIN);
@@ -271,6 +272,8 @@ bool Session::waitForRequest() {
                                    : connectedAt_ + seconds(cfg_.loginTimeoutSec);
         auto now = steady_clock::now();
         if (now >= deadline) return false;
+        // Decrypted bytes already taken off the socket would never wake the poll.
+        if (conn_.hasBuffered()) return true;
         auto wait = std::min<milliseconds>(duration_cast<milliseconds>(deadline - now), milliseconds(1000));
         pollfd pf{conn_.fd(), POLLIN, 0};
         int r = ::poll(&pf, 1, static_cast<int>(wait.count()) + 1);
@@ -279,7 +282,40 @@ bool Session::waitForRequest() {
     }
 }
 
+// An encrypted server's client speaks first (its hello); a plain client waits for the greeting.
+// Either way the plain one gets a plain packet it can show, instead of bytes it cannot read.
+bool Session::startTls() {
+    constexpr int kHelloWaitMs = 3000;
+    pollfd pf{conn_.fd(), POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&pf, 1, kHelloWaitMs);
+    } while (r < 0 && errno == EINTR && !done_);
+    unsigned char first = 0;
+    const ssize_t got = r > 0 ? ::recv(conn_.fd(), &first, 1, MSG_PEEK) : -1;
+    if (got == 0) return false; // the peer left without a word (a port scan, a health check)
+    if (got != 1 || first != 0x16) {
+        net::NetPacket no;
+        no.status = -1;
+        no.setPayloadText("服务器只接受加密连接, 请在登录设置中选中\"加密连接\"");
+        no.length = 0;
+        net::SendPacket(conn_, no);
+        return false;
+    }
+    std::string why;
+    if (!cfg_.tls->handshake(conn_, &why)) {
+        std::fprintf(stderr, "virud: TLS handshake with %s failed: %s\n", peer_.c_str(), why.c_str());
+        return false;
+    }
+    return true;
+}
+
 void Session::run() {
+    if (cfg_.tls && !startTls()) {
+        conn_.close();
+        done_ = true;
+        return;
+    }
     net::NetPacket greet;
     bool dbOk = false;
     try {
