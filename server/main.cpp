@@ -70,8 +70,8 @@ void usage() {
         "                            the options above); options on the command line win\n"
         "maintenance (the program does this and ends):\n"
         "  --backup FILE             copy the database to FILE while a server keeps serving it\n"
-        "  --make-certificate        make the self-signed TLS certificate if there is none yet and\n"
-        "                            print its fingerprint (packages run this at install time)\n"
+        "  --make-certificate        make the self-signed TLS certificate (at --tls-cert/--tls-key\n"
+        "                            when given) if there is none yet, and print its fingerprint\n"
         "  --restore FILE            replace the database with the copy in FILE (server stopped)\n"
         "environment: VIRUD_ADMIN_PASSWORD, VIRUD_MANAGER_PASSWORD, VIRUD_CLERK_PASSWORD set the\n"
         "  passwords of the accounts a new database gets; missing ones are generated and printed once.");
@@ -104,30 +104,34 @@ constexpr std::string_view kSettings[] = {"db", "postgres", "listen", "seed", "m
                                           "tls"};
 
 // The certificate the server presents: the one given, else its own beside the database, made on
-// the first start. nullptr (after a message) when it cannot be had.
+// the first start. A given one is made only when asked to (at install time): a missing company
+// certificate must not be replaced by a self-signed one without a word. nullptr (after a
+// message) when it cannot be had.
 std::shared_ptr<net::TlsServer> loadCertificate(std::string cert, std::string key, const std::string& folder,
-                                                const std::string& host) {
+                                                const std::string& host, bool make) {
     if (cert.empty() != key.empty()) {
         std::fprintf(stderr, "virud: --tls-cert and --tls-key go together\n");
         return nullptr;
     }
     std::string error;
     if (cert.empty()) {
+        createPrivateDirs(folder);
         cert = (std::filesystem::path(folder) / "virud-cert.pem").string();
         key = (std::filesystem::path(folder) / "virud-key.pem").string();
-        if (!std::filesystem::exists(cert) || !std::filesystem::exists(key)) {
-            // The name clients connect by is not known here; a listen address of "any" says less
-            // than the machine's name.
-            char name[256] = "";
-            const std::string cn = host == "0.0.0.0" || host.empty()
-                                       ? (gethostname(name, sizeof name) == 0 ? std::string(name) : std::string())
-                                       : host;
-            if (!net::makeSelfSignedCertificate(cert, key, cn, &error)) {
-                std::fprintf(stderr, "virud: %s\n", error.c_str());
-                return nullptr;
-            }
-            std::printf("virud: made a self-signed TLS certificate %s (key %s)\n", cert.c_str(), key.c_str());
+        make = true;
+    }
+    if (make && (!std::filesystem::exists(cert) || !std::filesystem::exists(key))) {
+        // The name clients connect by is not known here; a listen address of "any" says less
+        // than the machine's name.
+        char name[256] = "";
+        const std::string cn = host == "0.0.0.0" || host.empty()
+                                   ? (gethostname(name, sizeof name) == 0 ? std::string(name) : std::string())
+                                   : host;
+        if (!net::makeSelfSignedCertificate(cert, key, cn, &error)) {
+            std::fprintf(stderr, "virud: %s\n", error.c_str());
+            return nullptr;
         }
+        std::printf("virud: made a self-signed TLS certificate %s (key %s)\n", cert.c_str(), key.c_str());
     }
     auto tls = net::TlsServer::load(cert, key, &error);
     if (!tls) std::fprintf(stderr, "virud: %s\n", error.c_str());
@@ -247,8 +251,12 @@ int main(int argc, char** argv) {
     const std::string tlsFolder =
         std::filesystem::path(postgres.empty() ? cfg.dbPath : defaultDbPath()).parent_path().string();
     if (makeCertificate) {
-        createPrivateDirs(tlsFolder);
-        auto tls = loadCertificate(tlsCert, tlsKey, tlsFolder, cfg.host);
+        std::shared_ptr<net::TlsServer> tls;
+        try {
+            tls = loadCertificate(tlsCert, tlsKey, tlsFolder, cfg.host, true);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "virud: %s\n", e.what());
+        }
         if (!tls) return 1;
         std::printf("virud: TLS certificate SHA-256 fingerprint %s\n", tls->fingerprint().c_str());
         return 0;
@@ -290,11 +298,10 @@ int main(int argc, char** argv) {
     cfg.openDb = open;
     if (!plain) {
         try {
-            createPrivateDirs(tlsFolder);
+            cfg.tls = loadCertificate(tlsCert, tlsKey, tlsFolder, cfg.host, false);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "virud: %s\n", e.what());
         }
-        cfg.tls = loadCertificate(tlsCert, tlsKey, tlsFolder, cfg.host);
         if (!cfg.tls) return 1;
         std::printf("virud: TLS certificate SHA-256 fingerprint %s\n", cfg.tls->fingerprint().c_str());
     }

@@ -13,6 +13,7 @@
 
 #include "net/gbk.h"
 #include "server/server.h"
+#include "server/store/db_trouble.h"
 #include "server/store/history.h"
 
 namespace virud {
@@ -223,7 +224,7 @@ void Session::shutdown() {
 store::Database& Session::db() {
     if (!db_) {
         db_ = cfg_.pool->acquire();
-        if (!db_) throw store::DbError("no database connection");
+        if (!db_) throw store::DbTroubleError("no database connection", store::DbTrouble::unavailable);
         writeAs(*db_, user_, peer_);
     }
     return *db_;
@@ -432,9 +433,14 @@ bool Session::handle(net::NetPacket& p) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "virud: %s failed: %s\n", name, e.what());
         // Only our own texts for the user travel; anything else may name SQL, tables or paths.
+        // A database that is full or down is no fault of the request, and the user can act on
+        // it (free space, try again later), so it is said as such.
         const bool forUser = dynamic_cast<const UserError*>(&e) || typeid(e) == typeid(std::runtime_error);
-        if (!ctx.isAnswered() || ctx.chainOpen())
-            ctx.error(forUser ? std::string("服务器错误: ") + e.what() : std::string("服务器内部错误, 详情见服务器日志"));
+        const store::DbTrouble trouble = store::troubleOf(e);
+        std::string text = forUser ? std::string("服务器错误: ") + e.what() : std::string("服务器内部错误, 详情见服务器日志");
+        if (trouble == store::DbTrouble::full) text = "数据库空间不足";
+        if (trouble == store::DbTrouble::unavailable) text = "数据库暂时不可用, 请稍后再试";
+        if (!ctx.isAnswered() || ctx.chainOpen()) ctx.error(text);
     }
     return conn_.isOpen();
 }

@@ -6,9 +6,23 @@
 #include <vector>
 
 #include "server/store/database.h"
+#include "server/store/db_trouble.h"
 #include "server/store/history.h"
 
 namespace store {
+
+namespace {
+DbTrouble troubleOf(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_FULL: return DbTrouble::full;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: return DbTrouble::unavailable;
+    default: return DbTrouble::none;
+    }
+}
+DbTrouble troubleOf(sqlite3* db) { return db ? troubleOf(sqlite3_extended_errcode(db)) : DbTrouble::unavailable; }
+} // namespace
+
 
 void Statement::bind(int index, const Value& v) {
     std::visit(
@@ -84,7 +98,7 @@ public:
         int rc = sqlite3_step(st_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw DbError(sqlite3_errmsg(db_));
+        throwDbError(sqlite3_errmsg(db_), troubleOf(rc));
     }
     void reset() override {
         sqlite3_reset(st_);
@@ -105,7 +119,7 @@ public:
 
 private:
     void check(int rc) {
-        if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
+        if (rc != SQLITE_OK) throwDbError(sqlite3_errmsg(db_), troubleOf(rc));
     }
     sqlite3* db_;
     sqlite3_stmt* st_;
@@ -121,7 +135,7 @@ public:
             std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
             sqlite3_close(db_);
             db_ = nullptr;
-            throw DbError("cannot open database " + path + ": " + msg);
+            throwDbError("cannot open database " + path + ": " + msg, DbTrouble::unavailable);
         }
         sqlite3_busy_timeout(db_, 10000);
         // Reads through a memory map instead of a system call per page; the map is shared by every
@@ -149,14 +163,14 @@ public:
         if (guard_) {
             sqlite3_stmt* st = nullptr;
             if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
-                throw DbError(std::string(sqlite3_errmsg(db_)) + " in: " + std::string(sql.substr(0, 200)));
+                throwDbError(std::string(sqlite3_errmsg(db_)) + " in: " + std::string(sql.substr(0, 200)), troubleOf(db_));
             return std::make_unique<SqliteStatement>(db_, st, nullptr);
         }
         if (sqlite3_stmt* st = cache_->take(sql)) return std::make_unique<SqliteStatement>(db_, st, cache_);
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
                                nullptr) != SQLITE_OK)
-            throw DbError(std::string(sqlite3_errmsg(db_)) + " in: " + std::string(sql.substr(0, 200)));
+            throwDbError(std::string(sqlite3_errmsg(db_)) + " in: " + std::string(sql.substr(0, 200)), troubleOf(db_));
         // A text holding more than one statement is never reused: its tail would be lost.
         return std::make_unique<SqliteStatement>(db_, st, cache_);
     }
@@ -174,10 +188,10 @@ public:
     void exec(std::string_view sql) override {
         std::string s(sql);
         char* err = nullptr;
-        if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        if (const int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err); rc != SQLITE_OK) {
             std::string msg = err ? err : "error";
             sqlite3_free(err);
-            throw DbError(msg);
+            throwDbError(msg, troubleOf(rc));
         }
     }
     // Every transaction here writes. A deferred one that reads first and then writes cannot wait
