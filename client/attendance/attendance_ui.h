@@ -1,6 +1,7 @@
 #pragma once
 // Looks and habits the attendance forms share.
 class DListBase;
+class QString;
 class QWidget;
 
 namespace attendance_ui {
@@ -9,5 +10,8 @@ namespace attendance_ui {
 void styleSmallList(DListBase* list);
 // Puts the focus on the field a refused save names.
 void focusFault(QWidget* field);
+// Who a question is about, from the chooser's ids and names (both ","-separated): "N 名员工",
+// with the names when there are three or fewer.
+QString whoText(const QString& ids, const QString& names);
 
 } // namespace attendance_ui

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -72,6 +73,10 @@ Page_BanGroup::Page_BanGroup(Page_Ban* shifts, QWidget* parent)
     lay->addLayout(lists, 1);
     lay->addWidget(ops);
 
+    confirm = [this](const QString& q) {
+        return QMessageBox::question(this, QStringLiteral("提示"), q, QMessageBox::Ok | QMessageBox::Cancel) ==
+               QMessageBox::Ok;
+    };
     connect(m_groups, &DListBase::rowClicked, this, [this](int row, int) { selectGroup(row); });
     connect(m_available, &DListBase::rowClicked, this, [this](int row, int) { m_available->SetSelectionMark(row); });
     connect(m_members, &DListBase::rowClicked, this, [this](int row, int) { m_members->SetSelectionMark(row); });
@@ -148,6 +153,10 @@ void Page_BanGroup::deleteGroup() {
     const int g = m_groups->GetSelectionMark();
     if (g < 0) return tip("请选择要删除的班组");
     if (!ctx().HasRight(25, 2)) return;
+    // Members of a group not shown yet are not loaded: the count column says how many there are.
+    const QString q = QStringLiteral("确定删除班组(%1)? 它的 %2 个班次随之移出, 班次本身保留")
+                          .arg(m_groups->GetItemText(g, 0), m_groups->GetItemText(g, 1));
+    if (confirm && !confirm(q)) return;
     if (core::DeleteShiftObject(ctx(), 2, m_groups->GetItemData(g), 0) < 0) return;
     m_groups->DeleteItem(g);
     m_members->DeleteAllItems();
@@ -161,6 +170,8 @@ void Page_BanGroup::removeMember() {
     const int m = m_members->GetSelectionMark();
     if (m < 0) return tip("请选择班组明细项");
     if (!ctx().HasRight(25, 3)) return;
+    const QString q = QStringLiteral("确定从班组(%1)移除班次(%2)?").arg(m_groups->GetItemText(g, 0), m_members->GetItemText(m, 1));
+    if (confirm && !confirm(q)) return;
     if (core::DeleteShiftObject(ctx(), 3, m_members->GetItemData(m), m_groups->GetItemData(g)) < 0) return;
     m_members->DeleteItem(m);
     m_groups->SetItemInt(g, 1, m_members->GetItemCount());

@@ -1,6 +1,7 @@
 #pragma once
 // "班组设置": shift groups and the shifts that belong to each.
 #include <QWidget>
+#include <functional>
 
 class DListCtrl;
 class Page_Ban;
@@ -25,6 +26,8 @@ public:
     void removeMember();
     void renameGroup();
     void refreshShifts();
+
+    std::function<bool(const QString&)> confirm; // asks before a group or a member goes
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -4,10 +4,12 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "client/admin/chool_peopel.h"
+#include "client/attendance/attendance_ui.h"
 #include "client/controls/dlistctrl.h"
 #include "client/core/context.h"
 #include "client/core/schedule.h"
@@ -48,6 +50,10 @@ Page_Paiban_default::Page_Paiban_default(QWidget* parent)
     g->addWidget(button("没有设置默认排班的员工", &Page_Paiban_default::listWithout), 2, 1, 1, 2);
     g->addWidget(button("查看已默认排班的员工", &Page_Paiban_default::listWith), 2, 3, 1, 2);
     g->setColumnStretch(1, 1);
+    confirm = [this](const QString& q) {
+        return QMessageBox::question(this, QStringLiteral("提示"), q, QMessageBox::Ok | QMessageBox::Cancel) ==
+               QMessageBox::Ok;
+    };
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(g);
     lay->addWidget(m_list, 1);
@@ -89,6 +95,8 @@ void Page_Paiban_default::clearDefault() {
         ctx().OutputMessage(net::MsgTip, "请选择员工");
         return;
     }
+    if (confirm && !confirm(QStringLiteral("确定清除%1的默认班次?").arg(attendance_ui::whoText(m_ids, m_employees->text()))))
+        return;
     if (core::ClearDefaultSchedule(ctx(), m_ids.toStdString()) >= 0) refreshList();
 }
 

@@ -2,6 +2,7 @@
 // "默认排班": the shift or group that applies to chosen employees when no month schedule says
 // otherwise, and lists of who has one.
 #include <QWidget>
+#include <functional>
 
 class DListCtrl;
 class QComboBox;
@@ -24,6 +25,8 @@ public:
     void refreshList();
     void listWithout();
     void listWith();
+
+    std::function<bool(const QString&)> confirm; // asks before defaults are cleared
 
 private:
     QString m_ids;

@@ -6,11 +6,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "client/admin/chool_peopel.h"
+#include "client/attendance/attendance_ui.h"
 #include "client/controls/dlistctrl.h"
 #include "client/core/context.h"
 #include "client/core/schedule.h"
@@ -111,6 +113,10 @@ Page_Paiban_Lestday::Page_Paiban_Lestday(QWidget* parent)
     lay->addLayout(bottom);
     lay->addWidget(m_list, 1);
 
+    confirm = [this](const QString& q) {
+        return QMessageBox::question(this, QStringLiteral("提示"), q, QMessageBox::Ok | QMessageBox::Cancel) ==
+               QMessageBox::Ok;
+    };
     connect(choose, &QPushButton::clicked, this, &Page_Paiban_Lestday::chooseEmployees);
     connect(saveWeeklyB, &QPushButton::clicked, this, &Page_Paiban_Lestday::saveWeekly);
     connect(addDayB, &QPushButton::clicked, this, &Page_Paiban_Lestday::addDay);
@@ -189,5 +195,7 @@ void Page_Paiban_Lestday::refreshList() {
 
 void Page_Paiban_Lestday::clearRest() {
     if (!needEmployees("请选择要设置的员工")) return;
+    if (confirm && !confirm(QStringLiteral("确定清空%1的休息设置?").arg(attendance_ui::whoText(m_ids, m_employees->text()))))
+        return;
     if (core::ClearRest(ctx(), m_ids.toStdString()) >= 0) refreshList();
 }

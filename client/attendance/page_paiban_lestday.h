@@ -3,6 +3,7 @@
 // of every month, or on the last N days of every month.
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class DListCtrl;
 class QCheckBox;
@@ -30,6 +31,8 @@ public:
     void saveLastDays();
     void refreshList();
     void clearRest();
+
+    std::function<bool(const QString&)> confirm; // asks before rest settings are cleared
 
 private:
     bool needEmployees(const char* tip);

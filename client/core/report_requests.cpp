@@ -197,6 +197,11 @@ int LoadTemplate(net::Connection& c, int32_t reportId, Template& t) {
             if (FetchColumns(c, d.id, t.columns) != 1) return 0;
         }
     }
+    // The parameters come back without their origin. A routine's ("@" in the name) are the
+    // server's: they keep -1, so that a new description goes to the server and not into a
+    // template that never saves them.
+    for (Parameter& prm : t.parameters)
+        if (prm.routineParameter()) prm.dataSourceId = -1;
     net::NetPacket o(0x26, 0x0a);
     o.status = reportId;
     net::RowVector rows(5);

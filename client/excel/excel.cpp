@@ -406,7 +406,7 @@ int Excel::Show(int) {
         if (target.empty()) return fail("未选择保存位置"), 0;
     }
     if (!SaveAs(target)) return 0;
-    if (opener() && !opener()(saved_)) return fail("无法打开 " + saved_), 0;
+    if (opener() && !opener()(saved_)) return fail("无法打开 " + shownName(saved_)), 0;
     return 1;
 }
 
@@ -555,7 +555,7 @@ int Excel::SaveMarkedCopy(const std::string& target) {
     const fs::path out(target);
     const fs::path tmp = out.parent_path() / (".~" + out.filename().string());
     zip_t* dst = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
-    if (!dst) return fail("无法创建文件 " + target), 0;
+    if (!dst) return fail("无法创建文件 " + shownName(target)), 0;
     bool ok = true;
     const zip_int64_t n = zip_get_num_entries(src.z, 0);
     for (zip_int64_t i = 0; i < n && ok; ++i) {
@@ -578,12 +578,12 @@ int Excel::SaveMarkedCopy(const std::string& target) {
     if (!ok || zip_close(dst) != 0) {
         zip_discard(dst);
         fs::remove(tmp, ec);
-        return fail("保存失败: " + target), 0;
+        return fail("保存失败: " + shownName(target)), 0;
     }
     fs::rename(tmp, out, ec);
     if (ec) {
         fs::remove(tmp, ec);
-        return fail("保存失败: " + target), 0;
+        return fail("保存失败: " + shownName(target)), 0;
     }
     saved_ = target;
     return 1;
@@ -600,9 +600,11 @@ std::string Excel::ChooseSavePath(const std::string& name) {
 
 int Excel::OpenSaved() {
     if (saved_.empty()) return fail("工作簿未保存"), 0;
-    if (opener() && !opener()(saved_)) return fail("无法打开 " + saved_), 0;
+    if (opener() && !opener()(saved_)) return fail("无法打开 " + shownName(saved_)), 0;
     return 1;
 }
+
+std::string Excel::shownName(const std::string& path) { return fs::path(path).filename().string(); }
 
 void Excel::setOpener(std::function<bool(const std::string&)> open) { opener() = std::move(open); }
 void Excel::setPathAsker(std::function<std::string(const std::string&)> ask) { asker() = std::move(ask); }
@@ -617,7 +619,7 @@ bool Excel::write(const std::string& path) {
     lxw_workbook_options opt{};
     opt.constant_memory = LXW_FALSE;
     lxw_workbook* wb = workbook_new_opt(path.c_str(), &opt);
-    if (!wb) return fail("无法创建文件 " + path), false;
+    if (!wb) return fail("无法创建文件 " + shownName(path)), false;
     lxw_worksheet* ws = workbook_add_worksheet(wb, sheetTitle(sheet_).c_str());
     if (!ws) {
         workbook_close(wb);

@@ -79,6 +79,8 @@ public:
     const std::string& errorText() const { return error_; }
     // Where the last SaveAs wrote.
     const std::string& savedPath() const { return saved_; }
+    // A file as a message names it: its name, never the folders above it.
+    static std::string shownName(const std::string& path);
     const std::string& sheetName() const { return sheet_; }
 
     // What a reader of the written file would see, for checks.

@@ -40,8 +40,8 @@ bool finish(ClientContext& ctx, Excel& x, const ExportOptions& opt, std::string&
         return false;
     }
     // Written but not opened (no spreadsheet program on this desktop): the file is still there.
-    if (!ok) ctx.OutputMessage(net::MsgTip, "已保存到 " + saved + ", 但无法用桌面程序打开");
-    else ctx.OutputMessage(net::MsgSuccess, "导出Execl " + saved);
+    if (!ok) ctx.OutputMessage(net::MsgTip, "已保存为 " + Excel::shownName(saved) + ", 但无法用桌面程序打开");
+    else ctx.OutputMessage(net::MsgSuccess, "导出Execl " + Excel::shownName(saved));
     return true;
 }
 

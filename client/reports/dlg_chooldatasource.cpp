@@ -1,5 +1,7 @@
 #include "client/reports/dlg_chooldatasource.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "client/core/context.h"
+#include "client/reports/dlg_sqltextedit.h"
 #include "client/shell/formmessage.h"
 #include "net/gbk.h"
 
@@ -63,6 +66,10 @@ Dlg_ChoolDataSource::Dlg_ChoolDataSource(report::Template& tpl, QWidget* parent)
     button(regButtons, QStringLiteral("添加数据源"), &Dlg_ChoolDataSource::OnRegister);
     button(regButtons, QStringLiteral("修改描述"), &Dlg_ChoolDataSource::OnDescribeSource);
     button(regButtons, QStringLiteral("删除数据源"), &Dlg_ChoolDataSource::OnDeleteSource);
+    // Writing the routine a data source needs is a super administrator's job; the editor is
+    // offered where the data source is registered, and to no one else.
+    sql_ = button(regButtons, QStringLiteral("SQL编辑器"), &Dlg_ChoolDataSource::OnSqlEditor);
+    sql_->setVisible(core::clientContext().level == 2);
     left->addLayout(regButtons);
     main->addLayout(left, 3);
     // The fields of the chosen data source.
@@ -81,6 +88,11 @@ Dlg_ChoolDataSource::Dlg_ChoolDataSource(report::Template& tpl, QWidget* parent)
     main->addLayout(mid, 3);
     // The template's parameters and sort rules.
     auto* right = new QVBoxLayout;
+    auto* src = new QHBoxLayout;
+    attached_ = new QLabel(this);
+    src->addWidget(attached_, 1);
+    button(src, QStringLiteral("移除数据源"), &Dlg_ChoolDataSource::OnDetach);
+    right->addLayout(src);
     params_ = tree(this, {QStringLiteral("参数"), QStringLiteral("参数描述"), QStringLiteral("数据类型")});
     right->addWidget(new QLabel(QStringLiteral("报表参数"), this));
     right->addWidget(params_);
@@ -112,6 +124,11 @@ Dlg_ChoolDataSource::Dlg_ChoolDataSource(report::Template& tpl, QWidget* parent)
     });
     connect(fields_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* it) { AddParameter(fields_->indexOfTopLevelItem(it)); });
+    openSqlEditor = [this] {
+        Dlg_SqlTextEdit dlg(this);
+        dlg.load();
+        dlg.exec();
+    };
     ask = [this](const QString& text) {
         return QMessageBox::question(this, QStringLiteral("提示"), text, QMessageBox::Ok | QMessageBox::Cancel) ==
                QMessageBox::Ok;
@@ -134,6 +151,8 @@ void Dlg_ChoolDataSource::load() {
 }
 
 void Dlg_ChoolDataSource::refreshTemplateLists() {
+    attached_->setText(QStringLiteral("报表数据源: ") +
+                       (t_.sources.empty() ? QStringLiteral("无") : q(t_.sources.front().description)));
     params_->clear();
     for (const auto& p : t_.parameters) new QTreeWidgetItem(params_, {q(p.name), q(p.description), q(p.dataType)});
     orders_->clear();
@@ -249,7 +268,8 @@ bool Dlg_ChoolDataSource::AddParameter(int row) {
     }
     const report::FieldEntry& f = shownFields_[row];
     for (const auto& p : t_.parameters)
-        if (p.id == f.id && p.dataSourceId == shownSource_) return false;
+        // A loaded template's own parameters carry 0, not the data source they came from.
+        if (p.id == f.id && (p.dataSourceId == shownSource_ || p.dataSourceId == 0)) return false;
     t_.parameters.push_back({f.id, shownSource_, f.name, f.description, {}, {}, f.dataType});
     changed_ = true;
     refreshTemplateLists();
@@ -344,4 +364,44 @@ void Dlg_ChoolDataSource::done(int r) {
             return;
         }
     QDialog::done(r);
+}
+
+bool Dlg_ChoolDataSource::OnDetach() {
+    if (t_.sources.empty()) {
+        tip(QStringLiteral("移除数据源 报表没有数据源"));
+        return false;
+    }
+    const int32_t id = t_.sources.front().id;
+    // A template reads from one data source, so its parameters and sort rules all come from it
+    // (a loaded template's own parameters no longer say so).
+    const int params = static_cast<int>(t_.parameters.size()), orders = static_cast<int>(t_.orders.size());
+    const int cells = static_cast<int>(
+        std::count_if(t_.cells.begin(), t_.cells.end(), [&](const auto& c) { return c.nDataSourceId == id; }));
+    QString what = QStringLiteral("确定从报表移除数据源(") + q(t_.sources.front().description) + QStringLiteral(")?");
+    if (params + orders + cells > 0)
+        what += QStringLiteral(" 它的 %1 个参数、%2 个排序规则一并移除, %3 个单元格不再取它的字段")
+                    .arg(params)
+                    .arg(orders)
+                    .arg(cells);
+    if (!ask(what)) return false;
+    // Everything that reads from the data source goes with it, or the template would ask the
+    // server for fields of a source it no longer names.
+    std::erase_if(t_.columns, [&](const auto& c) { return c.dataSourceId == id; });
+    t_.parameters.clear();
+    t_.orders.clear();
+    for (auto& c : t_.cells)
+        if (c.nDataSourceId == id) {
+            c.nDataSourceId = -1;
+            c.strField.clear();
+        }
+    t_.sources.erase(t_.sources.begin());
+    changed_ = true;
+    refreshTemplateLists();
+    out(net::MsgSuccess, QStringLiteral("移除数据源"));
+    return true;
+}
+
+void Dlg_ChoolDataSource::OnSqlEditor() {
+    if (core::clientContext().level != 2) return tip(QStringLiteral("SQL编辑器 需要超级管理员权限"));
+    if (openSqlEditor) openSqlEditor();
 }

@@ -7,7 +7,9 @@
 #include "client/core/report_model.h"
 #include "client/core/report_requests.h"
 
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTreeWidget;
 
 class Dlg_ChoolDataSource : public QDialog {
@@ -24,6 +26,7 @@ public:
     QLineEdit* nameEdit() const { return name_; }
     QLineEdit* typeEdit() const { return type_; }
     QLineEdit* descriptionEdit() const { return desc_; }
+    QLineEdit* parameterDescriptionEdit() const { return paramDesc_; }
 
     void OnCheck();                   // "检测数据源"
     void OnRegister();                // "添加数据源"
@@ -38,9 +41,14 @@ public:
     bool AddOrder(int fieldRow);
     void SetOrderDirection(bool descending);
     void OnDeleteOrder();
+    bool OnDetach();                  // "移除数据源"
+    void OnSqlEditor();               // "SQL编辑器", super administrators only
+    QPushButton* sqlEditorButton() const { return sql_; }
+    QLabel* attachedLabel() const { return attached_; }
     void done(int r) override;        // a parameter without description keeps it open
 
     std::function<bool(const QString&)> ask;
+    std::function<void()> openSqlEditor;
 
 private:
     void refreshTemplateLists();
@@ -60,4 +68,6 @@ private:
     QLineEdit* desc_;
     QLineEdit* fieldDesc_;
     QLineEdit* paramDesc_;
+    QLabel* attached_;
+    QPushButton* sql_;
 };

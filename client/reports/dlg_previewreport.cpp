@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -186,6 +189,19 @@ void Dlg_PreviewReport::printCurrent() { print(false); }
 
 void Dlg_PreviewReport::print(bool all) {
     QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(printer);
+    QPrintDialog dlg(&printer, this);
+    dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    if (dlg.exec() != QDialog::Accepted) return;
+    if (all)
+        printTo(printer, 1, model_.pageCount());
+    else
+        printTo(printer, page_, page_);
+}
+
+void Dlg_PreviewReport::setUpPrinter(QPrinter& printer) const {
     printer.setFullPage(true);
     const report::ReportSettings& s = model_.settings;
     static const QPageSize::PageSizeId ids[] = {QPageSize::Custom, QPageSize::A1, QPageSize::A2,
@@ -198,16 +214,15 @@ void Dlg_PreviewReport::print(bool all) {
     printer.setPageOrientation(s.landscape && s.paper != 0 ? QPageLayout::Landscape : QPageLayout::Portrait);
     // The print dialog offers "<document name>.pdf" when printing to a file: the report's name
     // is what a user looks for later. The print job itself keeps its fixed name (printTo).
-    printer.setDocName(QString::fromStdString(s.reportName));
-    QPrintDialog dlg(&printer, this);
-    dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    if (dlg.exec() != QDialog::Accepted) return;
-    if (all)
-        printTo(printer, 1, model_.pageCount());
-    else
-        printTo(printer, page_, page_);
+    const QString name = QString::fromStdString(s.reportName).trimmed();
+    printer.setDocName(name);
+    // Without a printer on this desktop the dialog writes a PDF; its file is offered under the
+    // report's name, not a name of the print job. A real printer stays the default.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !name.isEmpty()) {
+        QString file = name;
+        file.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
+        printer.setOutputFileName(QDir(QDir::homePath()).filePath(file + QStringLiteral(".pdf")));
+    }
 }
 
 bool Dlg_PreviewReport::printTo(QPrinter& printer, int first, int last) {
@@ -251,7 +266,9 @@ void Dlg_PreviewReport::exportSheet() {
         out(net::MsgError, op + error);
         return;
     }
-    // Where the file went, as the record views' export says it: the user asked for that file.
-    if (!opened) out(net::MsgTip, op + QStringLiteral("已保存到 %1, 但无法用桌面程序打开").arg(saved));
-    else out(net::MsgSuccess, op + saved);
+    // The file by its name, which the user chose or knows from the report; a message carries
+    // no path.
+    const QString file = QFileInfo(saved).fileName();
+    if (!opened) out(net::MsgTip, op + QStringLiteral("已保存为 %1, 但无法用桌面程序打开").arg(file));
+    else out(net::MsgSuccess, op + file);
 }

@@ -36,6 +36,9 @@ public:
     // "打印所有页" / "打印当前页": the system print dialog, then printTo.
     void printAll();
     void printCurrent();
+    // Paper, orientation and the names the print dialog offers: the report's name for the
+    // document and, when the printer writes a PDF, for the file.
+    void setUpPrinter(QPrinter& printer) const;
     // "导出Execl".
     void exportSheet();
     // Where the export writes, for tests: an empty path asks the spreadsheet object for a

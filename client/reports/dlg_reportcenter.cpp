@@ -60,6 +60,11 @@ Dlg_ReportCenter::Dlg_ReportCenter(QWidget* parent, bool chooser) : QDialog(pare
         Chool_View v(this);
         return v.exec() == QDialog::Accepted ? v.moduleId() : -1;
     };
+    preview = [this](int id) { reportui::PreviewReport(this, id); };
+    ask = [this](const QString& q) {
+        return QMessageBox::question(this, QStringLiteral("删除报表"), q, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
     shell::addMessageLine(this);
 }
 
@@ -99,7 +104,7 @@ void Dlg_ReportCenter::OnPreview() {
     const int row = selectedRow(QStringLiteral("请选择报表"));
     // Looking at a report needs the right to view it, not to change it.
     if (row < 0 || !allowed(row, 6, QStringLiteral("查看"))) return;
-    reportui::PreviewReport(this, list_->GetItemData(row));
+    if (preview) preview(list_->GetItemData(row));
 }
 
 void Dlg_ReportCenter::OnVersion(bool release) {
@@ -138,8 +143,6 @@ void Dlg_ReportCenter::OnDelete() {
     const int row = selectedRow(QStringLiteral("请选择要删除的报表"));
     if (row < 0 || !allowed(row, 5, QStringLiteral("删除"))) return;
     const QString name = list_->GetItemText(row, 0);
-    if (QMessageBox::question(this, QStringLiteral("删除报表"), QStringLiteral("确定删除报表 \"%1\"?").arg(name),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-        return;
+    if (!ask || !ask(QStringLiteral("确定删除报表 \"%1\"?").arg(name))) return;
     if (report::DeleteReport(core::clientContext().conn, list_->GetItemData(row)) >= 0) list_->DeleteItem(row);
 }

@@ -28,6 +28,8 @@ public:
     // The designer to open a report in (the frame's, unless a test sets it).
     std::function<void(int reportId)> openInDesigner;
     std::function<int()> chooseModule;
+    std::function<void(int reportId)> preview;  // the preview dialog, unless a test sets it
+    std::function<bool(const QString&)> ask;    // yes or no before a report goes
 
 private:
     int selectedRow(const QString& prompt);

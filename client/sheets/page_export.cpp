@@ -31,6 +31,33 @@ using sheets::button;
 using sheets::ctx;
 using sheets::kProgressRows;
 
+namespace {
+
+// A progress window for exports long enough to need one; its callback says whether to go on.
+class ExportProgress {
+public:
+    ExportProgress(int total, QWidget* parent) : m_total(total) {
+        if (total <= kProgressRows) return;
+        m_dialog = std::make_unique<QProgressDialog>(QStringLiteral("正在导出..."), QStringLiteral("取消"), 0, total, parent);
+        m_dialog->setWindowTitle(QStringLiteral("导出Execl"));
+        m_dialog->setWindowModality(Qt::WindowModal);
+        m_dialog->setMinimumDuration(300);
+    }
+    std::function<bool(int)> callback() {
+        return [this](int rows) {
+            if (!m_dialog) return true;
+            m_dialog->setValue(std::min(rows, m_total));
+            return !m_dialog->wasCanceled();
+        };
+    }
+
+private:
+    int m_total;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+} // namespace
+
 Page_Export::Page_Export(QXBastView* view, uint16_t viewType, QWidget* parent)
     : QWidget(parent), m_view(view), m_viewType(viewType), m_fields(new DListCtrl(this)),
       m_templates(new QListWidget(this)), m_name(new QLineEdit(this)), m_rename(new QLineEdit(this)),
@@ -232,21 +259,11 @@ void Page_Export::exportView() {
     if (m_scopeAll->isChecked() && m_scopeAll->isVisible()) {
         int total = 0, dummy = 0;
         view->GetPageInfo(total, dummy, dummy, dummy);
-        std::unique_ptr<QProgressDialog> progress;
-        if (total > kProgressRows) {
-            progress = std::make_unique<QProgressDialog>(QStringLiteral("正在导出..."), QStringLiteral("取消"), 0, total, this);
-            progress->setWindowTitle(QStringLiteral("导出Execl"));
-            progress->setWindowModality(Qt::WindowModal);
-            progress->setMinimumDuration(300);
-        }
+        ExportProgress progress(total, this);
         const std::string condition = core::BuildQueryCondition(
             ViewHub::instance().attributes, m_viewType, [](int l, const std::string& t) { ctx().OutputMessage(l, t); });
         written = core::ExportViewQuery(ctx(), m_viewType, condition, view->table(), title.toStdString(), widths, opt, &saved,
-                                        [&](int rows) {
-                                            if (!progress) return true;
-                                            progress->setValue(std::min(rows, total));
-                                            return !progress->wasCanceled();
-                                        });
+                                        progress.callback());
     } else {
         written = core::ExportRows(ctx(), view->table(), title.toStdString(), widths, opt, &saved);
     }
@@ -262,18 +279,8 @@ void Page_Export::exportTemplate() {
     core::ExportOptions opt{m_grouped->isChecked(), m_colour->isChecked(), m_show};
     int total = 0, dummy = 0;
     if (view) view->GetPageInfo(total, dummy, dummy, dummy);
-    std::unique_ptr<QProgressDialog> progress;
-    if (total > kProgressRows) {
-        progress = std::make_unique<QProgressDialog>(QStringLiteral("正在导出..."), QStringLiteral("取消"), 0, total, this);
-        progress->setWindowTitle(QStringLiteral("导出Execl"));
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(300);
-    }
+    ExportProgress progress(total, this);
     auto res = core::ExportTemplate(ctx(), m_viewType, item->data(Qt::UserRole).toInt(), item->text().toStdString(),
-                                    condition, opt, [&](int rows) {
-                                        if (!progress) return true;
-                                        progress->setValue(std::min(rows, total));
-                                        return !progress->wasCanceled();
-                                    });
+                                    condition, opt, progress.callback());
     if (res.written) m_lastSaved = QString::fromStdString(res.savedPath);
 }

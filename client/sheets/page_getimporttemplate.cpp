@@ -148,8 +148,8 @@ bool Page_GetImportTemplate::OnSaveTemplate() {
     m_lastSaved = QString::fromStdString(x.savedPath());
     // Written but not opened (no spreadsheet program on this desktop): the file is still there.
     if (m_show && !x.Show(1))
-        ctx().OutputMessage(net::MsgTip, "已保存到 " + x.savedPath() + ", 但无法用桌面程序打开");
+        ctx().OutputMessage(net::MsgTip, "已保存为 " + Excel::shownName(x.savedPath()) + ", 但无法用桌面程序打开");
     else
-        ctx().OutputMessage(net::MsgSuccess, "保存模板 " + x.savedPath());
+        ctx().OutputMessage(net::MsgSuccess, "保存模板 " + Excel::shownName(x.savedPath()));
     return true;
 }

@@ -90,6 +90,38 @@ std::vector<Windows> windows(const std::vector<Segment>& segs) {
     return w;
 }
 
+Edge opening(const std::vector<Segment>& segs, const std::vector<Windows>& w) {
+    const Windows& f = w.front();
+    return {segs.front().start, f.startLo, std::max(f.startHi, f.endLo - 1), segs.front().startFree};
+}
+Edge closing(const std::vector<Segment>& segs, const std::vector<Windows>& w) {
+    return {segs.back().end, w.back().endLo, w.back().endHi, segs.back().endFree};
+}
+Edge moved(Edge e, int by) {
+    e.time += by, e.lo += by, e.hi += by;
+    return e;
+}
+
+// The first minute that belongs to the next day's start rather than to the closing of the day
+// before. Punches between the two windows are late clock-outs by default: staying late is common
+// and a forgotten start punch must not take the evening away from the day before. Only when the
+// next day has no punch of its own from its window to the middle of its first segment, the
+// punches after the midpoint of the two times are its early arrival. Both days decide from the
+// same punches, so no punch counts for both.
+int dayBoundary(const std::vector<Punch>& punches, const Edge& prev, const Edge& next) {
+    if (next.free) return next.lo;
+    auto any = [&](int a, int b) {
+        for (const auto& p : punches)
+            if (p.minute >= a && p.minute <= b) return true;
+        return false;
+    };
+    if (any(next.lo, next.hi)) return next.lo;
+    const int mid = prev.time + (next.time - prev.time) / 2;
+    const int from = std::max(prev.hi, mid) + 1;
+    if (from >= next.lo || !any(from, next.lo - 1)) return next.lo;
+    return from;
+}
+
 void markEnds(DayResult& r, const Punch* first, const Punch* last) {
     if (first && (r.in == kNoPunch || first->minute < r.in)) {
         r.in = first->minute;
@@ -181,6 +213,9 @@ void offDay(const DayInput& in, const Params& p, DayResult& r, std::vector<Span>
 
 } // namespace
 
+Edge openingEdge(const Shift& s) { return s.segments.empty() ? Edge{} : opening(s.segments, windows(s.segments)); }
+Edge closingEdge(const Shift& s) { return s.segments.empty() ? Edge{} : closing(s.segments, windows(s.segments)); }
+
 int hoursToMinutes(const std::string& text) {
     // Digits with at most one point; anything else is not a number of hours.
     size_t b = text.find_first_not_of(' '), e = text.find_last_not_of(' ');
@@ -240,14 +275,16 @@ DayResult computeDay(const DayInput& in, const Params& p) {
         const auto& segs = in.shift->segments;
         PunchPick pick(in.punches);
         auto wins = windows(segs);
-        // The last segment's end is closed by the day's last punch up to where the next day's
-        // first window opens: staying late never turns into a forgotten punch.
+        // The last segment's end is closed by the day's last punch up to where the next day
+        // begins, and the first segment's start opened by the first punch back to where the day
+        // before ends: neither staying late nor coming early turns into a forgotten punch.
+        const int regularStartLo = wins.front().startLo;
         {
-            const Segment& f = segs.front();
-            const int sameShiftNext = 1440 + (f.earlyOvertime > 0 ? std::min(f.start - f.startBefore, f.start - kOvertimeReach)
-                                                                  : f.start - f.startBefore);
-            const int next = in.nextWindow == kNoPunch ? sameShiftNext : in.nextWindow;
-            wins.back().endHi = std::max(wins.back().endHi, next - 1);
+            const Edge open = opening(segs, wins), close = closing(segs, wins);
+            const Edge next = in.next.time != kNoPunch ? in.next : moved(open, 1440);
+            const Edge prev = in.prev.time != kNoPunch ? in.prev : moved(close, -1440);
+            wins.back().endHi = std::max(wins.back().endHi, dayBoundary(in.punches, close, next) - 1);
+            wins.front().startLo = std::min(wins.front().startLo, dayBoundary(in.punches, prev, open));
         }
         std::vector<Span> leave, trip, off, regular;
         for (const auto& c : in.covers) {
@@ -382,6 +419,9 @@ DayResult computeDay(const DayInput& in, const Params& p) {
                 overtime.emplace_back(inT, start);
                 why(r, label + " 上班 " + punchText(a) + ", 提前超过 " + mins(seg.earlyOvertime) + "计加班 " +
                            mins(start - inT));
+            } else if (a >= 0 && si == 0 && inT < regularStartLo) {
+                why(r, label + " 上班 " + punchText(a) + ", 早于上班 " + mins(start - inT) + "到岗" +
+                           (seg.earlyOvertime > 0 ? std::string() : ", 不计加班"));
             }
             if (outT > end) {
                 lastOut = outT, lastEnd = end, lastLabel = label + " 下班 " + punchText(b);

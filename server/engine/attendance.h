@@ -71,17 +71,31 @@ struct Params {
 // Minutes of a decimal hour text ("7.5" is 450); 0 for anything that is not a number.
 int hoursToMinutes(const std::string& text);
 
+inline constexpr int kNoPunch = -100000;
+
+// One end of a neighbouring working day, in minutes of the day being computed. For the next day:
+// its first segment's start, the opening of that start's punch window, and the last minute
+// before the segment's end window (a punch from `lo` to `hi` shows the employee came to work).
+// For the day before: its last segment's end and the close of that end's window.
+struct Edge {
+    int time = kNoPunch; // kNoPunch: no neighbour known; the day's own shift stands in for it
+    int lo = 0, hi = 0;
+    bool free = false;   // the start needs no punch
+};
+
+// The two ends of a shift in its own day's minutes, as the punches are looked for.
+Edge openingEdge(const Shift& s);
+Edge closingEdge(const Shift& s);
+
 struct DayInput {
     DayType type = DayType::Work;
     const Shift* shift = nullptr; // nullptr: nothing scheduled
     std::vector<Punch> punches;   // in time order
     std::vector<Cover> covers;
-    // Where the next day's first punch window opens (minutes from this day's midnight): a late
-    // clock-out is taken up to there. -100000: as if the next day had the same shift.
-    int nextWindow = -100000;
+    // The next working day's opening and the previous working day's closing. Between the two,
+    // a punch outside both windows is either a late clock-out or an early arrival; these decide.
+    Edge next, prev;
 };
-
-inline constexpr int kNoPunch = -100000;
 
 struct DayResult {
     int in = kNoPunch, out = kNoPunch; // first and last punch the day used

@@ -67,6 +67,7 @@ struct Loader {
     std::map<int64_t, Shift> shifts;
     std::map<int64_t, Shift> freeShifts; // the same for staff exempt from punching
     std::map<int64_t, std::vector<int64_t>> groups;
+    std::map<int64_t, Edge> openings, closings; // of each shift, in its own day's minutes
 
     AttendanceSettings settings;
 
@@ -88,6 +89,10 @@ struct Loader {
             Shift f = sh;
             for (auto& g : f.segments) g.startFree = g.endFree = true;
             freeShifts[id] = f;
+        }
+        for (const auto& [id, sh] : shifts) {
+            openings[id] = openingEdge(sh);
+            closings[id] = closingEdge(sh);
         }
         auto g = db.prepare("SELECT Bg_Id, Ban_Id FROM shift_group_members ORDER BY Bg_Id, Ban_Id");
         while (g->step()) groups[g->i64(0)].push_back(g->i64(1));
@@ -199,8 +204,9 @@ private:
         }
         emp_->reset();
         int y1, m1, d1, y2, m2, d2;
-        civil(first, y1, m1, d1);
-        civil(last, y2, m2, d2);
+        // The days either side too: their shifts bound this range's first and last punches.
+        civil(first - 1, y1, m1, d1);
+        civil(last + 1, y2, m2, d2);
         sched_->reset();
         sched_->args(e.id, y1 * 100 + m1, y2 * 100 + m2);
         while (sched_->step()) {
@@ -311,7 +317,8 @@ private:
         }
         const int64_t pal = scheduled(e, day);
         const auto& shifts = e.noPunch ? ld_.freeShifts : ld_.shifts;
-        in.nextWindow = nextWindow(e, day + 1);
+        in.next = neighbour(e, day, true);
+        in.prev = neighbour(e, day, false);
         if (pal > 1000) {
             auto g = ld_.groups.find(pal);
             std::vector<int64_t> candidates;
@@ -339,25 +346,34 @@ private:
         return out;
     }
 
-    // Where the first punch window of a working day opens, relative to the day before; kNoPunch
-    // when the day asks for no shift.
-    int nextWindow(const EmployeeData& e, int day) const {
+    // The next working day's opening or the previous one's closing, in this day's minutes; none
+    // when that day asks for no shift. Of a group's shifts the one reaching furthest towards
+    // this day stands for it, as the group's choice depends on punches not yet divided.
+    Edge neighbour(const EmployeeData& e, int day, bool next) const {
+        const int other = next ? day + 1 : day - 1;
         bool count = true;
-        if (ld_.dayType(e.rule, day, count) != DayType::Work) return kNoPunch;
-        const int64_t pal = scheduled(e, day);
-        std::vector<int64_t> ids{pal};
+        if (ld_.dayType(e.rule, other, count) != DayType::Work) return {};
+        const int64_t pal = scheduled(e, other);
+        const auto& shifts = e.noPunch ? ld_.freeShifts : ld_.shifts;
+        const std::vector<int64_t>* ids = nullptr;
+        std::vector<int64_t> one{pal};
         if (pal > 1000) {
             auto g = ld_.groups.find(pal);
-            ids = g == ld_.groups.end() ? std::vector<int64_t>{} : g->second;
+            if (g == ld_.groups.end()) return {};
+            ids = &g->second;
+        } else {
+            ids = &one;
         }
-        int best = kNoPunch;
-        for (int64_t id : ids) {
-            auto s = ld_.shifts.find(id);
-            if (s == ld_.shifts.end() || s->second.segments.empty()) continue;
-            const Segment& f = s->second.segments.front();
-            int open = f.start - f.startBefore;
-            if (f.earlyOvertime > 0) open = std::min(open, f.start - 240);
-            if (best == kNoPunch || 1440 + open < best) best = 1440 + open;
+        Edge best;
+        for (int64_t id : *ids) {
+            auto s = shifts.find(id);
+            if (s == shifts.end() || s->second.segments.empty()) continue;
+            const auto& edges = next ? ld_.openings : ld_.closings;
+            Edge x = edges.at(id);
+            const int by = next ? 1440 : -1440;
+            x.time += by, x.lo += by, x.hi += by;
+            x.free = x.free || e.noPunch;
+            if (best.time == kNoPunch || (next ? x.lo < best.lo : x.hi > best.hi)) best = x;
         }
         return best;
     }

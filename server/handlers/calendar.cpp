@@ -4,6 +4,7 @@
 #include <set>
 
 #include "net/gbk.h"
+#include "server/store/codes.h"
 #include "server/handlers/setup_common.h"
 #include "server/session.h"
 
@@ -184,10 +185,11 @@ void addDateType(Ctx& c) {
     store::Transaction t(db);
     if (db.scalarInt("SELECT COUNT(*) FROM date_types").value_or(0) >= kMaxDateTypes)
         return void(c.refuse("日期类型已达上限"));
-    const int64_t id = db.scalarInt("SELECT COALESCE(MAX(Dt_Id), 0) + 1 FROM date_types").value_or(1);
-    db.run("INSERT INTO date_types(Dt_Id, Dt_Name, Dt_Color, Dt_Kind, Dt_System) VALUES(?, '未定义', 0, ?, 0)", id, kind);
+    const auto id = store::nextCode(db, "date_types", "Dt_Id", 1, INT32_MAX);
+    if (!id) return void(c.refuse("日期类型已达上限"));
+    db.run("INSERT INTO date_types(Dt_Id, Dt_Name, Dt_Color, Dt_Kind, Dt_System) VALUES(?, '未定义', 0, ?, 0)", *id, kind);
     t.commit();
-    c.replyStatus(static_cast<int32_t>(id), "已添加");
+    c.replyStatus(static_cast<int32_t>(*id), "已添加");
 }
 
 // The date type a request names; refuses (and returns false) for a missing or built-in one.

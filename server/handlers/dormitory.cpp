@@ -13,6 +13,7 @@
 #include "net/gbk.h"
 #include "net/records/dormitory.h"
 #include "net/records/fields.h"
+#include "server/store/codes.h"
 #include "server/engine/dormfees.h"
 #include "server/store/history.h"
 #include "server/handlers/dates.h"
@@ -122,11 +123,11 @@ void saveBuilding(Ctx& c, bool modify) {
                b->description, b->address, id);
         return void(c.replyStatus(static_cast<int32_t>(id)));
     }
-    const int64_t next = db.scalarInt("SELECT COALESCE(MAX(Dob_Id), 0) + 1 FROM dorm_buildings").value_or(1);
-    if (next > kMaxBuilding) return void(c.error("宿舍楼数量已达上限"));
-    db.run("INSERT INTO dorm_buildings(Dob_Id, Dob_Name, Dob_Remark, Dob_Address) VALUES(?,?,?,?)", next, b->name,
+    const auto next = store::nextCode(db, "dorm_buildings", "Dob_Id", 1, kMaxBuilding);
+    if (!next) return void(c.error("宿舍楼数量已达上限"));
+    db.run("INSERT INTO dorm_buildings(Dob_Id, Dob_Name, Dob_Remark, Dob_Address) VALUES(?,?,?,?)", *next, b->name,
            b->description, b->address);
-    c.replyStatus(static_cast<int32_t>(next));
+    c.replyStatus(static_cast<int32_t>(*next));
 }
 
 void addBuilding(Ctx& c) { saveBuilding(c, false); }

@@ -7,6 +7,7 @@
 #include "net/gbk.h"
 #include "net/records/fields.h"
 #include "net/records/report.h"
+#include "server/store/codes.h"
 #include "server/handlers/department_scope.h"
 #include "server/handlers/report_source.h"
 #include "server/query/condition.h"
@@ -82,11 +83,11 @@ Access accessOf(Ctx& c, int64_t reportId) {
 
 // A new report gets its node in the report tree, checked for the user who made it.
 void addReportNode(store::Database& db, int64_t reportId, const std::string& name, int userId) {
-    const int64_t node = db.scalarInt("SELECT COALESCE(MAX(Node_Id), 0) + 1 FROM report_nodes").value_or(1);
-    if (node > 65535) return;
-    db.run("INSERT INTO report_nodes(Node_Id, Name, ParentId, Rep_Id, Ord) VALUES(?, ?, 0, ?, ?)", node, name,
-           reportId, node);
-    db.run("INSERT INTO user_report_rights(user_id, Node_Id) VALUES(?, ?)", userId, node);
+    const auto node = store::nextCode(db, "report_nodes", "Node_Id", 1, 65535);
+    if (!node) return;
+    db.run("INSERT INTO report_nodes(Node_Id, Name, ParentId, Rep_Id, Ord) VALUES(?, ?, 0, ?, ?)", *node, name,
+           reportId, *node);
+    db.run("INSERT INTO user_report_rights(user_id, Node_Id) VALUES(?, ?)", userId, *node);
 }
 
 void removeReportNode(store::Database& db, int64_t reportId) {

@@ -1,5 +1,6 @@
 // Shifts with their segments, shift groups and their member shifts.
 #include "net/gbk.h"
+#include "server/store/codes.h"
 #include "server/handlers/segments.h"
 #include "server/handlers/setup_common.h"
 #include "server/session.h"
@@ -83,17 +84,18 @@ void addObject(Ctx& c) {
     store::Transaction t(db);
     if (kind == kShift) {
         if (db.scalarInt("SELECT 1 FROM shifts WHERE Ban_Name=?", name)) return void(c.refuse("班次名不能重复"));
-        const int64_t id = db.scalarInt("SELECT COALESCE(MAX(Ban_Id), 0) + 1 FROM shifts").value_or(1);
-        if (id > kMaxShiftId) return void(c.error("班次数量已达上限"));
-        db.run("INSERT INTO shifts(Ban_Id, Ban_Name, Ban_Night) VALUES(?, ?, 0)", id, name);
+        const auto id = store::nextCode(db, "shifts", "Ban_Id", 1, kMaxShiftId);
+        if (!id) return void(c.error("班次数量已达上限"));
+        db.run("INSERT INTO shifts(Ban_Id, Ban_Name, Ban_Night) VALUES(?, ?, 0)", *id, name);
         t.commit();
-        c.replyStatus(static_cast<int32_t>(id));
+        c.replyStatus(static_cast<int32_t>(*id));
     } else {
         if (db.scalarInt("SELECT 1 FROM shift_groups WHERE Bg_Name=?", name)) return void(c.refuse("班组名不能重复"));
-        const int64_t id = db.scalarInt("SELECT COALESCE(MAX(Bg_Id), 1000) + 1 FROM shift_groups").value_or(1001);
-        db.run("INSERT INTO shift_groups(Bg_Id, Bg_Name) VALUES(?, ?)", id, name);
+        const auto id = store::nextCode(db, "shift_groups", "Bg_Id", kMaxShiftId + 1, INT32_MAX);
+        if (!id) return void(c.error("班组数量已达上限"));
+        db.run("INSERT INTO shift_groups(Bg_Id, Bg_Name) VALUES(?, ?)", *id, name);
         t.commit();
-        c.replyStatus(static_cast<int32_t>(id));
+        c.replyStatus(static_cast<int32_t>(*id));
     }
 }
 

@@ -361,6 +361,7 @@ bool historyExcluded(std::string_view table) {
         "login_failures",  // the login guard's counts
         "server_settings", // seed marker and counters
         "record_audits",   // audits leave their own entry on the audited record
+        "code_marks",      // the highest numbers handed out
     };
     if (bookkeeping.count(t)) return true;
     // The PostgreSQL backend's own tables (spellings, key sequences).

@@ -25,6 +25,15 @@ std::string lower(std::string s) {
     return s;
 }
 
+// "$tag$" or "$$" at i opens a dollar-quoted string; anything else gives an empty view.
+std::string_view dollarTag(std::string_view s, size_t i) {
+    if (s[i] != '$') return {};
+    size_t j = i + 1;
+    while (j < s.size() && (std::isalpha(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
+    if (j < s.size() && s[j] == '$') return s.substr(i, j + 1 - i);
+    return {};
+}
+
 std::vector<Token> tokenize(std::string_view s) {
     std::vector<Token> out;
     size_t i = 0;
@@ -57,6 +66,11 @@ std::vector<Token> tokenize(std::string_view s) {
                 ++i;
             }
             push(c == '\'' ? Kind::String : Kind::QuotedName, start, i);
+        } else if (auto tag = dollarTag(s, i); !tag.empty()) {
+            // A PostgreSQL body ($f$ ... $f$) holds semicolons of its own: it is one string.
+            auto end = s.find(tag, i + tag.size());
+            i = end == std::string_view::npos ? s.size() : end + tag.size();
+            push(Kind::String, start, i);
         } else if (wordStart(c)) {
             while (i < s.size() && wordChar(s[i])) ++i;
             push(Kind::Word, start, i);

@@ -422,13 +422,81 @@ TEST(AttendanceWorkedExamples, NextDayWindowBoundsTheLastPunch) {
     DayInput in;
     in.shift = &s;
     for (int m : {hm(7, 55), hm(12, 1), hm(12, 58), hm(23, 0)}) in.punches.push_back({m, false});
-    in.nextWindow = hm(22, 0); // the next day starts with a night shift whose window opens at 22:00
+    // The next day starts with a 23:00 night shift whose window opens at 22:00.
+    in.next = {hm(23, 0), hm(22, 0), 1440 + hm(5, 59), false};
     DayResult r = computeDay(in, Params{});
     EXPECT_EQ(r.absent, 240); // 23:00 is the next shift's; the afternoon has no end punch
-    in.nextWindow = 1440 + hm(7, 30);
+    in.next = {1440 + hm(8, 0), 1440 + hm(7, 30), 1440 + hm(11, 29), false};
     r = computeDay(in, Params{});
     EXPECT_EQ(r.absent, 0);
     EXPECT_EQ(r.worked, 480);
+}
+
+// Between one working day's last end and the next one's first start, a punch outside both windows
+// is a late clock-out or an early arrival. Worked on the office shift (windows 07:30-08:30 and
+// 16:30-17:30); with no neighbour given, the same shift stands before and after, so the days meet
+// at the midpoint of 17:00 and 08:00 next morning: 00:30. A punch after 00:30 is the morning's
+// arrival only when the morning has no punch of its own from 07:30 to 11:29.
+namespace {
+struct Between {
+    const char* name;
+    Shift (*shift)();
+    std::vector<int> punches;
+    Edge prev, next;
+    int in, out, absent, worked, overtime;
+    const char* remark;
+    const char* reason;
+};
+Shift afternoon() { return {15, "中班", false, {seg(hm(14, 0), hm(22, 0))}}; }
+} // namespace
+
+TEST(AttendanceWorkedExamples, PunchesBetweenTwoDays) {
+    const int N = 1440;
+    const Edge same{}; // the day's own shift before and after
+    // The day before ended with a night shift at 06:00 whose end window closes at 06:30.
+    const Edge nightBefore{hm(6, 0), hm(5, 30), hm(6, 30), false};
+    const Between cases[] = {
+        {"in at 06:30, before the 07:30 window: the morning starts then, 240 + 240 worked", day8,
+         {hm(6, 30), hm(12, 1), hm(12, 58), hm(17, 2)}, same, same, hm(6, 30), hm(17, 2), 0, 480, 0, "",
+         "班1 上班 06:30, 早于上班 90 分钟到岗, 不计加班"},
+        {"06:30 and 07:55: the window's own punch opens the day", day8,
+         {hm(6, 30), hm(7, 55), hm(12, 1), hm(12, 58), hm(17, 2)}, same, same, hm(7, 55), hm(17, 2), 0, 480, 0, "", ""},
+        {"a 23:00 clock-out the evening before is not this morning's arrival", day8,
+         {hm(23, 0) - N, hm(6, 30), hm(12, 1), hm(12, 58), hm(17, 2)}, same, same, hm(6, 30), hm(17, 2), 0, 480, 0, "",
+         ""},
+        {"out at 17:02, next morning in at 06:30: 17:02 closes the day", day8,
+         {hm(7, 55), hm(12, 1), hm(12, 58), hm(17, 2), N + hm(6, 30), N + hm(12, 1)}, same, same, hm(7, 55), hm(17, 2),
+         0, 480, 0, "", ""},
+        {"out at 23:00, next morning in at 06:30: 23:00 closes the day", day8,
+         {hm(7, 55), hm(12, 1), hm(12, 58), hm(23, 0), N + hm(6, 30), N + hm(12, 1)}, same, same, hm(7, 55), hm(23, 0),
+         0, 480, 0, "", "晚于下班 360 分钟 无加班单"},
+        {"out at 02:00, next morning in late at 08:45: 02:00 still closes the day", day8,
+         {hm(7, 55), hm(12, 1), hm(12, 58), N + hm(2, 0), N + hm(8, 45)}, same, same, hm(7, 55), N + hm(2, 0), 0, 480,
+         0, "", ""},
+        {"out at 00:20, next morning without punches: before 00:30, the day's clock-out", day8,
+         {hm(7, 55), hm(12, 1), hm(12, 58), N + hm(0, 20)}, same, same, hm(7, 55), N + hm(0, 20), 0, 480, 0, "", ""},
+        {"afternoon shift after a night shift: 05:58 closed the night, in at 12:00 is 120 early", afternoon,
+         {hm(5, 58), hm(12, 0), hm(22, 3)}, nightBefore, same, hm(12, 0), hm(22, 3), 0, 480, 0, "",
+         "班1 上班 12:00, 早于上班 120 分钟到岗"},
+        {"afternoon shift after a night shift: 06:20 alone is the night's, the start is missing", afternoon,
+         {hm(6, 20), hm(22, 3)}, nightBefore, same, kNoPunch, hm(22, 3), 480, 0, 0, "缺卡", "班1 缺上班卡"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shift s = c.shift();
+        DayInput in;
+        in.shift = &s;
+        for (int m : c.punches) in.punches.push_back({m, false});
+        in.prev = c.prev, in.next = c.next;
+        DayResult r = computeDay(in, Params{});
+        EXPECT_EQ(r.in, c.in);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.absent, c.absent);
+        EXPECT_EQ(r.worked, c.worked);
+        EXPECT_EQ(r.overtime, c.overtime);
+        EXPECT_EQ(r.remark(), c.remark);
+        EXPECT_NE(r.reason().find(c.reason), std::string::npos) << r.reason();
+    }
 }
 
 // Precision (rounding down to 30 minutes) applied before or after the conversion of regular time

@@ -208,3 +208,34 @@ TEST_F(Month, APaintedCompanyDayFollowsItsKind) {
         EXPECT_EQ(st->text(2), e[2]) << e[0];
     }
 }
+
+// A punch between two working days that lies outside both windows: an early arrival is the
+// day's start when the day has no punch of its own in its window, and the day before keeps its
+// own clock-out. Each day is computed with its neighbours' shifts as the schedule gives them.
+TEST_F(Month, AnEarlyArrivalOpensItsOwnDay) {
+    db->exec("UPDATE ext_parameters SET Par_Value='2024-01-01' WHERE Par_Key='attendance.start_date';");
+    const int mon = dayNumber(2025, 3, 3), tue = mon + 1;
+    // Day staff: in at 06:30 on Tuesday, an hour before the 07:30 window.
+    for (int m : {7 * 60 + 55, 12 * 60 + 1, 12 * 60 + 58, 17 * 60 + 2}) punch(1, mon, m);
+    for (int m : {6 * 60 + 30, 12 * 60 + 1, 12 * 60 + 58, 17 * 60 + 2}) punch(1, tue, m);
+    // A night worker (20:00-08:00) back at 17:30 on Tuesday, two and a half hours early.
+    for (int m : {19 * 60 + 50, 1440 + 8 * 60 + 5, 1440 + 17 * 60 + 30, 2880 + 8 * 60 + 5}) punch(5, mon, m);
+    compute(mon, tue);
+    auto st = db->prepare("SELECT EmpId, Att_Date, Att_In, Att_Out, Att_Absent, Att_WorkHours FROM attendance "
+                          "WHERE EmpId IN (1, 5) ORDER BY EmpId, Att_Date");
+    // Day staff: 240 + 240 = 8 h each day. Night worker: 20:00-08:00 = 12 h each night; the
+    // midpoint between Tuesday 08:00 and 20:00 is 14:00, so 17:30 belongs to Tuesday's night.
+    const char* expect[][5] = {{"2025-03-03", "07:55", "17:02", "0", "8"},
+                               {"2025-03-04", "06:30", "17:02", "0", "8"},
+                               {"2025-03-03", "19:50", "08:05", "0", "12"},
+                               {"2025-03-04", "17:30", "08:05", "0", "12"}};
+    for (auto& e : expect) {
+        ASSERT_TRUE(st->step()) << e[0];
+        SCOPED_TRACE(std::to_string(st->i64(0)) + " " + e[0]);
+        EXPECT_EQ(st->text(1), e[0]);
+        EXPECT_EQ(st->text(2), e[1]);
+        EXPECT_EQ(st->text(3), e[2]);
+        EXPECT_EQ(st->text(4), e[3]);
+        EXPECT_EQ(num(st->text(5)), std::stod(e[4]));
+    }
+}

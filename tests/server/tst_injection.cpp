@@ -229,7 +229,7 @@ std::vector<Carrier> carriersOf(const Ids& ids) {
         {"dictionary item rename", "super", {"dict_items"}, [&](const std::string& h) {
              return inPayload(pkt(0x0F, 0x0A, static_cast<int>(detail), 3), h, true);
          }},
-        {"shift name", "super", {"shifts"}, [&](const std::string& h) {
+        {"shift name", "super", {"shifts", "code_marks"}, [&](const std::string& h) {
              return inPayload(pkt(0x0C, 0x05, 0, 1), h, true);
          }},
         {"shift group rename", "super", {"shift_groups"}, [&](const std::string& h) {

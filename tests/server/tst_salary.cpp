@@ -188,7 +188,8 @@ TEST_F(Salary, AMonthIsComputedAllOrNothing) {
     if (scratch.postgres()) {
         db->exec("CREATE FUNCTION stop_two() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN IF NEW.EmpId = 2 THEN "
                  "RAISE EXCEPTION 'disk gone'; END IF; RETURN NEW; END $f$");
-        db->exec("CREATE TRIGGER stop_two BEFORE INSERT OR UPDATE ON salary_month FOR EACH ROW EXECUTE FUNCTION stop_two()");
+        db->exec("CREATE TRIGGER stop_two_in BEFORE INSERT ON salary_month FOR EACH ROW EXECUTE FUNCTION stop_two()");
+        db->exec("CREATE TRIGGER stop_two_up BEFORE UPDATE ON salary_month FOR EACH ROW EXECUTE FUNCTION stop_two()");
     } else {
         db->exec("CREATE TRIGGER stop_two_in BEFORE INSERT ON salary_month WHEN NEW.EmpId = 2 "
                  "BEGIN SELECT RAISE(ABORT, 'disk gone'); END");
@@ -253,10 +254,10 @@ TEST_F(Salary, IncomeTaxIsWithheldCumulativelyOverTheYear) {
     addFormula(1, "Sam_R10 = iit(Sam_Base, Sam_R9)", 1);
     auto tax = [&](const char* month) {
         engine::computeSalaries(*db, month, {5});
-        return db->scalarText("SELECT CAST(Sam_R10 AS TEXT) || ' ' || CAST(Sam_Total AS TEXT) FROM salary_month "
-                              "WHERE EmpId=5 AND Sam_Month=?",
-                              month)
-            .value_or("none");
+        auto st = db->prepare("SELECT Sam_R10, Sam_Total FROM salary_month WHERE EmpId=5 AND Sam_Month=?");
+        st->args(month);
+        if (!st->step()) return std::string("none");
+        return formula::Decimal::fromDouble(st->f64(0))->text(1) + " " + formula::Decimal::fromDouble(st->f64(1))->text(1);
     };
     // December of the year before does not count towards January.
     EXPECT_EQ(tax("2025-12"), "390.0 17610.0");

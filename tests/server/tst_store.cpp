@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "server/store/codes.h"
 #include "server/store/migrate.h"
 #include "server/store/password.h"
 #include "server/store/seed.h"
@@ -98,6 +99,43 @@ TEST(RecordKeys, ADeletedRecordsIdIsNeverHandedOutAgain) {
     again->run("DELETE FROM leave_applies WHERE EmpId=?", next);
     again->run("DELETE FROM employees WHERE EmpId=?", next);
     EXPECT_GT(insertEmployee(*again, "K4", dep), next);
+}
+
+// Numbers that live in a bounded space (a shift's stands in every day of a schedule) were
+// max()+1: deleting the newest and adding another gave the deleted one's number to the new one.
+// They now go on upwards, and only once the space is used up is the lowest free number reused.
+TEST(RecordKeys, BoundedNumbersGoOnUpwardsAndReuseOnlyWhenFull) {
+    testing_support::ScratchDb scratch("codes");
+    ASSERT_TRUE(scratch.ok());
+    auto db = scratch.open();
+    db->holdSchemaLock(true);
+    store::migrate(*db);
+    db->holdSchemaLock(false);
+    auto add = [&](int64_t first, int64_t last) -> int64_t {
+        store::Transaction t(*db);
+        auto id = store::nextCode(*db, "dorm_buildings", "Dob_Id", first, last);
+        if (!id) return -1;
+        db->run("INSERT INTO dorm_buildings(Dob_Id, Dob_Name) VALUES(?, ?)", *id, "楼" + std::to_string(*id));
+        t.commit();
+        return *id;
+    };
+    auto drop = [&](int64_t id) { db->run("DELETE FROM dorm_buildings WHERE Dob_Id=?", id); };
+    db->run("DELETE FROM dorm_buildings");
+    EXPECT_EQ(add(1, 4), 1);
+    EXPECT_EQ(add(1, 4), 2);
+    drop(2);
+    EXPECT_EQ(add(1, 4), 3); // not 2 again: a client may still show building 2
+    drop(3);
+    // Restarting the server forgets nothing.
+    db.reset();
+    db = scratch.open();
+    EXPECT_EQ(add(1, 4), 4);
+    // 1 and 4 are taken, the top is reached: the lowest free number, 2, then 3, then none.
+    EXPECT_EQ(add(1, 4), 2);
+    EXPECT_EQ(add(1, 4), 3);
+    EXPECT_EQ(add(1, 4), -1);
+    drop(1);
+    EXPECT_EQ(add(1, 4), 1);
 }
 
 // A database made before the rebuild keeps its rows, its children (dropping a parent table must

@@ -16,7 +16,10 @@
 #include "client/attendance/dlg_tpl_attendance.h"
 #include "client/attendance/page_afleave_add.h"
 #include "client/attendance/page_ban.h"
+#include "client/attendance/page_bangroup.h"
 #include "client/attendance/page_paiban.h"
+#include "client/attendance/page_paiban_default.h"
+#include "client/attendance/page_paiban_lestday.h"
 #include "client/attendance/page_parameterhr.h"
 #include "client/attendance/page_paramterb.h"
 #include "client/controls/dlistctrl.h"
@@ -51,6 +54,19 @@ int rowOf(DListCtrl* l, int column, const QString& text) {
     for (int r = 0; r < l->GetItemCount(); ++r)
         if (l->GetItemText(r, column) == text) return r;
     return -1;
+}
+
+void clickRow(DListCtrl* l, int row, int column = 1) {
+    const QModelIndex at = l->model()->index(row, column);
+    l->scrollTo(at);
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualRect(at).center());
+}
+
+// A button pressed from the keyboard: focus, then the space bar.
+void press(QPushButton* b) {
+    QVERIFY(b);
+    b->setFocus();
+    QTest::keyClick(b, Qt::Key_Space);
 }
 
 void capture() {
@@ -210,6 +226,194 @@ private slots:
         QTest::mouseClick(page.nightBox(), Qt::LeftButton);
         QCOMPARE(page.nightBox()->isChecked(), was);
         QVERIFY(login("admin", server.adminPassword));
+    }
+
+    // "班组设置": a group typed and added from the keyboard, a shift from the copied shift list
+    // put into it (once), renamed, the member removed and the group deleted, each delete asked
+    // first and named.
+    void shiftGroupsThroughTheirButtons() {
+        Page_Ban shifts;
+        QVERIFY(shifts.OnInitDialog());
+        Page_BanGroup page(&shifts);
+        QVERIFY(page.OnInitDialog());
+        page.resize(1100, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.availableList()->GetItemCount(), shifts.shiftList()->GetItemCount()); // copied on show
+        QVERIFY(page.availableList()->GetItemCount() > 0);
+        QStringList asked;
+        bool answer = false;
+        page.confirm = [&](const QString& q) {
+            asked << q;
+            return answer;
+        };
+
+        page.nameEdit()->setFocus();
+        QTest::keyClicks(page.nameEdit(), "GroupT");
+        press(page.findChild<QPushButton*>("添加班组"));
+        const int g = rowOf(page.groupList(), 0, "GroupT");
+        QVERIFY(g >= 0);
+        const std::string id = text("SELECT Bg_Id FROM shift_groups WHERE Bg_Name='GroupT'");
+        QVERIFY(!id.empty());
+
+        // Nothing chosen in the shift list yet: the tip, nothing sent.
+        clickRow(page.groupList(), g);
+        QCOMPARE(page.memberList()->GetItemCount(), 0);
+        press(page.findChild<QPushButton*>("添加班次到班组"));
+        QVERIFY(said("添加班次到班组 请选择要添加的班次"));
+        const QString shift = page.availableList()->GetItemText(0, 0);
+        clickRow(page.availableList(), 0, 0);
+        press(page.findChild<QPushButton*>("添加班次到班组"));
+        QCOMPARE(page.memberList()->GetItemCount(), 1);
+        QCOMPARE(page.memberList()->GetItemText(0, 1), shift);
+        QCOMPARE(page.groupList()->GetItemText(g, 1), QString("1"));
+        QCOMPARE(text("SELECT COUNT(*) FROM shift_group_members WHERE Bg_Id=" + id), std::string("1"));
+        press(page.findChild<QPushButton*>("添加班次到班组"));
+        QVERIFY(said("班次已经存在,不用重复添加"));
+        QCOMPARE(page.memberList()->GetItemCount(), 1);
+
+        page.nameEdit()->selectAll();
+        QTest::keyClicks(page.nameEdit(), "GroupU");
+        press(page.findChild<QPushButton*>("修改班组名"));
+        QCOMPARE(text("SELECT Bg_Name FROM shift_groups WHERE Bg_Id=" + id), std::string("GroupU"));
+        QCOMPARE(page.memberList()->GetItemText(0, 0), QString("GroupU"));
+
+        // Removing the member asks, naming group and shift; "no" keeps it.
+        clickRow(page.memberList(), 0);
+        press(page.findChild<QPushButton*>("从班组中移除班次"));
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.back().contains("GroupU") && asked.back().contains(shift));
+        QCOMPARE(page.memberList()->GetItemCount(), 1);
+        answer = true;
+        press(page.findChild<QPushButton*>("从班组中移除班次"));
+        QCOMPARE(page.memberList()->GetItemCount(), 0);
+        QCOMPARE(text("SELECT COUNT(*) FROM shift_group_members WHERE Bg_Id=" + id), std::string("0"));
+
+        answer = false;
+        press(page.findChild<QPushButton*>("删除班组"));
+        QVERIFY(asked.back().contains("删除班组(GroupU)"));
+        QCOMPARE(text("SELECT COUNT(*) FROM shift_groups WHERE Bg_Id=" + id), std::string("1"));
+        answer = true;
+        press(page.findChild<QPushButton*>("删除班组"));
+        QCOMPARE(rowOf(page.groupList(), 0, "GroupU"), -1);
+        QCOMPARE(text("SELECT COUNT(*) FROM shift_groups WHERE Bg_Id=" + id), std::string("0"));
+    }
+
+    // "默认排班": a shift chosen from the keyboard becomes two employees' default; the lists of
+    // who has one and who has none follow; clearing asks first, naming them.
+    void defaultScheduleSavedListedAndClearedOnlyWhenAsked() {
+        Page_Paiban_default page;
+        QVERIFY(page.OnInitDialog());
+        page.resize(900, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(page.paletteCombo()->count() > 0);
+        QCOMPARE(page.paletteCombo()->currentIndex(), -1);
+        const std::string a = text("SELECT EmpId FROM employees WHERE LeaveDate IS NULL ORDER BY EmpId LIMIT 1");
+        const std::string b = text("SELECT EmpId FROM employees WHERE LeaveDate IS NULL ORDER BY EmpId LIMIT 1 OFFSET 1");
+        const std::string na = text("SELECT EmpName FROM employees WHERE EmpId=" + a);
+        const std::string nb = text("SELECT EmpName FROM employees WHERE EmpId=" + b);
+        db->run("UPDATE employees SET DefaultScheduleId=0 WHERE EmpId IN (" + a + "," + b + ")");
+
+        press(page.findChild<QPushButton*>("保存"));
+        QVERIFY(said("保存默认排班:请选择默认班次"));
+        page.paletteCombo()->setFocus();
+        QTest::keyClick(page.paletteCombo(), Qt::Key_Down);
+        QCOMPARE(page.paletteCombo()->currentIndex(), 0);
+        const QString shift = page.paletteCombo()->currentText();
+        const std::string shiftId = std::to_string(page.paletteCombo()->currentData().toInt());
+        press(page.findChild<QPushButton*>("保存"));
+        QVERIFY(said("保存默认排班:请选择员工"));
+
+        page.setEmployees(QString::fromStdString(a + "," + b), QString::fromStdString(na + "," + nb));
+        press(page.findChild<QPushButton*>("保存"));
+        QCOMPARE(text("SELECT COUNT(*) FROM employees WHERE DefaultScheduleId=" + shiftId + " AND EmpId IN (" + a + "," +
+                      b + ")"),
+                 std::string("2"));
+        QCOMPARE(page.list()->GetItemCount(), 2); // the two, listed at once
+        QCOMPARE(page.list()->GetItemText(0, 5), shift);
+
+        press(page.findChild<QPushButton*>("查看已默认排班的员工"));
+        QVERIFY(rowOf(page.list(), 0, QString::fromStdString(a)) >= 0);
+        press(page.findChild<QPushButton*>("没有设置默认排班的员工"));
+        QCOMPARE(rowOf(page.list(), 0, QString::fromStdString(a)), -1);
+
+        QString asked;
+        page.confirm = [&](const QString& q) {
+            asked = q;
+            return false;
+        };
+        press(page.findChild<QPushButton*>("清除默认班次"));
+        QVERIFY2(asked.contains("2 名员工") && asked.contains(QString::fromStdString(na)) &&
+                     asked.contains(QString::fromStdString(nb)),
+                 qPrintable(asked));
+        QCOMPARE(text("SELECT DefaultScheduleId FROM employees WHERE EmpId=" + a), shiftId);
+        page.confirm = [](const QString&) { return true; };
+        press(page.findChild<QPushButton*>("清除默认班次"));
+        QCOMPARE(text("SELECT COUNT(*) FROM employees WHERE DefaultScheduleId<>0 AND EmpId IN (" + a + "," + b + ")"),
+                 std::string("0"));
+    }
+
+    // "设置员工休息日": weekdays ticked with the space bar, day numbers typed and added (a wrong
+    // one refused), the last N days, each saved; clearing asks first.
+    void restDaysSavedByWeekDayNumberAndLastDays() {
+        Page_Paiban_Lestday page;
+        page.resize(1000, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        press(page.findChild<QPushButton*>("saveWeekly"));
+        QVERIFY(said("请选择要设置的员工"));
+        const std::string e = text("SELECT EmpId FROM employees WHERE LeaveDate IS NULL ORDER BY EmpId DESC LIMIT 1");
+        const std::string name = text("SELECT EmpName FROM employees WHERE EmpId=" + e);
+        page.setEmployees(QString::fromStdString(e), QString::fromStdString(name));
+        auto rule = [&](const char* column) { return text(std::string("SELECT ") + column + " FROM rest_rules WHERE EmpId=" + e); };
+
+        for (int d : {0, 6}) {
+            page.weekdayBox(d)->setChecked(false);
+            page.weekdayBox(d)->setFocus();
+            QTest::keyClick(page.weekdayBox(d), Qt::Key_Space);
+        }
+        for (int d = 1; d <= 5; ++d) page.weekdayBox(d)->setChecked(false);
+        press(page.findChild<QPushButton*>("saveWeekly"));
+        QCOMPARE(rule("xs_z0"), std::string("1"));
+        QCOMPARE(rule("xs_z6"), std::string("1"));
+        QCOMPARE(rule("xs_z3"), std::string("0"));
+        QCOMPARE(rowOf(page.list(), 0, QString::fromStdString(e)), 0); // listed at once
+
+        page.dayEdit()->setFocus();
+        QTest::keyClicks(page.dayEdit(), "40");
+        press(page.findChild<QPushButton*>("addDay"));
+        QVERIFY(said("日期号数不能大于31或者小于1"));
+        QCOMPARE(page.dayListEdit()->text(), QString());
+        page.dayEdit()->clear();
+        QTest::keyClicks(page.dayEdit(), "15");
+        press(page.findChild<QPushButton*>("addDay"));
+        QTest::keyClicks(page.dayEdit(), "1");
+        press(page.findChild<QPushButton*>("addDay"));
+        QCOMPARE(page.dayListEdit()->text(), QString("15,01"));
+        press(page.findChild<QPushButton*>("saveDays"));
+        QCOMPARE(rule("Rest_Days"), std::string("15,01"));
+
+        QTest::keyClicks(page.lastDaysEdit(), "29");
+        press(page.findChild<QPushButton*>("saveLast"));
+        QVERIFY(said("不能填大于28或者小于1的数字"));
+        page.lastDaysEdit()->clear();
+        QTest::keyClicks(page.lastDaysEdit(), "2");
+        press(page.findChild<QPushButton*>("saveLast"));
+        QCOMPARE(rule("Rest_LastN"), std::string("2"));
+
+        QString asked;
+        page.confirm = [&](const QString& q) {
+            asked = q;
+            return false;
+        };
+        press(page.findChild<QPushButton*>("clearRest"));
+        QVERIFY2(asked.contains(QString::fromStdString(name)), qPrintable(asked));
+        QCOMPARE(rule("Rest_LastN"), std::string("2"));
+        page.confirm = [](const QString&) { return true; };
+        press(page.findChild<QPushButton*>("clearRest"));
+        QCOMPARE(text("SELECT COUNT(*) FROM rest_rules WHERE EmpId=" + e + " AND (xs_z0=1 OR Rest_LastN>0)"),
+                 std::string("0"));
     }
 
     // A schedule record that cannot be fetched leaves an empty month, not a crash.

@@ -1,15 +1,21 @@
 #include <QPrinter>
+#include <QLabel>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
+#include <QLineEdit>
+#include <QTimer>
+#include <QInputDialog>
 
 #include "client/controls/dlistctrl.h"
 #include "client/controls/dpropertygrid.h"
 #include "client/core/context.h"
 #include "client/core/rights.h"
 #include "client/excel/excel.h"
+#include "client/reports/dlg_chooldatasource.h"
 #include "client/reports/dlg_previewreport.h"
 #include "client/reports/dlg_reportcenter.h"
 #include "client/reports/report_painter.h"
@@ -57,6 +63,18 @@ report::PreviewModel roster(int rows) {
         m.data.rows.push_back({"部门" + std::to_string(i / 10), "员工" + std::to_string(i)});
     m.hasData = true;
     return m;
+}
+
+QPushButton* findButton(QWidget* in, const char* text) {
+    for (auto* b : in->findChildren<QPushButton*>())
+        if (b->text() == QString::fromUtf8(text)) return b;
+    return nullptr;
+}
+
+int rowNamed(Dlg_ReportCenter& c, const char* name) {
+    for (int r = 0; r < c.list()->GetItemCount(); ++r)
+        if (c.list()->GetItemText(r, 0) == QString::fromUtf8(name)) return r;
+    return -1;
 }
 
 QString run(const QString& program, const QStringList& args) {
@@ -242,7 +260,7 @@ private slots:
 
     // An empty month crashed "导出Execl"; without a spreadsheet program the saved file was
     // reported as an error ("无法打开 <path>"). The header and footer export, and the message
-    // says where the file is.
+    // names the file without the folders above it.
     void emptyMonthExportsThroughItsButtonAndSaysWhereItSaved() {
         Dlg_PreviewReport d(0, {});
         report::PreviewModel m = roster(0);
@@ -264,7 +282,8 @@ private slots:
         Excel::setDocumentDir({});
         const QString path = dir.filePath(QStringLiteral("花名册.xlsx"));
         QVERIFY(QFile::exists(path));
-        QVERIFY(seen(("导出报表到Execl文件 已保存到 " + path + ", 但无法用桌面程序打开").toStdString().c_str()));
+        QVERIFY(seen("导出报表到Execl文件 已保存为 花名册.xlsx, 但无法用桌面程序打开"));
+        for (const auto& l : g_lines) QVERIFY2(l.second.find(dir.path().toStdString()) == std::string::npos, l.second.c_str());
         const QString read = run("/usr/bin/python3", {"-c", "import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
                                                             "print([c for r in ws.iter_rows(values_only=True) for c in r if c])",
                                                       path});
@@ -299,25 +318,204 @@ private slots:
         QVERIFY(seen("读取报表"));
         QCOMPARE(QString::fromStdString(v.model().tpl.settings.reportName), QStringLiteral("员工花名册"));
         QVERIFY(!v.model().tpl.columns.empty());
-        // Save as a copy; the designer stays on the original.
-        // The name comes from the designer's property, as a user types it there.
-        DPropertyGrid* design = v.designPane();
-        for (int p = 0; p < design->propertyCount(); ++p)
-            if (design->propertyName(p) == QStringLiteral("报表名")) design->setValue(p, QStringLiteral("花名册副本"));
-        v.SaveAs();
-        QVERIFY(seen("保存报表"));
+        // Cancelling the name asked for saves nothing and keeps the original.
+        const auto realAskName = v.askName;
+        v.askName = [](const QString&) { return QString(); };
+        v.OnCommand(40138);
         QCOMPARE(v.model().tpl.settings.reportId, id);
+        QVERIFY(!seen("保存报表"));
+        v.askName = realAskName;
+        // Save as a copy: the designer asks for the copy's name, offering one beside the original's,
+        // and then holds the copy, so later saves do not touch the original.
+        QString offered;
+        QTimer::singleShot(0, [&offered] {
+            auto* dlg = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            offered = dlg->textValue();
+            auto* edit = dlg->findChild<QLineEdit*>();
+            // Typed as an input method would: key clicks carry only Latin letters.
+            edit->selectAll();
+            edit->insert(QStringLiteral("花名册副本"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        v.SaveAs();
+        QCOMPARE(offered, QStringLiteral("员工花名册 副本"));
+        QVERIFY(seen("保存报表"));
+        QVERIFY(v.model().tpl.settings.reportId != id);
+        QVERIFY(v.model().tpl.settings.reportId > 0);
+        QCOMPARE(QString::fromStdString(v.model().tpl.settings.reportName), QStringLiteral("花名册副本"));
         QVERIFY(center.loadReports());
-        bool copy = false;
-        for (int r = 0; r < center.list()->GetItemCount(); ++r)
-            copy |= center.list()->GetItemText(r, 0) == QStringLiteral("花名册副本");
+        bool copy = false, original = false;
+        for (int r = 0; r < center.list()->GetItemCount(); ++r) {
+            copy |= center.list()->GetItemText(r, 0) == QStringLiteral("花名册副本") &&
+                    center.list()->GetItemData(r) == v.model().tpl.settings.reportId;
+            original |= center.list()->GetItemText(r, 0) == QStringLiteral("员工花名册") && center.list()->GetItemData(r) == id;
+        }
         QVERIFY(copy);
+        QVERIFY(original);
+
+        // "新建报表" on a changed template asks first, as "打开报表" does.
+        QStringList asked;
+        v.ask = [&](const QString& q) {
+            asked << q;
+            return false;
+        };
+        v.model().touch();
+        v.OnCommand(40133);
+        QCOMPARE(asked, QStringList{QStringLiteral("报表已经改动过是否先保存?")});
+        QVERIFY(v.model().tpl.cells.empty());
+        QCOMPARE(v.model().tpl.settings.reportId, -1);
+
+        // "删除" in the report center asks, naming the report; "no" keeps it.
+        QString question;
+        center.ask = [&](const QString& q) {
+            question = q;
+            return false;
+        };
+        center.list()->SetSelectionMark(rowNamed(center, "花名册副本"));
+        QTest::mouseClick(findButton(&center, "删除"), Qt::LeftButton);
+        QVERIFY(question.contains(QStringLiteral("花名册副本")));
+        QVERIFY(center.loadReports());
+        QVERIFY(rowNamed(center, "花名册副本") >= 0);
+        center.ask = [](const QString&) { return true; };
+        center.list()->SetSelectionMark(rowNamed(center, "花名册副本"));
+        QTest::mouseClick(findButton(&center, "删除"), Qt::LeftButton);
+        QCOMPARE(rowNamed(center, "花名册副本"), -1);
+        QVERIFY(center.loadReports());
+        QCOMPARE(rowNamed(center, "花名册副本"), -1);
         // The preview loads the server's data and pages it.
         Dlg_PreviewReport preview(id, {});
         QVERIFY(preview.load());
         QVERIFY(preview.pageCount() >= 2);
         QCOMPARE(preview.model().data.rows.back()[0], std::string("统计"));
         server.stop();
+    }
+
+    // A clerk with the view right previews from the report center; the designer stays closed
+    // to him.
+    void clerkPreviewsFromTheCenter() {
+        QVERIFY(server.start());
+        QVERIFY(login("clerk", server.clerkPassword));
+        Dlg_ReportCenter center(nullptr);
+        int previewed = -1;
+        center.preview = [&](int id) { previewed = id; };
+        center.openInDesigner = [](int) { QFAIL("the clerk may not edit"); };
+        QVERIFY(center.loadReports());
+        const int row = rowNamed(center, "员工花名册");
+        QVERIFY(row >= 0);
+        QCOMPARE(center.list()->GetItemText(row, 4), QStringLiteral("否")); // no right to change it
+        center.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&center));
+        const QModelIndex at = center.list()->model()->index(row, 1);
+        QTest::mouseClick(center.list()->viewport(), Qt::LeftButton, {}, center.list()->visualRect(at).center());
+        QTest::mouseClick(findButton(&center, "预览"), Qt::LeftButton);
+        QCOMPARE(previewed, center.list()->GetItemData(row));
+        QTest::mouseClick(findButton(&center, "编辑"), Qt::LeftButton);
+        QVERIFY(seen("需要报表 修改 权限"));
+        server.stop();
+    }
+
+    // The data-source dialog of a routine report: the routine's parameters stay the routine's
+    // after the report is reopened (a new description goes to the server and is there next
+    // time; they cannot be deleted), the data source can be taken off the template, and the SQL
+    // editor is offered to a super administrator only.
+    void dataSourceDialogKeepsRoutineParametersDetachesAndOffersTheEditor() {
+        QVERIFY(server.start());
+        QVERIFY(login("admin", server.adminPassword));
+        Dlg_ReportCenter center(nullptr, true);
+        QVERIFY(center.loadReports());
+        const int id = center.list()->GetItemData(rowNamed(center, "月度工资表"));
+        View_ReportDesign v;
+        QVERIFY(v.LoadTemplate(id));
+        {
+            Dlg_ChoolDataSource dlg(v.model().tpl);
+            dlg.load();
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            QVERIFY(dlg.sqlEditorButton()->isVisible());
+            bool editor = false;
+            dlg.openSqlEditor = [&] { editor = true; };
+            QTest::mouseClick(dlg.sqlEditorButton(), Qt::LeftButton);
+            QVERIFY(editor);
+
+            QTreeWidget* params = dlg.parameters();
+            QCOMPARE(params->topLevelItemCount(), 1);
+            QCOMPARE(params->topLevelItem(0)->text(0), QStringLiteral("@Month"));
+            params->setCurrentItem(params->topLevelItem(0));
+            QTest::mouseClick(findButton(&dlg, "删除参数"), Qt::LeftButton);
+            QVERIFY(seen("不允许删除系统内定参数"));
+            QCOMPARE(params->topLevelItemCount(), 1);
+            dlg.parameterDescriptionEdit()->setFocus();
+            QTest::keyClicks(dlg.parameterDescriptionEdit(), "pay month");
+            QTest::mouseClick(findButton(&dlg, "修改参数描述"), Qt::LeftButton);
+            QCOMPARE(params->topLevelItem(0)->text(1), QStringLiteral("pay month"));
+            dlg.done(QDialog::Accepted);
+        }
+        report::Template again;
+        QCOMPARE(report::LoadTemplate(core::clientContext().conn, id, again), 1);
+        QCOMPARE(again.parameters.size(), size_t(1));
+        QCOMPARE(again.parameters[0].description, std::string("pay month"));
+        QCOMPARE(again.parameters[0].dataSourceId, -1);
+
+        // Detaching asks and names the data source; the cells that read it let go of it.
+        report::Template& t = v.model().tpl;
+        QVERIFY(!t.sources.empty());
+        const int ds = t.sources.front().id;
+        const auto bound = std::count_if(t.cells.begin(), t.cells.end(), [&](const auto& c) { return c.nDataSourceId == ds; });
+        QVERIFY(bound > 0);
+        Dlg_ChoolDataSource dlg(t);
+        dlg.load();
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(dlg.attachedLabel()->text().contains(QString::fromStdString(t.sources.front().description)));
+        QString asked;
+        dlg.ask = [&](const QString& q) {
+            asked = q;
+            return false;
+        };
+        QTest::mouseClick(findButton(&dlg, "移除数据源"), Qt::LeftButton);
+        QVERIFY(asked.contains(QString::fromStdString(t.sources.front().description)));
+        QVERIFY(asked.contains(QStringLiteral("%1 个单元格").arg(bound)));
+        QCOMPARE(t.sources.size(), size_t(1));
+        dlg.ask = [](const QString&) { return true; };
+        QTest::mouseClick(findButton(&dlg, "移除数据源"), Qt::LeftButton);
+        QVERIFY(t.sources.empty());
+        QVERIFY(t.parameters.empty());
+        QVERIFY(t.orders.empty());
+        QVERIFY(std::none_of(t.columns.begin(), t.columns.end(), [&](const auto& c) { return c.dataSourceId == ds; }));
+        QVERIFY(std::none_of(t.cells.begin(), t.cells.end(), [&](const auto& c) { return c.nDataSourceId == ds || !c.strField.empty(); }));
+        QVERIFY(dlg.templateChanged());
+        QVERIFY(dlg.attachedLabel()->text().endsWith(QStringLiteral("无")));
+        // With none attached, another one attaches.
+        QVERIFY(dlg.Attach(0));
+        QCOMPARE(t.sources.size(), size_t(1));
+
+        // Below super administrator, no editor.
+        QVERIFY(login("manager", server.managerPassword));
+        Dlg_ChoolDataSource plain(t);
+        plain.show();
+        QVERIFY(!plain.sqlEditorButton()->isVisible());
+        server.stop();
+    }
+
+    // The print dialog offers a PDF under the report's name (a name that cannot be a file name
+    // has its slashes replaced).
+    void pdfIsOfferedUnderTheReportsName() {
+        const std::pair<const char*, const char*> cases[] = {{"花名册", "花名册.pdf"}, {"v1.2 月报", "v1.2 月报.pdf"},
+                                                             {"考勤/工资", "考勤_工资.pdf"}};
+        for (auto [name, file] : cases) {
+            Dlg_PreviewReport d(0, {});
+            report::PreviewModel m = roster(3);
+            m.settings.reportName = name;
+            reportui::Measurer measurer;
+            m.prepare(measurer.measure());
+            d.setModel(std::move(m), {});
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat); // no printer on this desktop
+            d.setUpPrinter(printer);
+            QCOMPARE(printer.docName(), QString::fromUtf8(name));
+            QCOMPARE(QFileInfo(printer.outputFileName()).fileName(), QString::fromUtf8(file));
+        }
     }
 };
 
