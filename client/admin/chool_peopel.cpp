@@ -33,22 +33,28 @@ std::string comboText(const QComboBox* box) {
 } // namespace
 
 Chool_Peopel::Chool_Peopel(QWidget* parent)
-    : QDialog(parent), m_chosenIds(new QLineEdit(this)), m_chosenJobNums(new QLineEdit(this)),
-      m_chosenNames(new QLineEdit(this)), m_ids(new QLineEdit(this)), m_jobNums(new QLineEdit(this)),
-      m_names(new QLineEdit(this)), m_department(new QLineEdit(this)), m_sex(new QComboBox(this)),
-      m_position(new QComboBox(this)), m_state(new QComboBox(this)), m_list(new DListCtrl(this)) {
+    : QDialog(parent), m_chosenCount(new QLabel(this)), m_chosen(new QLineEdit(this)), m_ids(new QLineEdit(this)),
+      m_jobNums(new QLineEdit(this)), m_names(new QLineEdit(this)), m_department(new QLineEdit(this)),
+      m_sex(new QComboBox(this)), m_position(new QComboBox(this)), m_state(new QComboBox(this)),
+      m_list(new DListCtrl(this)) {
     setWindowTitle(QStringLiteral("选择员工"));
     resize(900, 600);
-    for (QLineEdit* e : {m_chosenIds, m_chosenJobNums, m_chosenNames, m_department}) e->setReadOnly(true);
+    for (QLineEdit* e : {m_chosen, m_department}) e->setReadOnly(true);
+    m_chosen->setObjectName(QStringLiteral("chosen"));
+    m_chosen->setFocusPolicy(Qt::NoFocus);
 
-    auto* chosen = new QFormLayout;
-    chosen->addRow(QStringLiteral("ID号"), m_chosenIds);
-    chosen->addRow(QStringLiteral("工号"), m_chosenJobNums);
-    chosen->addRow(QStringLiteral("姓名"), m_chosenNames);
+    // The selection is one line of names with their job numbers: a second row of 工号 and 姓名
+    // boxes above the search boxes reads as a second search and invites typing where nothing
+    // can be typed.
+    auto* chosen = new QHBoxLayout;
+    chosen->addWidget(m_chosenCount);
+    chosen->addWidget(m_chosen, 1);
 
     auto button = [this](const char* caption, auto slot) {
         auto* b = new QPushButton(QString::fromUtf8(caption), this);
         b->setObjectName(QString::fromUtf8(caption));
+        // Enter belongs to the search boxes (it searches); no button is pressed by it.
+        b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
@@ -72,6 +78,7 @@ Chool_Peopel::Chool_Peopel(QWidget* parent)
     search->addWidget(m_position, 1, 5);
     search->addWidget(new QLabel(QStringLiteral("在职状态"), this), 2, 0);
     search->addWidget(m_state, 2, 1);
+    for (QLineEdit* e : {m_ids, m_jobNums, m_names}) connect(e, &QLineEdit::returnPressed, this, [this] { refresh(); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(button("刷新", [this] { refresh(); }));
@@ -94,10 +101,10 @@ Chool_Peopel::Chool_Peopel(QWidget* parent)
     m_list->table().column(0).data |= 1u << 16; // ids sort as numbers
 
     auto* lay = new QVBoxLayout(this);
-    lay->addLayout(chosen);
     lay->addLayout(search);
     lay->addLayout(buttons);
     lay->addWidget(m_list, 1);
+    lay->addLayout(chosen);
     shell::addMessageLine(this);
     shell::markField(m_ids, QStringLiteral("ID号"));
     shell::markField(m_jobNums, QStringLiteral("工号"));
@@ -106,6 +113,9 @@ Chool_Peopel::Chool_Peopel(QWidget* parent)
     fillCombo(m_sex, "sex");
     fillCombo(m_position, "Position");
     fillCombo(m_state, "State");
+    showSelection();
+    // The user comes to type a search: the first box takes the keys.
+    m_ids->setFocus(Qt::OtherFocusReason);
 }
 
 void Chool_Peopel::setDepartment(int32_t id, const QString& name) {
@@ -172,7 +182,16 @@ void Chool_Peopel::chooseDepartment() {
 }
 
 void Chool_Peopel::showSelection() {
-    m_chosenIds->setText(QString::fromStdString(m_selection.ids));
-    m_chosenJobNums->setText(QString::fromStdString(m_selection.jobNums));
-    m_chosenNames->setText(QString::fromStdString(m_selection.names));
+    const auto names = QString::fromStdString(m_selection.names).split(',', Qt::SkipEmptyParts);
+    const auto jobs = QString::fromStdString(m_selection.jobNums).split(',');
+    QStringList shown;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString job = i < jobs.size() ? jobs[i].trimmed() : QString();
+        shown << (job.isEmpty() ? names[i] : names[i] + '(' + job + ')');
+    }
+    m_chosenCount->setText(QStringLiteral("已选 %1 人").arg(names.size()));
+    m_chosen->setText(shown.join(QStringLiteral(", ")));
+    m_chosen->setToolTip(m_chosen->text());
 }
+
+QString Chool_Peopel::chosenLine() const { return m_chosenCount->text() + ' ' + m_chosen->text(); }

@@ -7,6 +7,7 @@
 
 class DListCtrl;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 class Chool_Peopel : public QDialog {
@@ -19,6 +20,8 @@ public:
     const core::ChooserSelection& selection() const { return m_selection; }
 
     DListCtrl* list() const { return m_list; }
+    // The selection as the user sees it: "已选 N 人" and the names with their job numbers.
+    QString chosenLine() const;
     QLineEdit* idsEdit() const { return m_ids; }
     QLineEdit* jobNumsEdit() const { return m_jobNums; }
     QLineEdit* namesEdit() const { return m_names; }
@@ -42,9 +45,8 @@ private:
 
     core::ChooserSelection m_selection;
     int32_t m_departmentId = 0;
-    QLineEdit* m_chosenIds;
-    QLineEdit* m_chosenJobNums;
-    QLineEdit* m_chosenNames;
+    QLabel* m_chosenCount;
+    QLineEdit* m_chosen;
     QLineEdit* m_ids;
     QLineEdit* m_jobNums;
     QLineEdit* m_names;

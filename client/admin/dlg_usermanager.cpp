@@ -101,7 +101,9 @@ Dlg_UserManager::Dlg_UserManager(QWidget* parent)
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("ID号*"), this), 0, 0);
     fields->addWidget(m_id, 0, 1);
-    fields->addWidget(button("选择员工", [this] { chooseEmployee(); }), 0, 2);
+    QPushButton* chooseEmployeeButton = button("选择员工", [this] { chooseEmployee(); });
+    chooseEmployeeButton->setAutoDefault(false); // Enter in a field opens no chooser
+    fields->addWidget(chooseEmployeeButton, 0, 2);
     fields->addWidget(new QLabel(QStringLiteral("用户名*"), this), 1, 0);
     fields->addWidget(m_name, 1, 1);
     fields->addWidget(new QLabel(QStringLiteral("密码*"), this), 2, 0);
@@ -143,7 +145,6 @@ Dlg_UserManager::Dlg_UserManager(QWidget* parent)
     };
     chooser = [this]() -> std::pair<QString, QString> {
         Chool_Peopel dlg(this);
-        dlg.setWindowTitle(QStringLiteral("选择员工"));
         dlg.exec();
         return {dlg.chosenIds(), dlg.chosenNames()};
     };

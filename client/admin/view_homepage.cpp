@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "client/app/wait_cursor.h"
 #include "client/core/context.h"
@@ -86,12 +87,42 @@ void View_HomePage::relayout() {
     verticalScrollBar()->setRange(0, std::max(0, m_content.height() - viewport()->height()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     verticalScrollBar()->setPageStep(viewport()->height());
+    // The arrows step a row, as the wheel does.
+    verticalScrollBar()->setSingleStep(rowStep(QPoint(0, 0)));
     viewport()->update();
 }
 
 void View_HomePage::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
     relayout();
+}
+
+int View_HomePage::rowStep(QPoint viewportPos) const {
+    const QPoint at = toContent(viewportPos);
+    for (const auto& p : m_panels)
+        if (p.rowHeight > 0 && qrect(p.rect).contains(at)) return p.rowHeight;
+    for (const auto& p : m_panels)
+        if (p.rowHeight > 0) return p.rowHeight;
+    return 20;
+}
+
+void View_HomePage::wheelEvent(QWheelEvent* e) {
+    // The scroll area would move wheelScrollLines single steps of one pixel per notch: panels
+    // crawl. A notch moves one row of the panel under the pointer instead.
+    const int dy = e->angleDelta().y();
+    if (dy == 0) {
+        QAbstractScrollArea::wheelEvent(e);
+        return;
+    }
+    m_wheel += dy;
+    const int notches = m_wheel / 120;
+    m_wheel -= notches * 120;
+    if (notches != 0) {
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(bar->value() - notches * rowStep(e->position().toPoint()));
+        viewport()->update();
+    }
+    e->accept();
 }
 
 QPoint View_HomePage::toContent(QPoint pos) const {

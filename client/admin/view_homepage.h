@@ -31,18 +31,22 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
     void relayout();
     void drawPanel(QPainter& g, const core::HomePanel& p);
     QPoint toContent(QPoint viewportPos) const;
+    // The row height of the panel under viewportPos (else of the first panel with rows).
+    int rowStep(QPoint viewportPos) const;
 
     std::vector<core::HomePanel> m_panels;
     QSize m_content;
     QRect m_refresh;
     int m_hoverPanel = -1, m_hoverButton = -1;
     bool m_loaded = false;
+    int m_wheel = 0; // wheel turn not yet worth a notch (fine-grained wheels and touchpads)
 };
 
 // Whether the logged-in user has any home-page panel (the view then opens after login).

@@ -11,6 +11,7 @@
 #include "client/app/translations.h"
 #include "client/core/context.h"
 #include "client/output/output.h"
+#include "client/shell/dialoghabits.h"
 
 CErpApp::CErpApp(int& argc, char** argv) : QApplication(argc, argv) {
     setOrganizationName(QStringLiteral("DOZUV"));
@@ -22,6 +23,7 @@ CErpApp::CErpApp(int& argc, char** argv) : QApplication(argc, argv) {
     setDesktopFileName(QStringLiteral("dozuv-client"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("dozuv-client")));
     installQtChineseTranslations(this);
+    shell::installDialogHabits();
 }
 
 CErpApp::~CErpApp() {
@@ -59,6 +61,7 @@ void CErpApp::parseOptions() {
     s.settingsFile = p.value(settings);
     s.trustedFingerprint = p.value(trust);
     if (p.isSet(plain)) s.encryption = LoginSetup::Encryption::Off;
+    shell::rememberDialogSizes(s.settingsFile);
 }
 
 bool CErpApp::InitInstance() {

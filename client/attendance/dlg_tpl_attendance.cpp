@@ -49,6 +49,7 @@ Page_Attendance::Page_Attendance(const QString& keyText, int viewType, QWidget* 
     };
     m_choose = new QPushButton(QStringLiteral("员工选择"), this);
     connect(m_choose, &QPushButton::clicked, this, [this] { chooseEmployees(); });
+    m_choose->setAutoDefault(false); // Enter in a field opens no chooser
     m_names = new QLineEdit(this);
     m_names->setReadOnly(true);
     m_all = new QCheckBox(QStringLiteral("所有职员"), this);
@@ -160,7 +161,6 @@ Page_Attendance::Page_Attendance(const QString& keyText, int viewType, QWidget* 
 
 void Page_Attendance::chooseEmployees() {
     Chool_Peopel dlg(this);
-    dlg.setWindowTitle(QStringLiteral("员工选择"));
     if (dlg.exec() == QDialog::Accepted) setEmployees(dlg.chosenIds(), dlg.chosenNames());
 }
 

@@ -52,6 +52,7 @@ Page_Evection::Page_Evection(Dlg_Tpl_Evection* dlg, QWidget* parent) : QWidget(p
     }
     updateDuration();
     m_choose = button(this, "员工选择", [this] { chooseTravellers(); });
+    m_choose->setAutoDefault(false); // Enter in a field opens no chooser
     auto* g = new QGridLayout;
     int row = 0;
     g->addWidget(m_choose, row, 0);
@@ -92,7 +93,6 @@ void Page_Evection::updateDuration() {
 
 void Page_Evection::chooseTravellers() {
     Chool_Peopel dlg(this);
-    dlg.setWindowTitle(QStringLiteral("员工选择"));
     if (dlg.exec() == QDialog::Accepted) setTravellers(dlg.chosenIds(), dlg.chosenNames());
 }
 

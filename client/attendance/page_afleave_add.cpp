@@ -77,6 +77,7 @@ Page_Afleave_add::Page_Afleave_add(DListBase* viewList, int viewType, int mode, 
     connect(m_groups, &DListBase::rowClicked, this, [this](int row, int) { groupSelected(row); });
     connect(m_members, &DListBase::rowClicked, this, [this](int row, int) { memberSelected(row); });
     connect(m_choose, &QPushButton::clicked, this, [this] { chooseEmployees(); });
+    m_choose->setAutoDefault(false); // Enter in a field opens no chooser
 
     auto* top = new QHBoxLayout;
     top->addWidget(m_choose);
@@ -157,7 +158,6 @@ void Page_Afleave_add::loadGroups() {
 
 void Page_Afleave_add::chooseEmployees() {
     Chool_Peopel dlg(this);
-    dlg.setWindowTitle(QStringLiteral("选择员工"));
     if (dlg.exec() != QDialog::Accepted) return;
     setEmployees(dlg.chosenIds(), dlg.chosenNames());
 }

@@ -49,7 +49,7 @@ struct Column {
     int width;
 };
 const Column kRoomColumns[] = {{"宿舍", 120},        {"容量", 40},         {"面积", 50},          {"空调|数量", 50},
-                               {"风扇|数量", 50},    {"热水器|数量", 60},  {"房费/天", 50},       {"电|费用单价", 60},
+                               {"风扇|数量", 50},    {"热水器|数量", 60},  {"房费/天", 64},       {"电|费用单价", 60},
                                {"水|费用单价", 60},  {"热水|费用单价", 60}, {"类型", 60},          {"描述", 150}};
 
 std::string text(const QLineEdit* e) { return e->text().toStdString(); }
@@ -315,6 +315,9 @@ void Page_DormitoryBase::deleteBuilding() {
     if (!ctx().HasRight(76, 2)) return;
     const int32_t id = selectedId(m_buildings);
     if (!id) return ctx().OutputMessage(net::MsgError, "删除宿舍楼 请选择要删除的宿舍楼");
+    if (!confirm(QStringLiteral("数据无价"),
+                 QStringLiteral("确定删除宿舍楼：%1? 它的楼层和宿舍会同时被删除").arg(QString::fromStdString(buildingName()))))
+        return;
     if (core::DeleteBuilding(ctx(), id, m_buildings->table()) > 0) {
         m_buildings->SetSelectionMark(-1);
         m_lastBuilding = 0;
@@ -342,7 +345,11 @@ void Page_DormitoryBase::deleteFloors() {
     if (!b) return ctx().OutputMessage(net::MsgTip, "删除楼层 请选择楼层所属宿舍楼");
     auto range = core::ParseRange(text(m_f.floorFrom), text(m_f.floorTo));
     if (!range) return ctx().OutputMessage(net::MsgTip, "删除楼层 楼层开始和楼层结束须为大于0的整数");
-    if (!confirm(QStringLiteral("提示"), QStringLiteral("删除楼层会导致所属宿舍同时会被删除,确定继续?"))) return;
+    const QString floors = range->start == range->end ? QStringLiteral("%1楼").arg(range->start)
+                                                       : QStringLiteral("%1-%2楼").arg(range->start).arg(range->end);
+    if (!confirm(QStringLiteral("提示"), QStringLiteral("删除楼层 %1 %2 会导致所属宿舍同时会被删除,确定继续?")
+                                            .arg(QString::fromStdString(buildingName()), floors)))
+        return;
     core::DeleteFloors(ctx(), b, *range, m_floors->table());
     m_floors->refresh();
     if (m_rooms->GetItemCount() > 0 &&
@@ -376,7 +383,17 @@ void Page_DormitoryBase::deleteRooms() {
     if (!floor) return ctx().OutputMessage(net::MsgTip, "删除宿舍 请选择宿舍所属楼层");
     auto range = core::ParseRange(text(m_f.roomFrom), text(m_f.roomTo));
     if (!range) return ctx().OutputMessage(net::MsgTip, "删除宿舍 房间开始和房间结束须为大于0的整数");
-    if (!confirm(QString(), QStringLiteral("删除宿舍 确定"))) return;
+    // Door numbers as people say them: floor 3, rooms 15 to 18 are 315-318.
+    const int fl = net::dorm::floorNumber(floor);
+    const QString rooms = range->start == range->end
+                              ? QStringLiteral("%1%2").arg(fl).arg(range->start, 2, 10, QLatin1Char('0'))
+                              : QStringLiteral("%1%2-%1%3").arg(fl).arg(range->start, 2, 10, QLatin1Char('0'))
+                                    .arg(range->end, 2, 10, QLatin1Char('0'));
+    if (!confirm(QStringLiteral("数据无价"), QStringLiteral("确定删除宿舍：%1 %2楼 %3?")
+                                               .arg(QString::fromStdString(buildingName()))
+                                               .arg(fl)
+                                               .arg(rooms)))
+        return;
     core::DeleteRooms(ctx(), floor, *range, m_rooms->table());
     m_rooms->SetSelectionMark(-1);
     m_lastRoom = 0;

@@ -19,6 +19,7 @@
 Page_CalSalary::Page_CalSalary(uint16_t type, const QString& ids, QWidget* parent)
     : QWidget(parent), m_type(type), m_records(!ids.isEmpty()), m_ids(ids) {
     m_choose = new QPushButton(QStringLiteral("选择员工"), this);
+    m_choose->setAutoDefault(false); // Enter in a field opens no chooser
     m_names = new QLineEdit(this);
     m_names->setReadOnly(true);
     m_all = new QCheckBox(QStringLiteral("所有员工"), this);

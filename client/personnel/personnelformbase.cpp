@@ -23,6 +23,8 @@ PersonnelFormBase::PersonnelFormBase(DListBase* viewList, uint16_t viewType, int
     m_employees->setReadOnly(true);
     m_employees->setObjectName(QStringLiteral("员工"));
     connect(m_choose, &QPushButton::clicked, this, &PersonnelFormBase::chooseEmployees);
+    // Enter in a field must not open another window: the button is pressed by its own keys only.
+    m_choose->setAutoDefault(false);
     if (modifying()) {
         m_choose->setEnabled(false);
         m_choose->setToolTip(QStringLiteral("修改时员工由所选记录决定"));
@@ -77,6 +79,8 @@ void PersonnelFormBase::selectText(QComboBox* box, const std::string& text) {
 }
 
 std::string PersonnelFormBase::comboText(const QComboBox* box) {
+    // An editable list takes what was typed, whether or not the list holds it.
+    if (box->isEditable()) return box->currentText().trimmed().toStdString();
     return box->currentIndex() >= 0 ? box->currentText().toStdString() : std::string();
 }
 

@@ -1,13 +1,11 @@
 #include "client/reports/dlg_sqltextedit.h"
 
 #include <QAbstractItemView>
-#include <QCompleter>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QStringListModel>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -15,18 +13,19 @@
 #include "client/core/report_requests.h"
 #include "client/shell/formmessage.h"
 
-SqlEdit::SqlEdit(QWidget* parent) : QPlainTextEdit(parent) {
-    completer_ = new QCompleter(this);
-    completer_->setWidget(this);
-    completer_->setCaseSensitivity(Qt::CaseInsensitive);
-    completer_->setCompletionMode(QCompleter::PopupCompletion);
-    connect(completer_, qOverload<const QString&>(&QCompleter::activated), this, &SqlEdit::insertCompletion);
+SqlEdit::SqlEdit(QWidget* parent) : QPlainTextEdit(parent), list_(new QListWidget(this)) {
+    list_->setFocusPolicy(Qt::NoFocus); // typing goes on in the editor while the list shows
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->hide();
+    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { insertCompletion(it->text()); });
     QFont f(QStringLiteral("Monospace"));
     f.setStyleHint(QFont::TypeWriter);
     setFont(f);
 }
 
-void SqlEdit::setNames(const QStringList& names) { completer_->setModel(new QStringListModel(names, completer_)); }
+void SqlEdit::setNames(const QStringList& names) { names_ = names; }
+
+bool SqlEdit::completionShown() const { return list_->isVisible(); }
 
 QString SqlEdit::wordBeforeCursor() const {
     const QString text = toPlainText().left(textCursor().position());
@@ -41,34 +40,62 @@ void SqlEdit::insertCompletion(const QString& name) {
     c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, n);
     c.insertText(name);
     setTextCursor(c);
+    list_->hide();
+}
+
+void SqlEdit::updateCompletion() {
+    const QString word = wordBeforeCursor();
+    QStringList matches;
+    if (!word.isEmpty())
+        for (const QString& n : names_)
+            if (n.startsWith(word, Qt::CaseInsensitive) && n.compare(word, Qt::CaseInsensitive) != 0) matches << n;
+    if (matches.isEmpty()) {
+        list_->hide();
+        return;
+    }
+    list_->clear();
+    list_->addItems(matches);
+    list_->setCurrentRow(0);
+    const int rows = std::min<int>(matches.size(), 8);
+    const int w = std::max(160, list_->sizeHintForColumn(0) + 2 * list_->frameWidth() + 20);
+    const int h = rows * list_->sizeHintForRow(0) + 2 * list_->frameWidth();
+    // Under the word, or above it when the editor has no room below.
+    const QRect r = cursorRect().translated(viewport()->pos());
+    QPoint at(r.left(), r.bottom() + 2);
+    if (at.y() + h > height()) at.setY(std::max(0, r.top() - h - 2));
+    at.setX(std::max(0, std::min(at.x(), width() - w)));
+    list_->setGeometry(QRect(at, QSize(w, h)));
+    list_->show();
+    list_->raise();
 }
 
 void SqlEdit::keyPressEvent(QKeyEvent* e) {
-    if (completer_->popup()->isVisible()) {
+    if (list_->isVisible()) {
         switch (e->key()) {
         case Qt::Key_Enter:
         case Qt::Key_Return:
-        case Qt::Key_Escape:
         case Qt::Key_Tab:
-            e->ignore(); // the popup takes them: Enter chooses, Escape hides
+            if (QListWidgetItem* it = list_->currentItem()) insertCompletion(it->text());
             return;
+        case Qt::Key_Escape: list_->hide(); return;
+        case Qt::Key_Down:
+            list_->setCurrentRow(std::min(list_->currentRow() + 1, list_->count() - 1));
+            return;
+        case Qt::Key_Up: list_->setCurrentRow(std::max(list_->currentRow() - 1, 0)); return;
         default: break;
         }
     }
     QPlainTextEdit::keyPressEvent(e);
-    const QString word = wordBeforeCursor();
-    if (word.isEmpty() || e->text().isEmpty()) {
-        completer_->popup()->hide();
+    if (e->text().isEmpty() && e->key() != Qt::Key_Backspace) {
+        list_->hide();
         return;
     }
-    completer_->setCompletionPrefix(word);
-    if (completer_->completionCount() == 0) {
-        completer_->popup()->hide();
-        return;
-    }
-    QRect r = cursorRect();
-    r.setWidth(completer_->popup()->sizeHintForColumn(0) + completer_->popup()->verticalScrollBar()->sizeHint().width());
-    completer_->complete(r);
+    updateCompletion();
+}
+
+void SqlEdit::focusOutEvent(QFocusEvent* e) {
+    list_->hide();
+    QPlainTextEdit::focusOutEvent(e);
 }
 
 Dlg_SqlTextEdit::Dlg_SqlTextEdit(QWidget* parent) : QDialog(parent) {

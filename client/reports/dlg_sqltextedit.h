@@ -4,24 +4,30 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 
-class QCompleter;
+class QListWidget;
 class QTreeWidget;
 
-// The edit area: a completion list of object names while a name is typed.
+// The edit area: a completion list of object names while a name is typed. The list is a plain
+// child of the editor, not a pop-up: a pop-up holds the mouse, and the first click elsewhere
+// (on "执行", say) would only close it.
 class SqlEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit SqlEdit(QWidget* parent = nullptr);
     void setNames(const QStringList& names);
-    QCompleter* completer() const { return completer_; }
     QString wordBeforeCursor() const;
+    bool completionShown() const;
+    QListWidget* completionList() const { return list_; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     void insertCompletion(const QString& name);
-    QCompleter* completer_;
+    void updateCompletion();
+    QStringList names_;
+    QListWidget* list_;
 };
 
 class Dlg_SqlTextEdit : public QDialog {

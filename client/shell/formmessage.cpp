@@ -1,5 +1,7 @@
 #include "client/shell/formmessage.h"
 
+#include "client/shell/dialoghabits.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -52,6 +54,7 @@ FormMessageLine* messageLineOf(const QWidget* form) {
 }
 
 FormMessageLine* addMessageLine(QWidget* form) {
+    installDialogHabits();
     if (FormMessageLine* l = messageLineOf(form)) return l;
     auto* line = new FormMessageLine(form);
     QLayout* lay = form->layout();

@@ -13,6 +13,7 @@
 #include "client/controls/dlistctrl.h"
 #include "client/core/context.h"
 #include "client/core/fieldcheck.h"
+#include "client/core/filter.h"
 #include "client/core/settingspages.h"
 #include "client/core/viewsettings.h"
 #include "client/shell/formmessage.h"
@@ -40,6 +41,13 @@ void settingsGrid(DListCtrl* g, int rowHeight, int headerHeight, int flags) {
 }
 
 bool readOnlySettings() { return ctx().level < 1; }
+// A plain user reads what kind of value a filter takes, not the type's internal name.
+QString kindCaption(const std::string& type) {
+    if (type == "bit") return QStringLiteral("是否类型");
+    if (type == "combo") return QStringLiteral("选项类型");
+    const std::string d = core::FilterTypeDescription(type);
+    return d.empty() ? QStringLiteral("其他类型") : QString::fromStdString(d.substr(0, d.find(' ')));
+}
 
 QLabel* readOnlyLine(QWidget* parent) {
     auto* l = new QLabel(QStringLiteral("视图设置只能由管理员或超级管理员修改, 这里只能查看"), parent);
@@ -121,6 +129,9 @@ Page_ShowSet::Page_ShowSet(uint16_t viewType, QWidget* parent) : QWidget(parent)
         // Only administrators may save; a plain user reads, and is told so before typing.
         lay->insertWidget(0, readOnlyLine(this));
         grid_->SetListFlags(DLIST_ROWNUMBER);
+        // Column names and table aliases mean nothing to a plain user; the captions say it all.
+        grid_->setColumnHidden(0, true);
+        grid_->setColumnHidden(1, true);
         pageSize_->setReadOnly(true);
         save->setEnabled(false);
         for (QPushButton* b : findChildren<QPushButton*>())
@@ -196,7 +207,7 @@ Page_Property::Page_Property(uint16_t viewType, QWidget* parent) : QWidget(paren
     core::FetchFilterSettings(ctx(), type_, settings);
     for (const auto& f : settings) {
         int r = grid_->InsertItem(grid_->GetItemCount(), QString::fromStdString(f.field), f.id);
-        grid_->SetItemText(r, 1, QString::fromStdString(f.dataType));
+        grid_->SetItemText(r, 1, readOnlySettings() ? kindCaption(f.dataType) : QString::fromStdString(f.dataType));
         grid_->SetItemText(r, 2, QString::fromStdString(f.order));
         grid_->SetCheck(r, f.shown);
         saved_.insert(f.id, QString::fromStdString(f.order));

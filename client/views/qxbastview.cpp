@@ -57,6 +57,21 @@ QXBastView::QXBastView(QWidget* parent) : DListView(parent) {
         if (initialised_ && ViewHub::instance().current() == this) queryPage(1, false);
     });
     header_->viewport()->installEventFilter(this);
+    // Forms add their records to these rows and deletes take them away; the page figures follow,
+    // so 数据量 is not left at what the last query counted.
+    connect(model_, &QAbstractItemModel::modelReset, this, &QXBastView::followRowCount);
+}
+
+void QXBastView::followRowCount() {
+    const int rows = table_.rowCount();
+    const int delta = rows - shownRows_;
+    shownRows_ = rows;
+    if (quiet_ > 0 || delta == 0 || pageSize_ <= 0) return;
+    core::PagingState ps{std::max(0, total_ + delta), 0, current_, pageSize_};
+    ps.pages = (ps.total + ps.pageSize - 1) / ps.pageSize;
+    // A first record added to an empty view is on page 1; a page emptied by deletes is gone.
+    if (ps.current < 1 && ps.total > 0) ps.current = 1;
+    setPaging(ps);
 }
 
 bool QXBastView::eventFilter(QObject* watched, QEvent* e) {
@@ -118,6 +133,7 @@ void QXBastView::OnInitialUpdate() {
 void QXBastView::reloadAfterLogin() {
     if (!initialised_) return;
     if (!ctx().HasRight(viewType_, 4) || !LoadColumns()) {
+        QuietRows quiet(*this);
         DeleteAllItems();
         SetPageInfo(0, 0, 0, 0);
         return;
@@ -140,6 +156,7 @@ void QXBastView::headerClicked(int col) {
 }
 
 bool QXBastView::LoadColumns() {
+    QuietRows quiet(*this);
     std::vector<core::ColumnDef> cols;
     if (!core::FetchViewColumns(ctx(), viewType_, cols)) return false;
     sortColumn_ = -1; // the columns may be others now
@@ -156,6 +173,7 @@ bool QXBastView::QueryPage(int page) { return queryPage(page, false); }
 
 bool QXBastView::queryPage(int page, bool keepPane) {
     if (!ctx().HasRight(viewType_, 4)) return false;
+    QuietRows quiet(*this); // the figures come from the query
     auto condition = [this] {
         std::string c = core::BuildQueryCondition(ViewHub::instance().attributes, viewType_,
                                                   [](int l, const std::string& t) { ctx().OutputMessage(l, t); });
@@ -202,6 +220,7 @@ void QXBastView::setPaging(const core::PagingState& ps) {
 }
 
 void QXBastView::SetPageInfo(int total, int pages, int current, int pageSize) {
+    shownRows_ = table_.rowCount();
     total_ = total;
     pages_ = pages;
     current_ = current;
@@ -293,14 +312,11 @@ void QXBastView::DeleteRecords() {
                     QString::fromStdString(core::DeleteQuestion(table_, chosen)), QMessageBox::Ok | QMessageBox::Cancel,
                     this);
     if (box.exec() != QMessageBox::Ok) return;
+    // The rows the server removed go from the list, and the figures follow them (fewer pages
+    // may be left than the one shown).
     model_->beginChange();
-    core::BatchResult r = core::DeleteRecords(ctx(), viewType_, ids, table_);
+    core::DeleteRecords(ctx(), viewType_, ids, table_);
     model_->endChange();
-    if (r.succeeded <= 0 || pageSize_ <= 0) return;
-    // The figures follow what the server removed; fewer pages may be left than the one shown.
-    core::PagingState ps{std::max(0, total_ - r.succeeded), 0, current_, pageSize_};
-    ps.pages = (ps.total + ps.pageSize - 1) / ps.pageSize;
-    setPaging(ps);
 }
 
 void QXBastView::AuditStep(int step) {

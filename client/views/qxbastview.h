@@ -82,7 +82,16 @@ protected:
     // Stores paging numbers, the current page kept within the page count.
     void setPaging(const core::PagingState& ps);
 
+    // Row changes while a page is being (re)loaded are not adds or deletes.
+    struct QuietRows {
+        explicit QuietRows(QXBastView& v) : v_(v) { ++v_.quiet_; }
+        ~QuietRows() { --v_.quiet_; }
+        QXBastView& v_;
+    };
+    void followRowCount();
+
     uint16_t viewType_ = 0;
+    int shownRows_ = 0, quiet_ = 0;
     char mask_[51];
     int total_ = 0, pages_ = 0, current_ = 0, pageSize_ = 0;
     // The filter the shown rows were queried with, as the line above the titles says it.

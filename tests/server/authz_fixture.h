@@ -3,6 +3,7 @@
 // kind of caller. Each exchange is a whole session: the request bytes, then end of input, then
 // every reply until the session closes, so no request can leave the next one waiting.
 #include <sys/socket.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -39,7 +40,13 @@ struct Reply {
 class AuthzWorld {
 public:
     AuthzWorld() {
-        char tmpl[] = "/tmp/virud-authz-XXXXXX";
+        // Every request gets a fresh copy of the database, thousands in all: in memory when there
+        // is room, rather than through a journaling file system.
+        struct statvfs shm {};
+        const bool inMemory = ::statvfs("/dev/shm", &shm) == 0 &&
+                              static_cast<uint64_t>(shm.f_bavail) * shm.f_frsize >= (uint64_t(256) << 20);
+        char tmpl[] = "/dev/shm/virud-authz-XXXXXX";
+        if (!inMemory) std::memcpy(tmpl, "/tmp/virud-authz-XXXXXX", sizeof "/tmp/virud-authz-XXXXXX");
         if (!mkdtemp(tmpl)) std::abort();
         dir_ = tmpl;
         templ_ = (dir_ / "template.db").string();

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "support/server_db.h"
@@ -284,6 +286,39 @@ private slots:
         QVERIFY(v.panels()[0].expanded());
         QVERIFY(!v.buttonRect(0, 1).isNull());
         QVERIFY(v.buttonRect(0, 4).isNull()); // not in the panel's button mask
+    }
+
+    // A wheel notch moves one row of the panel under the pointer, however finely the wheel
+    // reports its turn; the scroll bar's arrows step the same.
+    void homePageWheelScrollsARowPerNotch() {
+        QVERIFY(login("clerk", server.clerkPassword));
+        View_HomePage v;
+        v.resize(700, 220);
+        QVERIFY(v.reload());
+        QVERIFY(v.contentSize().height() > 600);
+        const int row = v.panels()[0].rowHeight;
+        QVERIFY(row > 3);
+        QScrollBar* bar = v.verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        const QPoint over(v.panels()[0].rect.left + 10, v.panels()[0].rect.top + 40);
+        auto turn = [&](int delta) {
+            QWheelEvent e(over, v.viewport()->mapToGlobal(over), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(v.viewport(), &e);
+        };
+        struct Case {
+            std::vector<int> deltas;
+            int rows; // rows moved down from the top
+        };
+        const Case cases[] = {{{-120}, 1}, {{-120, -120}, 2}, {{-60, -60}, 1}, {{-60}, 0}, {{-360}, 3}};
+        for (const Case& c : cases) {
+            bar->setValue(0);
+            for (int d : c.deltas) turn(d);
+            QCOMPARE(bar->value(), c.rows * row);
+            for (int d : c.deltas) turn(-d); // and back up: half a notch left over cancels too
+            QCOMPARE(bar->value(), 0);
+        }
+        QCOMPARE(bar->singleStep(), row);
     }
 };
 

@@ -498,6 +498,46 @@ private slots:
         QVERIFY(refreshed);
     }
 
+    // A picker steps to the next section by itself once one is full; the separator typed after
+    // it was taken as one more step ("17:45:30" saved 17:00:45). Typed as a user types, dates and
+    // times land as typed; a separator after a short section still moves on.
+    void typedTimesLandAsTyped() {
+        Dlg_Tpl_Attendance dlg(QString(), 42);
+        Page_Attendance* page = dlg.page();
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QDateTimeEdit* when = page->m_when;
+        const QDate day = when->date();
+        struct Case {
+            QDateTimeEdit::Section from;
+            const char* typed;
+            QDateTime expect;
+        };
+        const Case cases[] = {
+            {QDateTimeEdit::HourSection, "17:45:30", QDateTime(day, QTime(17, 45, 30))},
+            {QDateTimeEdit::HourSection, "9:05:07", QDateTime(day, QTime(9, 5, 7))},
+            {QDateTimeEdit::YearSection, "2026-03-09 08:05:00", QDateTime(QDate(2026, 3, 9), QTime(8, 5, 0))},
+        };
+        for (const Case& c : cases) {
+            when->setDateTime(QDateTime(day, QTime(0, 0)));
+            when->setFocus();
+            when->setSelectedSection(c.from);
+            QTest::keyClicks(when, QString::fromLatin1(c.typed));
+            QCOMPARE(when->dateTime(), c.expect);
+        }
+
+        // The chooser opened from here has the one title every chooser has.
+        QString title;
+        QTimer::singleShot(200, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                title = w->windowTitle();
+                w->close();
+            }
+        });
+        QTest::mouseClick(page->m_choose, Qt::LeftButton);
+        QCOMPARE(title, QString("选择员工"));
+    }
+
     // A leave refused by the server shows its reason in the form's own message line.
     void refusedLeaveShowsItsReasonInTheForm() {
         output::install();

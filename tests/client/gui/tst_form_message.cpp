@@ -1,10 +1,14 @@
 // The message line of modal forms: what the output routine writes while a form is in front
 // shows in that form and focuses the field it names.
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -12,6 +16,7 @@
 #include "client/output/output.h"
 #include "client/output/output_listbox.h"
 #include "client/output/output_wnd.h"
+#include "client/shell/dialoghabits.h"
 #include "client/shell/formmessage.h"
 
 namespace {
@@ -43,6 +48,18 @@ struct Form : QDialog {
 };
 
 } // namespace
+
+// A dialog of ours with a list: its size is the user's.
+class ChangeRecordDialog : public QDialog {
+    Q_OBJECT
+public:
+    ChangeRecordDialog() {
+        setWindowTitle(QStringLiteral("人事异动记录 添加\\修改 (所选员工将逐一写入同一记录)"));
+        auto* lay = new QVBoxLayout(this);
+        lay->addWidget(new QListWidget(this));
+        shell::addMessageLine(this);
+    }
+};
 
 class TestFormMessage : public QObject {
     Q_OBJECT
@@ -174,6 +191,45 @@ private slots:
         QVERIFY(left->width() > right->width());
         QVERIFY(l->geometry().top() >= left->geometry().bottom());
         QVERIFY(l->width() > left->width());
+    }
+
+    // A dialog opens at the size the user last gave it, never narrower than its title; a message
+    // box is as wide as its title ("数据无价" was cut to "数据无…").
+    void dialogsKeepTheirSizeAndShowTheirTitles() {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("client.ini"));
+        shell::rememberDialogSizes(ini);
+        {
+            ChangeRecordDialog d;
+            const QString shownTitle = d.windowTitle() + QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            QVERIFY(d.width() > d.fontMetrics().horizontalAdvance(shownTitle));
+            d.resize(760, 430);
+            d.close();
+        }
+        {
+            ChangeRecordDialog d;
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            QCOMPARE(d.size(), QSize(760, 430));
+            d.close();
+        }
+        QCOMPARE(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("dialogs/ChangeRecordDialog")).toSize(),
+                 QSize(760, 430));
+
+        QMessageBox box(QMessageBox::Question, QStringLiteral("数据无价"), QStringLiteral("删?"),
+                        QMessageBox::Ok | QMessageBox::Cancel);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(box.width() > box.fontMetrics().horizontalAdvance(box.windowTitle() + QStringLiteral(" — ") +
+                                                                 QGuiApplication::applicationDisplayName()));
+        box.close();
+        // Plain dialogs made on the spot have nothing to be known by: nothing is kept for them.
+        QDialog plain;
+        plain.show();
+        plain.close();
+        QVERIFY(!QSettings(ini, QSettings::IniFormat).contains(QStringLiteral("dialogs/QDialog")));
     }
 
     void aFormPlacedByHandGrowsAStripForTheLine() {

@@ -24,6 +24,8 @@
 #include "client/payroll/page_extend_cal_column.h"
 #include "client/shell/formmessage.h"
 #include "support/context_login.h"
+#include "server/store/database.h"
+#include "support/server_db.h"
 #include "support/server_process.h"
 
 class TstPayrollGui : public QObject {
@@ -150,6 +152,43 @@ private slots:
         QVERIFY(said("修改计件记录"));
         Dlg_SapSalaryPriece back(nullptr, 71, 3, QStringLiteral("1"));
         QCOMPARE(back.findChild<QLineEdit*>(QStringLiteral("单价*"))->text(), QStringLiteral("0.35"));
+    }
+
+    // Enter in the editable 计件项目 opened the employee chooser (the form's first button) and a
+    // typed item that was not in the list was saved as no item. Enter takes the entry and presses
+    // nothing; the typed text is what is saved.
+    void enterInAnEditableDropDownTakesTheEntry() {
+        auto db = testing_support::openServerDb(server);
+        const std::string emp = db->scalarText("SELECT EmpId FROM employees WHERE LeaveDate IS NULL LIMIT 1").value_or("");
+        Dlg_SapSalaryPriece dlg(nullptr, 71, 1, QString());
+        QVERIFY(dlg.opened());
+        dlg.setEmployees(QString::fromStdString(emp), QStringLiteral("某人"));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        auto* item = dlg.findChild<QComboBox*>(QStringLiteral("计件项目*"));
+        auto* unit = dlg.findChild<QComboBox*>(QStringLiteral("单位*"));
+        QVERIFY(item && unit && item->isEditable());
+        QString opened;
+        QTimer::singleShot(300, [&] {
+            if (QWidget* w = QApplication::activeModalWidget(); w && w != &dlg) {
+                opened = w->windowTitle();
+                w->close();
+            }
+        });
+        item->setFocus();
+        item->lineEdit()->clear();
+        QTest::keyClicks(item, "Polish-7");
+        QTest::keyClick(item, Qt::Key_Return);
+        QTest::qWait(400);
+        QCOMPARE(opened, QString());
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(item->currentText(), QStringLiteral("Polish-7"));
+        unit->setCurrentIndex(0);
+        typeInto(dlg.findChild<QLineEdit*>(QStringLiteral("数量*")), "12");
+        typeInto(dlg.findChild<QLineEdit*>(QStringLiteral("单价*")), "1.5");
+        QTest::mouseClick(buttonIn(&dlg, QStringLiteral("保存")), Qt::LeftButton);
+        QVERIFY2(said("成功:1"), lines.empty() ? "" : lines.back().second.c_str());
+        QCOMPARE(db->scalarText("SELECT COUNT(*) FROM salary_piece WHERE Sap_Type='Polish-7'").value_or(""), std::string("1"));
     }
 
     // Computing a month without its dormitory fees or attendance asks first; "No" sends nothing.

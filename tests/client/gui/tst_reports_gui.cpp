@@ -1,3 +1,4 @@
+#include <QListWidget>
 #include <QPrinter>
 #include <QLabel>
 #include <QPushButton>
@@ -18,10 +19,13 @@
 #include "client/reports/dlg_chooldatasource.h"
 #include "client/reports/dlg_previewreport.h"
 #include "client/reports/dlg_reportcenter.h"
+#include "client/reports/dlg_sqltextedit.h"
 #include "client/reports/report_painter.h"
 #include "client/reports/view_reportdesign.h"
 #include "net/exchange.h"
+#include "net/gbk.h"
 #include "support/context_login.h"
+#include "support/peer.h"
 #include "support/server_process.h"
 
 namespace {
@@ -516,6 +520,54 @@ private slots:
             QCOMPARE(printer.docName(), QString::fromUtf8(name));
             QCOMPARE(QFileInfo(printer.outputFileName()).fileName(), QString::fromUtf8(file));
         }
+    }
+
+    // The name list follows the typing and the keys (Down picks, Enter takes the name in place of
+    // the word, Escape hides); with the list showing, the first click on "执行" runs the text.
+    // Scripted replies: the process's connection talks to a peer from here on.
+    void sqlEditorCompletesAndRunsOnTheFirstClick() {
+        testing_support::ScriptedPeer peer;
+        peer.attach(core::clientContext().conn);
+        Dlg_SqlTextEdit dlg;
+        SqlEdit* edit = dlg.editor();
+        edit->setNames({"employees", "emp_view", "departments"});
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        edit->setFocus();
+        QTest::keyClicks(edit, "select * from EMP");
+        QVERIFY(edit->completionShown());
+        QCOMPARE(edit->completionList()->count(), 2);
+        QTest::keyClick(edit, Qt::Key_Down);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(edit->toPlainText(), QString("select * from emp_view"));
+        QVERIFY(!edit->completionShown());
+        QTest::keyClicks(edit, " join dep");
+        QVERIFY(edit->completionShown());
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QVERIFY(!edit->completionShown());
+        QVERIFY(dlg.isVisible()); // Escape went to the list, not to the dialog
+        QTest::keyClicks(edit, "a"); // typing on brings it back
+        QVERIFY(edit->completionShown());
+
+        peer.send(testing_support::reply(-1, net::toGbk("语法错误")));
+        QPushButton* run = nullptr;
+        for (auto* b : dlg.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("执行")) run = b;
+        QVERIFY(run);
+        // Through the window, as a real click arrives: a pop-up open in front takes such a click
+        // for itself (and closes), where a click sent to the button would bypass it.
+        const QPoint at = run->mapTo(&dlg, run->rect().center());
+        QTest::mousePress(dlg.windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(dlg.windowHandle(), Qt::LeftButton, {}, at);
+        char probe;
+        QVERIFY2(::recv(peer.theirs, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 1, "the click ran nothing");
+        net::NetPacket sent;
+        const std::string bytes = peer.read(sizeof sent);
+        std::memcpy(&sent, bytes.data(), std::min(bytes.size(), sizeof sent));
+        QCOMPARE(sent.requestClass, 0x23);
+        QCOMPARE(sent.operation, 0x06);
+        QVERIFY(!edit->completionShown());
+        QVERIFY(seen("语法错误"));
     }
 };
 

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -242,6 +243,44 @@ private slots:
         QCOMPARE(dlg.chosenNames().split(',').size(), 2);
         dlg.clearSelection();
         QCOMPARE(dlg.chosenIds(), QString());
+    }
+
+    // The user types a search where the focus already is, Enter searches (the dialog stays), the
+    // space bar ticks, "添加" collects; the selection reads as names with job numbers. One set of
+    // 工号 and 姓名 boxes: the selection is not a second one.
+    void chooserIsDrivenFromTheKeyboard() {
+        QVERIFY(login("admin", server.adminPassword));
+        Chool_Peopel dlg;
+        QCOMPARE(dlg.windowTitle(), QString("选择员工"));
+        for (const char* caption : {"ID号", "工号", "姓名"}) {
+            int labels = 0;
+            for (auto* l : dlg.findChildren<QLabel*>()) labels += l->text() == QString::fromUtf8(caption);
+            QVERIFY2(labels == 1, caption);
+        }
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QCOMPARE(QApplication::focusWidget(), dlg.idsEdit());
+
+        QCOMPARE(dlg.refresh(), 1);
+        const QString id = dlg.list()->GetItemText(3, 0), job = dlg.list()->GetItemText(3, 1),
+                      name = dlg.list()->GetItemText(3, 2);
+        dlg.list()->DeleteAllItems();
+        QTest::keyClicks(dlg.idsEdit(), id);
+        QTest::keyClick(dlg.idsEdit(), Qt::Key_Return);
+        QVERIFY(dlg.isVisible()); // Enter searched; it neither chose nor closed
+        QCOMPARE(dlg.list()->GetItemCount(), 1);
+        QCOMPARE(dlg.list()->GetItemText(0, 0), id);
+
+        dlg.list()->setFocus();
+        dlg.list()->setCurrentIndex(dlg.list()->model()->index(0, 1));
+        QTest::keyClick(dlg.list(), Qt::Key_Space);
+        QVERIFY(dlg.list()->GetCheck(0));
+        QTest::mouseClick(dlg.findChild<QPushButton*>("添加"), Qt::LeftButton);
+        QCOMPARE(dlg.chosenIds(), id);
+        QCOMPARE(dlg.chosenNames(), name);
+        QCOMPARE(dlg.chosenLine(), QString("已选 1 人 %1(%2)").arg(name, job));
+        QTest::mouseClick(dlg.findChild<QPushButton*>("确定"), Qt::LeftButton);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
     }
 
     void newEmployeeWithPhotoRoundTrips() {

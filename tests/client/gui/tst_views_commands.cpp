@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "client/core/context.h"
+#include "client/core/exfun.h"
 #include "client/shell/registry.h"
 #include "client/controls/dlistctrl.h"
 #include "client/views/dlg_tpl_seting.h"
@@ -276,11 +277,18 @@ private slots:
         QVERIFY(!dlg.showSet()->findChild<QPushButton*>("save")->isEnabled());
         QVERIFY(dlg.showSet()->pageSizeBox()->isReadOnly());
         QVERIFY(!dlg.showSet()->grid()->beginEdit(0, 2));
+        // Captions only: the column names and table aliases are not shown to a plain user, nor
+        // the filters' internal type names.
+        QVERIFY(dlg.showSet()->grid()->isColumnHidden(0));
+        QVERIFY(dlg.showSet()->grid()->isColumnHidden(1));
+        QVERIFY(!dlg.showSet()->grid()->isColumnHidden(2));
         // A tick in the filter settings does not change (nor go out).
         dlg.findChild<QTabWidget*>()->setCurrentWidget(dlg.property());
         QCoreApplication::processEvents();
         DListCtrl* filters = dlg.property()->grid();
         QVERIFY(filters->GetItemCount() > 0);
+        for (int r = 0; r < filters->GetItemCount(); ++r)
+            QVERIFY2(filters->GetItemText(r, 1).endsWith(QStringLiteral("类型")), qPrintable(filters->GetItemText(r, 1)));
         const bool before = filters->GetCheck(0);
         lines_.clear();
         QTest::mouseClick(filters->viewport(), Qt::LeftButton, {}, filters->checkBoxRect(0).center());
@@ -310,6 +318,38 @@ private slots:
         QCOMPARE(current, 2);
         QVERIFY(!pane.button(1494)->isEnabled());
         QCOMPARE(view.GetItemCount(), 0);
+        ViewHub::instance().setCurrent(nullptr);
+    }
+
+    // A form's new record joins the rows and the figures: 数据量 20 -> 21 on pages of 10 makes a
+    // third page, and "下一页" on page 2 becomes available.
+    void aRecordAddedByAFormCountsInTheFigures() {
+        testing_support::ScriptedPeer peer;
+        auto& ctx = core::clientContext();
+        peer.attach(ctx.conn);
+        ctx.level = 2;
+        View_Compact view;
+        fill(view, {5, 6}, 20, 2, 2);
+        Pan_ViewFunction pane;
+        ViewHub::instance().setCurrent(&view);
+        QCOMPARE(pane.statText(0), QString("20"));
+        QVERIFY(!pane.button(1494)->isEnabled());
+        peer.send(testing_support::reply(1, stream({{"7", "7", "新人"}})) + summary("1", "10", "1"));
+        // What a record form does once the server saved its record.
+        QVERIFY(core::ReportRowItemUOI(ctx, 7, view.viewType(), view.table(), -1));
+        view.refresh();
+        int total, pages, current, size;
+        view.GetPageInfo(total, pages, current, size);
+        QCOMPARE(total, 21);
+        QCOMPARE(pages, 3);
+        QCOMPARE(current, 2);
+        QCOMPARE(pane.statText(0), QString("21"));
+        QCOMPARE(pane.statText(1), QString("3"));
+        QVERIFY(pane.button(1494)->isEnabled());
+        // A changed record (same rows) leaves the figures alone.
+        view.refresh();
+        view.GetPageInfo(total, pages, current, size);
+        QCOMPARE(total, 21);
         ViewHub::instance().setCurrent(nullptr);
     }
 
