@@ -8,6 +8,7 @@
 
 #include "server/engine/attendance_store.h"
 #include "server/engine/datetime.h"
+#include "server/store/history.h"
 #include "server/store/migrate.h"
 #include "server/store/seed.h"
 
@@ -89,7 +90,14 @@ int main(int argc, char** argv) {
     r.firstDay = dayNumber(kYear, kMonth, 1);
     r.lastDay = r.firstDay + kDays - 1;
     auto t0 = std::chrono::steady_clock::now();
-    ComputeStats s = computeAttendance(*db, r);
+    // As the server runs it: one history entry for the run, not one per employee and day.
+    ComputeStats s;
+    {
+        store::QuietHistory quiet(*db);
+        s = computeAttendance(*db, r);
+    }
+    store::recordHistory(*db, "attendance", dateText(r.firstDay) + "~" + dateText(r.lastDay), "computed",
+                         {{"员工数", std::to_string(s.employees)}, {"记录数", std::to_string(s.rows)}});
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     auto late = db->scalarInt("SELECT COUNT(*) FROM attendance WHERE Att_Late>0").value_or(0);
     auto reasons = db->scalarInt("SELECT COUNT(*) FROM attendance WHERE Att_Reason IS NOT NULL").value_or(0);

@@ -1,5 +1,7 @@
 #include "client/admin/history_window.h"
 
+#include <map>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -77,9 +79,13 @@ bool HistoryWindow::load() {
     if (!core::FetchHistoryTables(ctx(), tables)) return false;
     m_table->clear();
     m_table->addItem(QStringLiteral("全部"), QString());
-    for (const auto& t : tables)
-        m_table->addItem(QString::fromStdString(t.caption == t.name ? t.name : t.caption + " (" + t.name + ")"),
+    // Users know the tables by caption; two that share one are told apart by a number.
+    std::map<std::string, int> seen;
+    for (const auto& t : tables) {
+        const int n = ++seen[t.caption];
+        m_table->addItem(QString::fromStdString(n == 1 ? t.caption : t.caption + " (" + std::to_string(n) + ")"),
                          QString::fromStdString(t.name));
+    }
     return query();
 }
 

@@ -40,6 +40,6 @@ bool RecordHistoryPanel::load(uint16_t viewType, int32_t recordId) {
         ++row;
     }
     m_summary->setText(entries.empty() ? QStringLiteral("没有修改记录")
-                                       : QStringLiteral("共 %1 次修改").arg(entries.size()));
+                                       : QStringLiteral("共 %1 条修改记录").arg(entries.size()));
     return true;
 }

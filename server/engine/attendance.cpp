@@ -440,6 +440,8 @@ DayResult computeDay(const DayInput& in, const Params& p) {
         if (r.in != kNoPunch && r.out != kNoPunch)
             for (const auto& c : in.covers) {
                 if (c.kind != CoverOvertime) continue;
+                // The forms of the day before and after come along; they are not this day's.
+                if (c.end <= wins.front().startLo || c.begin > wins.back().endHi) continue;
                 const int x = std::max(c.begin, r.in), y = std::min(c.end, r.out);
                 if (y <= x) {
                     why(r, "加班单 " + span(c.begin, c.end) + " 时段内无出勤, 不计加班");

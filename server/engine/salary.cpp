@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "server/handlers/computedfields.h"
+#include "server/store/clock.h"
 #include "server/handlers/viewdefs.h"
 
 namespace engine {
@@ -25,15 +26,6 @@ std::string nextMonth(const std::string& month) {
     if (++m > 12) m = 1, ++y;
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d-%02d", y, m);
-    return buf;
-}
-
-std::string now() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
     return buf;
 }
 
@@ -336,7 +328,7 @@ SalaryRun computeSalaries(store::Database& db, const std::string& month, const s
     for (const auto& f : formulas)
         for (const auto& a : f.items) formulasSetTotal = formulasSetTotal || a.slot == sTotal;
 
-    const std::string stamp = now();
+    const std::string stamp = store::localTimeText();
     std::vector<formula::Value> row(fields.size());
     auto num = [&](int slot) { return slot >= 0 && !row[slot].isNull() ? row[slot].num : Decimal(); };
     auto set = [&](int slot, Decimal v) {

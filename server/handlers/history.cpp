@@ -131,7 +131,9 @@ std::string kindText(const std::string& kind) {
     return it == texts.end() ? kind : it->second;
 }
 
-// Captions of fields by lower-case column name: the record views' own, which the users know.
+// Captions of fields by lower-case column name: the record views' own, which the users know;
+// for what no view shows, the field dictionary's, for the table or for every table. A column
+// that has none goes by a plain word rather than its internal name.
 class Captions {
 public:
     void addView(store::Database& db, int type) {
@@ -144,23 +146,30 @@ public:
             if (!col.empty() && col.find_first_of(" ()'+-*/|,") == std::string::npos) add(col, f.caption);
         }
     }
-    // Every view on the table.
+    // Every view on the table, then the dictionary.
     void addTable(store::Database& db, const std::string& table) {
         if (!tables_.insert(table).second) return;
         std::vector<int> types;
-        auto st = db.prepare("SELECT ViewType FROM view_types WHERE lower(TableName)=? ORDER BY ViewType");
-        st->args(lower(table));
-        while (st->step()) types.push_back(st->i32(0));
+        {
+            auto st = db.prepare("SELECT ViewType FROM view_types WHERE lower(TableName)=? ORDER BY ViewType");
+            st->args(lower(table));
+            while (st->step()) types.push_back(st->i32(0));
+        }
         for (int t : types) addView(db, t);
+        auto st = db.prepare("SELECT Fc_Table, Fc_Column, Fc_Caption FROM field_captions WHERE Fc_Table IN ('', ?)");
+        st->args(lower(table));
+        while (st->step()) (st->text(0).empty() ? general_ : dictionary_).emplace(lower(st->text(1)), st->text(2));
     }
     std::string of(const std::string& name) const {
-        auto it = byName_.find(lower(name));
-        return it == byName_.end() ? name : it->second;
+        const std::string key = lower(name);
+        for (const auto* m : {&byName_, &dictionary_, &general_})
+            if (auto it = m->find(key); it != m->end()) return it->second;
+        return "其他字段";
     }
 
 private:
     void add(const std::string& name, const std::string& caption) { byName_.emplace(lower(name), caption); }
-    std::map<std::string, std::string> byName_;
+    std::map<std::string, std::string> byName_, dictionary_, general_;
     std::set<std::string> tables_;
 };
 
@@ -200,9 +209,35 @@ std::string tableCaption(store::Database& db, const std::string& table) {
         {"employee_photos", "员工照片"},
         {"view_fields", "视图字段"},
         {"calc_formulas", "计算公式"},
+        {"calc_fields", "计算字段"},
+        {"absence_shifts", "单据班次"},
+        {"evection_members", "出差人员"},
+        {"placements", "任职记录"},
+        {"reserved_jobnums", "保留工号"},
+        {"salary_reserved", "保留工资项目"},
+        {"app_functions", "系统功能"},
+        {"function_groups", "功能组"},
+        {"modules", "模块"},
+        {"home_modules", "首页模块"},
+        {"hr_audit_views", "审核级别设置"},
+        {"export_templates", "导出模板"},
+        {"import_fields", "导入字段"},
+        {"ext_sources", "扩展源"},
+        {"ext_fields", "扩展字段"},
+        {"filter_attributes", "筛选属性"},
+        {"view_types", "视图"},
+        {"view_codes", "视图代码"},
+        {"field_captions", "字段字典"},
+        {"report_orders", "报表排序"},
+        {"report_params", "报表参数"},
+        {"report_routines", "报表过程"},
+        {"report_routine_params", "报表过程参数"},
+        {"report_source_fields", "报表数据源字段"},
+        {"report_used_sources", "报表所用数据源"},
     };
     auto it = known.find(lower(table));
-    return it == known.end() ? table : it->second;
+    // A table nobody has named yet still does not show by its internal name.
+    return it == known.end() ? std::string("其他数据") : it->second;
 }
 
 // 0x3A/0x01: the history of one record of a record view, newest first. selector: view type;

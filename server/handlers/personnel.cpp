@@ -17,6 +17,7 @@
 #include "net/gbk.h"
 #include "net/records/fields.h"
 #include "net/records/personnel.h"
+#include "server/store/clock.h"
 #include "server/handlers/department_scope.h"
 #include "server/handlers/recordforms.h"
 #include "server/handlers/viewdefs.h"
@@ -24,14 +25,7 @@
 
 namespace virud {
 
-std::string todayText() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char b[16];
-    std::strftime(b, sizeof b, "%Y-%m-%d", &tm);
-    return b;
-}
+std::string todayText() { return store::localTimeText("%Y-%m-%d"); }
 
 namespace {
 

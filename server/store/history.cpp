@@ -7,6 +7,8 @@
 #include <mutex>
 #include <set>
 
+#include "server/store/clock.h"
+
 namespace store {
 namespace {
 
@@ -55,25 +57,9 @@ std::string quoteText(std::string_view n) {
 }
 
 std::string jsonString(std::string_view s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
+    std::string out;
+    appendJsonText(out, s);
+    return out;
 }
 
 // ---- SQLite: triggers of the connection's own (temporary) schema -------------------------
@@ -103,14 +89,6 @@ std::vector<TableShape> sqliteTables(Database& db) {
     return out;
 }
 
-std::string sqliteValue(const TableShape& t, const std::string& col, const char* side) {
-    const std::string ref = std::string(side) + "." + quoteName(col);
-    if (t.binary.count(col) || secretColumn(col))
-        return "CASE WHEN " + ref + " IS NULL THEN 'null' ELSE " +
-               quoteText(jsonString(t.binary.count(col) ? kBinaryMark : kSecretMark)) + " END";
-    return "json_quote(" + ref + ")";
-}
-
 std::string sqliteRecordId(const TableShape& t, const char* side) {
     if (t.keys.empty()) return "CAST(" + std::string(side) + ".rowid AS TEXT)";
     std::string out;
@@ -121,38 +99,47 @@ std::string sqliteRecordId(const TableShape& t, const char* side) {
     return out;
 }
 
+// The fields of the entry, built by the connection's virud_history_fields in one pass: an object,
+// or NULL for an update that changed nothing. A call takes at most 127 arguments, so the fields of
+// a wide table are asked for in parts and joined.
+std::string sqliteFields(const TableShape& t, const std::string& kind) {
+    const bool change = kind == "change";
+    const size_t perCall = change ? 62 : 125;
+    const bool parts = t.columns.size() > perCall;
+    std::vector<std::string> calls;
+    for (size_t from = 0; from < t.columns.size(); from += perCall) {
+        std::string names, values;
+        for (size_t i = from; i < std::min(t.columns.size(), from + perCall); ++i) {
+            const auto& c = t.columns[i];
+            names += (t.binary.count(c) ? '#' : secretColumn(c) ? '*' : '=') + jsonString(c);
+            if (kind != "add") values += ", old." + quoteName(c);
+            if (kind != "delete") values += ", new." + quoteName(c);
+        }
+        calls.push_back("virud_history_fields(" + quoteText(parts ? kind + "+" : kind) + ", " + quoteText(names) + values + ")");
+    }
+    if (!parts) return calls.empty() ? (change ? "NULL" : "'{}'") : calls.front();
+    std::string joined;
+    for (const auto& c : calls) joined += (joined.empty() ? "" : " || ") + c;
+    return change ? "(SELECT CASE WHEN j = '' THEN NULL ELSE '{' || substr(j, 2) || '}' END FROM (SELECT " + joined +
+                        " AS j LIMIT 1))"
+                  : "'{' || substr(" + joined + ", 2) || '}'";
+}
+
 // One trigger per kind of write. An update that changes nothing leaves no entry.
 std::string sqliteTrigger(const TableShape& t, const std::string& kind) {
     const bool add = kind == "add", del = kind == "delete";
     const char* event = add ? "INSERT" : del ? "DELETE" : "UPDATE";
-    std::string when = "virud_history(0) = 0";
-    if (!add && !del) {
-        std::string any;
-        for (const auto& c : t.columns) {
-            if (!any.empty()) any += " OR ";
-            any += "old." + quoteName(c) + " IS NOT new." + quoteName(c);
-        }
-        when += " AND (" + any + ")";
-    }
-    std::string parts;
-    for (const auto& c : t.columns) {
-        const std::string cond = add   ? "new." + quoteName(c) + " IS NOT NULL"
-                                 : del ? "old." + quoteName(c) + " IS NOT NULL"
-                                       : "old." + quoteName(c) + " IS NOT new." + quoteName(c);
-        const std::string o = add ? "'null'" : sqliteValue(t, c, "old");
-        const std::string n = del ? "'null'" : sqliteValue(t, c, "new");
-        if (!parts.empty()) parts += " || ";
-        parts += "CASE WHEN " + cond + " THEN " + quoteText("," + jsonString(c) + ":[") + " || " + o + " || ',' || " +
-                 n + " || ']' ELSE '' END";
-    }
-    std::string fields = parts.empty() ? "'{}'" : "'{' || substr(" + parts + ", 2) || '}'";
-    return "CREATE TEMP TRIGGER " + quoteName("history_" + t.name + "_" + (add ? "add" : del ? "delete" : "change")) +
-           " AFTER " + event + " ON main." + quoteName(t.name) + " WHEN " + when +
-           " BEGIN INSERT INTO change_history(Chg_Table, Chg_RecordId, Chg_UserId, Chg_UserName, Chg_Address, "
-           "Chg_Time, Chg_Kind, Chg_Fields) VALUES(" +
-           quoteText(t.name) + ", " + sqliteRecordId(t, del ? "old" : "new") +
-           ", virud_history(1), virud_history(2), virud_history(3), virud_history(4), " + quoteText(kind) + ", " +
-           fields + "); END";
+    const std::string head =
+        "CREATE TEMP TRIGGER " + quoteName("history_" + t.name + "_" + (add ? "add" : del ? "delete" : "change")) +
+        " AFTER " + event + " ON main." + quoteName(t.name) +
+        " WHEN virud_history(0) = 0 BEGIN INSERT INTO change_history(Chg_Table, Chg_RecordId, Chg_UserId, "
+        "Chg_UserName, Chg_Address, Chg_Time, Chg_Kind, Chg_Fields) ";
+    const std::string who = quoteText(t.name) + ", " + sqliteRecordId(t, del ? "old" : "new") +
+                            ", virud_history(1), virud_history(2), virud_history(3), virud_history(4), " +
+                            quoteText(kind) + ", ";
+    if (add || del) return head + "VALUES(" + who + sqliteFields(t, kind) + "); END";
+    // The limit keeps the inner select apart, so that the fields are built once, then tested.
+    return head + "SELECT " + who + "f FROM (SELECT " + sqliteFields(t, kind) + " AS f LIMIT 1) WHERE f IS NOT NULL; END";
 }
 
 void installSqlite(Database& db) {
@@ -196,6 +183,7 @@ DECLARE
   o jsonb; n jsonb; r jsonb; f jsonb; rid text;
   secret text[] := string_to_array(TG_ARGV[1], ',');
   bin text[] := string_to_array(TG_ARGV[2], ',');
+  spelled jsonb := COALESCE(NULLIF(TG_ARGV[5], ''), '{}')::jsonb;
 BEGIN
   IF COALESCE(current_setting('virud.history_quiet', true), '') = '1' THEN RETURN NULL; END IF;
   IF TG_OP <> 'INSERT' THEN o := to_jsonb(OLD); END IF;
@@ -203,14 +191,14 @@ BEGIN
   r := COALESCE(n, o);
   SELECT string_agg(COALESCE(r->>u.c, ''), '|' ORDER BY u.ord) INTO rid
     FROM unnest(string_to_array(TG_ARGV[0], ',')) WITH ORDINALITY AS u(c, ord);
-  SELECT jsonb_object_agg(COALESCE(s.orig, e.k), jsonb_build_array(
+  SELECT jsonb_object_agg(COALESCE(spelled->>e.k, e.k), jsonb_build_array(
            CASE WHEN o IS NULL OR o->e.k = 'null'::jsonb THEN 'null'::jsonb
                 WHEN e.k = ANY(secret) THEN to_jsonb(TG_ARGV[3])
                 WHEN e.k = ANY(bin) THEN to_jsonb(TG_ARGV[4]) ELSE o->e.k END,
            CASE WHEN n IS NULL OR n->e.k = 'null'::jsonb THEN 'null'::jsonb
                 WHEN e.k = ANY(secret) THEN to_jsonb(TG_ARGV[3])
                 WHEN e.k = ANY(bin) THEN to_jsonb(TG_ARGV[4]) ELSE n->e.k END)) INTO f
-    FROM jsonb_object_keys(r) AS e(k) LEFT JOIN virud_spellings s ON s.low = e.k
+    FROM jsonb_object_keys(r) AS e(k)
    WHERE COALESCE(o->e.k, 'null'::jsonb) IS DISTINCT FROM COALESCE(n->e.k, 'null'::jsonb);
   IF f IS NULL THEN RETURN NULL; END IF;
   INSERT INTO change_history(chg_table, chg_recordid, chg_userid, chg_username, chg_address, chg_time, chg_kind, chg_fields)
@@ -258,6 +246,9 @@ void installPostgres(Database& db) {
     for (const auto& table : tables) {
         if (historyExcluded(table)) continue;
         std::vector<std::string> keys, secret, binary;
+        // The columns' names as the schema spells them, given to the trigger so that a write
+        // does not look each one up.
+        std::string spelled;
         {
             auto st = db.prepare("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
                                  "AND a.attnum = ANY(i.indkey) WHERE i.indrelid = to_regclass(?) AND i.indisprimary "
@@ -275,7 +266,17 @@ void installPostgres(Database& db) {
                 else if (secretColumn(col)) secret.push_back(col);
             }
         }
-        const std::vector<std::string> args = {joined(keys), joined(secret), joined(binary), kSecretMark, kBinaryMark};
+        {
+            auto st = db.prepare("SELECT s.low, s.orig FROM virud_spellings s JOIN pg_attribute a ON a.attname = s.low "
+                                 "WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped "
+                                 "AND s.orig <> s.low ORDER BY s.low");
+            st->args(table);
+            while (st->step())
+                spelled += (spelled.empty() ? "{" : ",") + jsonString(st->text(0)) + ":" + jsonString(st->text(1));
+            if (!spelled.empty()) spelled += "}";
+        }
+        const std::vector<std::string> args = {joined(keys), joined(secret), joined(binary), kSecretMark, kBinaryMark,
+                                               spelled};
         std::string want;
         for (const auto& a : args) want += a + '\n';
         auto have = db.scalarText("SELECT replace(encode(tgargs, 'escape'), '\\000', chr(10)) FROM pg_trigger "
@@ -289,15 +290,6 @@ void installPostgres(Database& db) {
                   " FOR EACH ROW EXECUTE FUNCTION virud_history_row(" + call + ");\n";
     }
     if (!script.empty()) execNative(db, script);
-}
-
-std::string nowText() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
 }
 
 struct Registered {
@@ -328,6 +320,28 @@ void execNative(Database& db, std::string_view sql) {
 }
 
 } // namespace
+
+void appendJsonText(std::string& out, std::string_view s) {
+    out += '"';
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
 
 const HistoryContext* registerHistoryConnection(const Database* db, HistoryHooks hooks) {
     std::lock_guard l(registryLock());
@@ -402,7 +416,7 @@ void recordHistory(Database& db, std::string_view table, std::string_view record
     const HistoryContext who = historyContext(db);
     db.run("INSERT INTO change_history(Chg_Table, Chg_RecordId, Chg_UserId, Chg_UserName, Chg_Address, Chg_Time, "
            "Chg_Kind, Chg_Fields) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
-           std::string(table), std::string(recordId), who.userId, who.userName, who.address, nowText(),
+           std::string(table), std::string(recordId), who.userId, who.userName, who.address, localTimeText(),
            std::string(kind), json);
 }
 

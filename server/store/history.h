@@ -52,6 +52,9 @@ void installHistory(Database& db);
 // they name; installHistory puts them back. PostgreSQL's need not go (they name no column).
 void removeHistoryTriggers(Database& db);
 
+// Appends s to out as a JSON string, the way every entry's fields are written.
+void appendJsonText(std::string& out, std::string_view s);
+
 // Writes one entry for what the triggers cannot see as such: an audit step, a computation run.
 // fields holds (name, value) pairs; they are stored as new values.
 void recordHistory(Database& db, std::string_view table, std::string_view recordId, std::string_view kind,

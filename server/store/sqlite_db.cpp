@@ -8,6 +8,7 @@
 #include "server/store/database.h"
 #include "server/store/db_trouble.h"
 #include "server/store/history.h"
+#include "server/store/history_sqlite.h"
 
 namespace store {
 
@@ -147,6 +148,7 @@ public:
         history_ = registerHistoryConnection(this, {});
         sqlite3_create_function_v2(db_, "virud_history", 1, SQLITE_UTF8, const_cast<HistoryContext*>(history_),
                                    &SqliteDatabase::historyValue, nullptr, nullptr, nullptr);
+        registerHistoryFields(db_);
         installHistory(*this);
     }
     ~SqliteDatabase() override {
@@ -222,15 +224,22 @@ private:
         switch (sqlite3_value_int(argv[0])) {
         case 0: sqlite3_result_int(ctx, h.quiet ? 1 : 0); break;
         case 1: sqlite3_result_int64(ctx, h.userId); break;
-        case 2: sqlite3_result_text(ctx, h.userName.c_str(), static_cast<int>(h.userName.size()), SQLITE_TRANSIENT); break;
-        case 3: sqlite3_result_text(ctx, h.address.c_str(), static_cast<int>(h.address.size()), SQLITE_TRANSIENT); break;
+        // The writer stays put while a statement runs: its texts need no copy.
+        case 2: sqlite3_result_text(ctx, h.userName.c_str(), static_cast<int>(h.userName.size()), SQLITE_STATIC); break;
+        case 3: sqlite3_result_text(ctx, h.address.c_str(), static_cast<int>(h.address.size()), SQLITE_STATIC); break;
         default: {
-            std::time_t now = std::time(nullptr);
-            std::tm tm{};
-            localtime_r(&now, &tm);
-            char buf[32];
-            const size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-            sqlite3_result_text(ctx, buf, static_cast<int>(n), SQLITE_TRANSIENT);
+            // One text per second serves every entry written in it.
+            thread_local std::time_t shown = -1;
+            thread_local char buf[32];
+            thread_local int n = 0;
+            const std::time_t now = std::time(nullptr);
+            if (now != shown) {
+                std::tm tm{};
+                localtime_r(&now, &tm);
+                n = static_cast<int>(std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm));
+                shown = now;
+            }
+            sqlite3_result_text(ctx, buf, n, SQLITE_TRANSIENT);
         }
         }
     }

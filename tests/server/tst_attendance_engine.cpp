@@ -298,6 +298,9 @@ TEST(AttendanceWorkedExamples, OneDayEach) {
         {"late clock-out with a form 17:00-20:00: 20:00 - 17:00 = 180 overtime", day8, DayType::Work,
          dayWith(3, hm(20, 0)), {{hm(17, 0), hm(20, 0), CoverOvertime}}, plain,
          0, 0, 0, 480, 180, 0, 0, 0, 0, 0, "加班", "班2 下班 20:00, 加班单 17:00–20:00 计加班 180 分钟"},
+        {"the next and the previous day's forms are theirs: nothing said of them here", day8, DayType::Work, kDay,
+         {{N + hm(17, 30), N + hm(18, 30), CoverOvertime}, {hm(17, 30) - N, hm(18, 30) - N, CoverOvertime}}, plain,
+         0, 0, 0, 480, 0, 0, 0, 0, 0, 0, "", ""},
         {"late clock-out without a form: a full day, no overtime", day8, DayType::Work, dayWith(3, hm(20, 0)), {}, plain,
          0, 0, 0, 480, 0, 0, 0, 0, 0, 0, "", "班2 下班 20:00, 晚于下班 180 分钟 无加班单, 不计加班"},
         {"form to 20:00, gone at 19:30: 19:30 - 17:00 = 150", day8, DayType::Work, dayWith(3, hm(19, 30)),
@@ -412,6 +415,7 @@ TEST(AttendanceWorkedExamples, OneDayEach) {
         EXPECT_EQ(r.trip, c.trip);
         EXPECT_EQ(r.remark(), c.remark);
         EXPECT_NE(r.reason().find(c.reason), std::string::npos) << r.reason();
+        if (!*c.reason) EXPECT_EQ(r.reason().find("加班单"), std::string::npos) << r.reason();
     }
 }
 

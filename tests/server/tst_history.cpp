@@ -4,21 +4,24 @@
 // cannot be changed, and reading them keeps to the reader's rights and departments.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "client_session.h"
+#include "shared_server_db.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
 #include "net/records/employee.h"
 #include "net/records/payroll.h"
 #include "net/rowstream.h"
+#include "server/store/clock.h"
 #include "server/store/database.h"
 #include "server/store/history.h"
 #include "server/store/migrate.h"
@@ -33,25 +36,14 @@ struct Entry {
     std::string table, recordId, userName, address, time, kind, fields;
 };
 
-std::string nowText() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
 }
 
-struct History : testing_support::SharedServer<History> {
-    static inline std::unique_ptr<store::Database> db;
-    static void SetUpTestSuite() {
-        SharedServer::SetUpTestSuite();
-        db = testing_support::openServerDb(server);
-    }
-    static void TearDownTestSuite() {
-        db.reset();
-        SharedServer::TearDownTestSuite();
-    }
+std::string nowText() { return store::localTimeText(); }
+
+struct History : testing_support::SharedServerWithDb<History> {
 
     static int64_t lastEntry() { return db->scalarInt("SELECT COALESCE(MAX(Chg_Id), 0) FROM change_history").value_or(0); }
     static std::vector<Entry> entriesAfter(int64_t after, const std::string& table = {}) {
@@ -254,20 +246,29 @@ TEST_F(History, ARecordsHistoryShowsEachChangeNewestFirstAndItsAudits) {
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back()[3], "添加");
     EXPECT_EQ(rows.back()[1], "admin");
+    // The added record's fields include ones the view does not show (its key, its employee):
+    // they too go by the users' names, never by a column's.
+    std::set<std::string> columns;
+    {
+        auto st = db->prepare("SELECT * FROM salary_adjust WHERE 1=0");
+        st->step();
+        for (int i = 0; i < st->columns(); ++i) columns.insert(lower(st->columnName(i)));
+    }
+    std::set<std::string> addedFields;
+    for (const auto& r : rows)
+        if (r[3] == "添加") addedFields.insert(r[4]);
+    EXPECT_TRUE(addedFields.count("员工")) << ::testing::PrintToString(addedFields);
+    for (const auto& f : addedFields) EXPECT_FALSE(columns.count(lower(f))) << f;
 
-    // Audit steps are entries of the audited record.
-    net::NetPacket a(0x05, 0x08);
-    a.status = id;
-    a.selector = 73;
-    a.length = 1;
-    ASSERT_TRUE(net::RoundTrip(admin->conn, a));
-    ASSERT_EQ(a.status, 0) << a.payloadStr();
-    net::NetPacket u(0x05, 0x0A);
-    u.status = id;
-    u.selector = 73;
-    u.length = 1;
-    ASSERT_TRUE(net::RoundTrip(admin->conn, u));
-    ASSERT_EQ(u.status, 0) << u.payloadStr();
+    // Audit steps are entries of the audited record: the first step, then its undoing.
+    for (uint16_t op : {0x08, 0x0A}) {
+        net::NetPacket a(0x05, op);
+        a.status = id;
+        a.selector = 73;
+        a.length = 1;
+        ASSERT_TRUE(net::RoundTrip(admin->conn, a));
+        ASSERT_EQ(a.status, 0) << op << ": " << a.payloadStr();
+    }
     rows = recordHistory(*admin, 73, id);
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(rows[0][3], "撤消审核");
@@ -357,6 +358,14 @@ TEST_F(History, ReadsKeepToRightsAndDepartments) {
     EXPECT_EQ(status, -1);
     EXPECT_TRUE(list(*clerk, "", "", "", &status).empty());
     EXPECT_EQ(status, -1);
+    // The tables on offer, each under a name users know rather than its own.
+    {
+        net::NetPacket p(0x3A, 0x03);
+        net::RowVector rows(2);
+        ASSERT_EQ(net::ExchangeRequest("", admin->conn, p, [&](std::span<const char> b) { net::AppendRows(b, rows, true); }), 1);
+        ASSERT_FALSE(rows.rows.empty());
+        for (auto& [entry, t] : rows.rows) EXPECT_NE(lower(t[1]), lower(t[0])) << t[0];
+    }
     auto all = list(*admin, "fixture", "employees", "", &status);
     EXPECT_EQ(status, 1);
     ASSERT_GE(all.size(), 2u);
@@ -366,13 +375,26 @@ TEST_F(History, ReadsKeepToRightsAndDepartments) {
     EXPECT_EQ(list(*admin, "fixture", "", "2000-01-01\n" + nowText().substr(0, 10), &status).size(), all.size());
 }
 
+// A SQLite file of the test's own, gone before and after it.
+struct ScratchFile {
+    std::string path;
+    explicit ScratchFile(const std::string& tag)
+        : path(std::filesystem::temp_directory_path() / ("history-" + tag + "-" + std::to_string(::getpid()) + ".db")) {
+        clear();
+    }
+    ~ScratchFile() { clear(); }
+    void clear() const {
+        for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(path + s);
+    }
+    std::unique_ptr<store::Database> open() const { return store::openSqlite(path); }
+};
+
 // Later migrations may drop, rename and rebuild what the triggers name; afterwards the triggers
 // follow the tables as they are.
 TEST(HistorySchema, TriggersFollowMigrationsThatChangeTables) {
-    const std::string path = std::filesystem::temp_directory_path() / ("history-schema-" + std::to_string(::getpid()) + ".db");
-    for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(path + s);
+    const ScratchFile file("schema");
     {
-        auto db = store::openSqlite(path);
+        auto db = file.open();
         store::migrate(*db);
         const std::vector<store::Migration> later = {
             {9001, "9001_drop.sql", "ALTER TABLE departments DROP COLUMN Dep_Head;"},
@@ -392,11 +414,103 @@ TEST(HistorySchema, TriggersFollowMigrationsThatChangeTables) {
         ASSERT_TRUE(fields);
         EXPECT_NE(fields->find("\"Memo_Note\":[null,\"新列\"]"), std::string::npos) << *fields;
         // A connection opened afterwards has the same triggers.
-        auto other = store::openSqlite(path);
+        auto other = file.open();
         other->run("UPDATE departments SET Dep_Name='改名' WHERE Dep_Id=5");
         EXPECT_EQ(other->scalarInt("SELECT COUNT(*) FROM change_history WHERE Chg_Table='departments' AND Chg_RecordId='5'"), 2);
     }
-    for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(path + s);
+}
+
+// The fields of an entry hold exactly what a write set or changed, in the form readers parse:
+// numbers as the store keeps them, texts escaped, secrets and binary data only marked, a change
+// of letter case counted even where the column sorts without case, and tables wider than one call
+// of the field builder takes kept whole.
+TEST(HistoryFields, EachWriteKeepsExactlyTheFieldsItChanged) {
+    const ScratchFile file("fields");
+    {
+        auto db = file.open();
+        store::migrate(*db);
+        std::string wide = "CREATE TABLE wide(W_Id INTEGER PRIMARY KEY";
+        for (int i = 1; i <= 140; ++i) wide += ", W" + std::to_string(i) + " TEXT";
+        wide += ");";
+        const std::vector<store::Migration> later = {
+            {9101, "9101_memo.sql",
+             "CREATE TABLE memo(Memo_Id INTEGER PRIMARY KEY, Memo_Name TEXT COLLATE NOCASE, Memo_Amount REAL, "
+             "Memo_Count INTEGER, Memo_Pwd TEXT, Memo_Note TEXT);"},
+            {9102, "9102_wide.sql", wide.c_str()},
+        };
+        ASSERT_EQ(store::migrate(*db, later), 2);
+        auto lastFields = [&](const std::string& table) {
+            return db->scalarText("SELECT Chg_Kind || ' ' || Chg_Fields FROM change_history WHERE Chg_Table=? "
+                                  "ORDER BY Chg_Id DESC LIMIT 1",
+                                  table)
+                .value_or("");
+        };
+        auto entries = [&] { return db->scalarInt("SELECT COUNT(*) FROM change_history").value_or(0); };
+
+        struct Case {
+            const char* write;
+            const char* fields; // the newest entry of memo afterwards; nullptr: the write leaves none
+        };
+        const Case cases[] = {
+            {"INSERT INTO memo(Memo_Id, Memo_Name, Memo_Amount, Memo_Count, Memo_Pwd) VALUES(1, 'abc', 5500.5, 3, 'x')",
+             R"(add {"Memo_Id":[null,1],"Memo_Name":[null,"abc"],"Memo_Amount":[null,5500.5],"Memo_Count":[null,3],"Memo_Pwd":[null,"******"]})"},
+            {"UPDATE memo SET Memo_Name='ABC' WHERE Memo_Id=1", R"(change {"Memo_Name":["abc","ABC"]})"},
+            {"UPDATE memo SET Memo_Amount=5500.5, Memo_Count=3.0 WHERE Memo_Id=1", nullptr},
+            {"UPDATE memo SET Memo_Amount=5000, Memo_Count=NULL WHERE Memo_Id=1",
+             R"(change {"Memo_Amount":[5500.5,5000.0],"Memo_Count":[3,null]})"},
+            {"UPDATE memo SET Memo_Amount=0.1 WHERE Memo_Id=1", R"(change {"Memo_Amount":[5000.0,0.1]})"},
+            {"UPDATE memo SET Memo_Pwd='y' WHERE Memo_Id=1", R"(change {"Memo_Pwd":["******","******"]})"},
+            {R"(UPDATE memo SET Memo_Note='说"明"' || char(10) || 'a\b' WHERE Memo_Id=1)",
+             R"(change {"Memo_Note":[null,"说\"明\"\na\\b"]})"},
+            // JSON holds no bytes: a blob in a text column is marked, and the write still goes through.
+            {"UPDATE memo SET Memo_Note=X'00FF' WHERE Memo_Id=1", R"(change {"Memo_Note":["说\"明\"\na\\b","<二进制数据>"]})"},
+            {"DELETE FROM memo WHERE Memo_Id=1",
+             R"(delete {"Memo_Id":[1,null],"Memo_Name":["ABC",null],"Memo_Amount":[0.1,null],"Memo_Pwd":["******",null],"Memo_Note":["<二进制数据>",null]})"},
+        };
+        for (const auto& c : cases) {
+            const int64_t before = entries();
+            db->run(c.write);
+            if (!c.fields) {
+                EXPECT_EQ(entries(), before) << c.write;
+                continue;
+            }
+            EXPECT_EQ(entries(), before + 1) << c.write;
+            EXPECT_EQ(lastFields("memo"), c.fields) << c.write;
+        }
+
+        // 140 columns take more than one call; a change near the end shows, nothing else does.
+        db->run("INSERT INTO wide(W_Id, W1, W140) VALUES(1, 'a', 'z')");
+        EXPECT_EQ(lastFields("wide"), R"(add {"W_Id":[null,1],"W1":[null,"a"],"W140":[null,"z"]})");
+        db->run("UPDATE wide SET W139='y', W140='zz' WHERE W_Id=1");
+        EXPECT_EQ(lastFields("wide"), R"(change {"W139":[null,"y"],"W140":["z","zz"]})");
+        const int64_t before = entries();
+        db->run("UPDATE wide SET W140='zz' WHERE W_Id=1");
+        EXPECT_EQ(entries(), before);
+    }
+}
+
+// Every column the history can name has a name users know: a caption of a record view on its
+// table or an entry of the field dictionary. A new column without one fails here; its caption
+// belongs in the field dictionary.
+TEST(HistorySchema, EveryColumnHasACaption) {
+    const ScratchFile file("captions");
+    {
+        auto db = file.open();
+        store::migrate(*db);
+        auto st = db->prepare(
+            "SELECT m.name || '.' || p.name FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type='table' "
+            "AND NOT EXISTS (SELECT 1 FROM view_types vt JOIN view_fields vf ON vf.ViewType=vt.ViewType "
+            "  WHERE lower(vt.TableName)=lower(m.name) AND vf.Caption<>'' AND (lower(vf.Field)=lower(p.name) "
+            "  OR lower(vf.Expr)=lower(p.name) OR lower(vf.Expr) LIKE '%.' || lower(p.name))) "
+            "AND NOT EXISTS (SELECT 1 FROM field_captions fc WHERE fc.Fc_Table IN ('', lower(m.name)) "
+            "  AND fc.Fc_Column=lower(p.name)) ORDER BY 1");
+        std::vector<std::string> missing;
+        while (st->step()) {
+            const std::string column = st->text(0);
+            if (!store::historyExcluded(column.substr(0, column.find('.')))) missing.push_back(column);
+        }
+        EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+    }
 }
 
 } // namespace

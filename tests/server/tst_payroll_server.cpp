@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/server_db.h"
-#include "client_session.h"
+#include "shared_server_db.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
 #include "net/records/employee.h"
@@ -25,16 +25,7 @@ struct Reply {
     std::string text;
 };
 
-struct Payroll : testing_support::SharedServer<Payroll> {
-    static inline std::unique_ptr<store::Database> db;
-    static void SetUpTestSuite() {
-        SharedServer::SetUpTestSuite();
-        db = testing_support::openServerDb(server);
-    }
-    static void TearDownTestSuite() {
-        db.reset();
-        SharedServer::TearDownTestSuite();
-    }
+struct Payroll : testing_support::SharedServerWithDb<Payroll> {
 
     static Reply command(ClientSession& s, net::NetPacket p, const std::string* text = nullptr) {
         if (text ? !net::SendWithText(p, s.conn, *text) : !net::SendPacket(s.conn, p)) return {};

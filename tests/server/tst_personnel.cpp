@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/server_db.h"
-#include "client_session.h"
+#include "shared_server_db.h"
 #include "net/gbk.h"
 #include "net/records/employee.h"
 #include "net/records/personnel.h"
@@ -24,16 +24,7 @@ struct Reply {
     std::string text;
 };
 
-struct Personnel : testing_support::SharedServer<Personnel> {
-    static inline std::unique_ptr<store::Database> db;
-    static void SetUpTestSuite() {
-        SharedServer::SetUpTestSuite();
-        db = testing_support::openServerDb(server);
-    }
-    static void TearDownTestSuite() {
-        db.reset();
-        SharedServer::TearDownTestSuite();
-    }
+struct Personnel : testing_support::SharedServerWithDb<Personnel> {
 
     // A batch write: the id list, the block, one reply per id (stops at -1, as the client does).
     template <class R>

@@ -41,6 +41,11 @@ namespace {
 // The record views' "修改记录" command.
 constexpr int kHistoryCommand = 40211;
 
+// Leaves the window up for a look on a real display (HOLD_MS=3000 under Xvfb).
+void holdForALook() {
+    if (const int hold = qEnvironmentVariableIntValue("HOLD_MS"); hold > 0) QTest::qWait(hold);
+}
+
 // Runs check on the next modal window of type W once it shows, then closes it with Escape.
 template <class W> void onNextModal(std::function<void(W*)> check, bool* seen) {
     auto* timer = new QTimer;
@@ -55,8 +60,7 @@ template <class W> void onNextModal(std::function<void(W*)> check, bool* seen) {
         if (!w || !w->isVisible()) return;
         timer->stop();
         timer->deleteLater();
-        // Leaves the window up for a look on a real display (HOLD_MS=3000 under Xvfb).
-        if (const int hold = qEnvironmentVariableIntValue("HOLD_MS"); hold > 0) QTest::qWait(hold);
+        holdForALook();
         check(w);
         *seen = true;
         QTest::keyClick(w, Qt::Key_Escape);
@@ -164,6 +168,12 @@ private slots:
                 QCOMPARE(base, expect);
                 QCOMPARE(remarkChange, QStringLiteral("试用"));
                 QCOMPARE(rowOf(t, t->rowCount() - 1)[3], QStringLiteral("添加"));
+                // An addition and two changes: three entries, not three changes.
+                auto* summary = dlg->panel()->findChild<QLabel*>();
+                QVERIFY(summary);
+                QCOMPARE(summary->text(), QStringLiteral("共 3 条修改记录"));
+                // Fields the view does not show go by the users' names too.
+                for (int r = 0; r < t->rowCount(); ++r) QVERIFY2(rowOf(t, r)[4] != "EmpId", qPrintable(rowOf(t, r).join('|')));
             },
             &shown);
         // The context menu by keyboard: the menu key, then the last entry (修改记录 closes the
@@ -206,6 +216,7 @@ private slots:
         tabs->setFocus();
         QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(tabs->currentIndex(), 1);
+        holdForALook();
         QTableWidget* t = dlg.history()->table();
         QVERIFY(t->rowCount() > 0);
         const QStringList newest = rowOf(t, 0);
@@ -230,11 +241,14 @@ private slots:
         QVERIFY(w.list()->rowCount() > 0);
         const int tableIndex = w.tableBox()->findData(QStringLiteral("salary_adjust"));
         QVERIFY(tableIndex > 0);
+        // The filter offers tables by the users' name for them alone.
+        QCOMPARE(w.tableBox()->itemText(tableIndex), QStringLiteral("工资调整"));
         w.tableBox()->setCurrentIndex(tableIndex);
         w.userEdit()->setFocus();
         QTest::keyClicks(w.userEdit(), "manager");
         QTest::keyClick(w.userEdit(), Qt::Key_Return);
         QVERIFY(w.list()->rowCount() >= 1);
+        holdForALook();
         bool found = false;
         for (int r = 0; r < w.list()->rowCount(); ++r) {
             const QStringList c = rowOf(w.list(), r);
