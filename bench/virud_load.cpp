@@ -2,7 +2,7 @@
 // then a check that the database holds exactly what the server acknowledged.
 //
 //   virud-load --host H --port P --user U --password PW --clients N --requests M
-//              [--seed S] [--server-pid PID]
+//              [--seed S] [--server-pid PID] [--tls FINGERPRINT]
 //
 // Several servers sharing one database (behind a load balancer): --port P1,P2 (and --host
 // H1,H2, or one host for all); the clients are dealt out over them in turn and the check runs
@@ -41,6 +41,7 @@
 #include "net/records/absence.h"
 #include "net/records/fields.h"
 #include "net/rowstream.h"
+#include "net/tls.h"
 
 namespace {
 
@@ -52,6 +53,9 @@ struct Options {
     int clients = 10, requests = 100;
     unsigned seed = 1;
     std::vector<std::string> serverPids;
+    // Set: the connections are encrypted, and a certificate no CA vouches for must have this
+    // SHA-256 fingerprint (the one the server printed).
+    std::string tlsFingerprint;
 };
 
 // The view every write goes to: overtime applications. Its records have two audit steps and no
@@ -82,6 +86,16 @@ struct Session {
         const std::string& host = o.hosts[std::min(server % n, o.hosts.size() - 1)];
         const std::string& port = o.ports[std::min(server % n, o.ports.size() - 1)];
         if (!net::ConnectServer(conn, host, port)) return false;
+        if (!o.tlsFingerprint.empty()) {
+            std::string why;
+            const auto pinned = [&](const net::PeerCertificate& cert) {
+                return net::normalizeFingerprint(cert.fingerprint) == net::normalizeFingerprint(o.tlsFingerprint);
+            };
+            if (net::startClientTls(conn, host, pinned, &why) != net::TlsOutcome::ok) {
+                lastMessage = why;
+                return false;
+            }
+        }
         // A server that stops answering ends the run with an error, not a hang.
         timeval limit{60, 0};
         setsockopt(conn.fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -437,11 +451,13 @@ long peakMemoryKb(long pid) {
 
 void usage() {
     std::puts("usage: virud-load --host H --port P --user U --password PW --clients N --requests M\n"
-              "                  [--seed S] [--server-pid PID]\n"
+              "                  [--seed S] [--server-pid PID] [--tls FINGERPRINT]\n"
               "  --host, --port  comma lists for several servers on one database; clients go to\n"
               "                  each in turn\n"
               "  --seed S        varies the request mix (default 1)\n"
               "  --server-pid    the servers' processes (comma list), to report their peak memory\n"
+              "  --tls FP        encrypted connections; FP is the SHA-256 fingerprint the server\n"
+              "                  printed (a certificate from a trusted CA passes without it)\n"
               "  The password may also come from VIRUD_LOAD_PASSWORD.");
 }
 
@@ -481,6 +497,7 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--requests") o.requests = number(1);
         else if (a == "--seed") o.seed = static_cast<unsigned>(number(0));
         else if (a == "--server-pid") o.serverPids = splitList(v);
+        else if (a == "--tls") o.tlsFingerprint = v;
         else {
             std::fprintf(stderr, "virud-load: unknown option %s\n", a.c_str());
             return false;

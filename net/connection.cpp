@@ -2,19 +2,73 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 namespace net {
 
 Connection::Connection(MessageSink sink) : sink_(std::move(sink)) {}
 
 Connection::~Connection() {
+    dropTls();
     if (fd_ >= 0) ::close(fd_);
+}
+
+void Connection::dropTls() {
+    if (ssl_) SSL_free(ssl_); // the socket stays ours: SSL_set_fd does not close it
+    ssl_ = nullptr;
+    readAhead_.clear();
+}
+
+void Connection::attachTls(ssl_st* ssl) {
+    dropTls();
+    ssl_ = ssl;
+}
+
+bool Connection::hasBuffered() const { return !readAhead_.empty() || (ssl_ && SSL_has_pending(ssl_)); }
+
+long Connection::peek(void* buf, long n) {
+    if (n <= 0) return 0;
+    if (!isOpen()) return -1;
+    if (!ssl_) {
+        ssize_t r = ::recv(fd_, buf, static_cast<size_t>(n), MSG_PEEK | MSG_DONTWAIT);
+        if (r > 0) return r;
+        if (r < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+        return -1;
+    }
+    // A peek on the TLS session sees one record at most, and a packet may straddle two: what
+    // has arrived is decrypted into our own buffer, which the next reads drain first.
+    const int flags = ::fcntl(fd_, F_GETFL);
+    ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+    bool failed = false;
+    while (readAhead_.size() < static_cast<size_t>(n)) {
+        char chunk[4096];
+        ERR_clear_error();
+        int r = SSL_read(ssl_, chunk, sizeof chunk);
+        if (r > 0) {
+            readAhead_.append(chunk, static_cast<size_t>(r));
+            continue;
+        }
+        const int e = SSL_get_error(ssl_, r);
+        if (e == SSL_ERROR_WANT_READ || (e == SSL_ERROR_SYSCALL && errno == EINTR)) break;
+        failed = true;
+        break;
+    }
+    ::fcntl(fd_, F_SETFL, flags);
+    const size_t have = std::min(readAhead_.size(), static_cast<size_t>(n));
+    if (have == 0 && failed) return -1;
+    std::memcpy(buf, readAhead_.data(), have);
+    return static_cast<long>(have);
 }
 
 int Connection::handle() const {
@@ -31,6 +85,7 @@ static void tune(int fd) {
 }
 
 bool Connection::create() {
+    dropTls();
     if (fd_ >= 0) ::close(fd_);
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd_ < 0) {
@@ -42,6 +97,7 @@ bool Connection::create() {
 }
 
 void Connection::adopt(int fd) {
+    dropTls();
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
     tune(fd_);
@@ -49,6 +105,7 @@ void Connection::adopt(int fd) {
 }
 
 void Connection::close() {
+    dropTls();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     state_ = State::Lost;
@@ -106,6 +163,20 @@ bool SendAll(Connection& c, const void* buf, long count) {
         return false;
     }
     const char* p = static_cast<const char*>(buf);
+    if (c.ssl_) {
+        while (count > 0) {
+            ERR_clear_error();
+            int n = SSL_write(c.ssl_, p, static_cast<int>(std::min<long>(count, 1 << 30)));
+            if (n <= 0) {
+                if (SSL_get_error(c.ssl_, n) == SSL_ERROR_SYSCALL && errno == EINTR) continue;
+                c.markLost();
+                return false;
+            }
+            p += n;
+            count -= n;
+        }
+        return true;
+    }
     while (count > 0) {
         ssize_t n = ::send(c.fd(), p, static_cast<size_t>(count), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
@@ -126,6 +197,28 @@ bool RecvAll(Connection& c, void* buf, long count) {
         return false;
     }
     char* p = static_cast<char*>(buf);
+    if (c.ssl_) {
+        if (!c.readAhead_.empty()) {
+            const size_t take = std::min(c.readAhead_.size(), static_cast<size_t>(count));
+            std::memcpy(p, c.readAhead_.data(), take);
+            c.readAhead_.erase(0, take);
+            p += take;
+            count -= static_cast<long>(take);
+        }
+        while (count > 0) {
+            ERR_clear_error();
+            int n = SSL_read(c.ssl_, p, static_cast<int>(std::min<long>(count, 1 << 30)));
+            if (n <= 0) {
+                // A timeout shows as "want read" on a blocking socket: the peer stalled.
+                if (SSL_get_error(c.ssl_, n) == SSL_ERROR_SYSCALL && errno == EINTR) continue;
+                c.markLost();
+                return false;
+            }
+            p += n;
+            count -= n;
+        }
+        return true;
+    }
     while (count > 0) {
         ssize_t n = ::recv(c.fd(), p, static_cast<size_t>(count), 0);
         if (n < 0 && errno == EINTR) continue;

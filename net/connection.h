@@ -3,11 +3,14 @@
 // primitives on it. A lost connection reports itself once through the sink, closes the socket and
 // shows handle 0 from then on, exactly like the peer expects.
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "net/message.h"
 #include "net/packet.h"
+
+struct ssl_st;
 
 namespace net {
 
@@ -40,10 +43,26 @@ public:
 
     int fd() const { return fd_; }
 
+    // An encrypted connection: every byte from now on goes through this TLS session, which the
+    // connection owns. The packets inside are the same as on a plain connection.
+    void attachTls(ssl_st* ssl);
+    bool encrypted() const { return ssl_ != nullptr; }
+    // Bytes already received and decrypted but not yet read: the socket shows nothing for them,
+    // so whoever waits on the socket must ask here first.
+    bool hasBuffered() const;
+    // Looks at up to n coming bytes without taking them and without waiting: how many there are
+    // (0: none yet), or -1 when the peer closed or the connection failed.
+    long peek(void* buf, long n);
+
 private:
     enum class State { NotCreated, Created, Open, Lost };
     friend bool ConnectServer(Connection&, std::string_view, std::string_view);
+    friend bool SendAll(Connection&, const void*, long);
+    friend bool RecvAll(Connection&, void*, long);
+    void dropTls();
     int fd_ = -1;
+    ssl_st* ssl_ = nullptr;
+    std::string readAhead_; // decrypted bytes a peek took off the TLS session
     State state_ = State::NotCreated;
     MessageSink sink_;
     std::vector<char> block_;

@@ -5,6 +5,7 @@ if(TARGET virud-server)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/virud.conf DESTINATION /etc/virud
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ COMPONENT server)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/virud-server.service DESTINATION /lib/systemd/system COMPONENT server)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/README.TLS DESTINATION share/doc/virud-server COMPONENT server)
 endif()
 # Man pages made from each program's --help at build time (the unit names virud-server(8)).
 function(dozuv_manpage target section summary seealso component)

@@ -9,8 +9,10 @@
 #include <vector>
 #include <sys/stat.h>
 #include <cerrno>
+#include <unistd.h>
 
 #include "net/gbk.h"
+#include "net/tls.h"
 #include "server/login_guard.h"
 #include "server/server.h"
 #include "server/handlers/personnel.h"
@@ -57,10 +59,19 @@ void usage() {
         "  --query-timeout SEC       report data and SQL editor texts stop after this long\n"
         "                            (default 30)\n"
         "  --max-result-rows N       rows one report's data may have (default 200000)\n"
+        "encryption (on unless --no-tls):\n"
+        "  --tls-cert FILE           certificate (PEM, with its chain) the server presents\n"
+        "  --tls-key FILE            its private key (PEM); without these two the server makes a\n"
+        "                            self-signed certificate beside the database on first start\n"
+        "                            (virud-cert.pem, virud-key.pem) and prints its fingerprint\n"
+        "  --no-tls                  plain, unencrypted connections only (for clients that do not\n"
+        "                            speak TLS; in a configuration file: tls = off)\n"
         "  --config FILE             read settings from FILE first (name = value, the names of\n"
         "                            the options above); options on the command line win\n"
         "maintenance (the program does this and ends):\n"
         "  --backup FILE             copy the database to FILE while a server keeps serving it\n"
+        "  --make-certificate        make the self-signed TLS certificate (at --tls-cert/--tls-key\n"
+        "                            when given) if there is none yet, and print its fingerprint\n"
         "  --restore FILE            replace the database with the copy in FILE (server stopped)\n"
         "environment: VIRUD_ADMIN_PASSWORD, VIRUD_MANAGER_PASSWORD, VIRUD_CLERK_PASSWORD set the\n"
         "  passwords of the accounts a new database gets; missing ones are generated and printed once.");
@@ -89,7 +100,43 @@ void createPrivateDirs(const std::filesystem::path& dir) {
 constexpr std::string_view kSettings[] = {"db", "postgres", "listen", "seed", "max-connections",
                                           "max-unauthenticated", "login-timeout", "idle-timeout",
                                           "io-timeout", "max-hashes", "db-connections",
-                                          "query-timeout", "max-result-rows"};
+                                          "query-timeout", "max-result-rows", "tls-cert", "tls-key",
+                                          "tls"};
+
+// The certificate the server presents: the one given, else its own beside the database, made on
+// the first start. A given one is made only when asked to (at install time): a missing company
+// certificate must not be replaced by a self-signed one without a word. nullptr (after a
+// message) when it cannot be had.
+std::shared_ptr<net::TlsServer> loadCertificate(std::string cert, std::string key, const std::string& folder,
+                                                const std::string& host, bool make) {
+    if (cert.empty() != key.empty()) {
+        std::fprintf(stderr, "virud: --tls-cert and --tls-key go together\n");
+        return nullptr;
+    }
+    std::string error;
+    if (cert.empty()) {
+        createPrivateDirs(folder);
+        cert = (std::filesystem::path(folder) / "virud-cert.pem").string();
+        key = (std::filesystem::path(folder) / "virud-key.pem").string();
+        make = true;
+    }
+    if (make && (!std::filesystem::exists(cert) || !std::filesystem::exists(key))) {
+        // The name clients connect by is not known here; a listen address of "any" says less
+        // than the machine's name.
+        char name[256] = "";
+        const std::string cn = host == "0.0.0.0" || host.empty()
+                                   ? (gethostname(name, sizeof name) == 0 ? std::string(name) : std::string())
+                                   : host;
+        if (!net::makeSelfSignedCertificate(cert, key, cn, &error)) {
+            std::fprintf(stderr, "virud: %s\n", error.c_str());
+            return nullptr;
+        }
+        std::printf("virud: made a self-signed TLS certificate %s (key %s)\n", cert.c_str(), key.c_str());
+    }
+    auto tls = net::TlsServer::load(cert, key, &error);
+    if (!tls) std::fprintf(stderr, "virud: %s\n", error.c_str());
+    return tls;
+}
 
 } // namespace
 
@@ -100,6 +147,9 @@ int main(int argc, char** argv) {
     std::string backupTo, restoreFrom;
     std::string postgres;
     std::string configError;
+    std::string tlsCert, tlsKey;
+    bool plain = false;
+    bool makeCertificate = false;
     const std::vector<std::string> args = virud::ops::withConfigFile(argc, argv, kSettings, configError);
     if (!configError.empty()) {
         std::fprintf(stderr, "virud: %s\n", configError.c_str());
@@ -151,6 +201,21 @@ int main(int argc, char** argv) {
             cfg.maxResultRows = positive(a, value());
         } else if (a == "--max-hashes") {
             cfg.maxConcurrentHashes = positive(a, value());
+        } else if (a == "--tls-cert") {
+            tlsCert = value();
+        } else if (a == "--tls-key") {
+            tlsKey = value();
+        } else if (a == "--make-certificate") {
+            makeCertificate = true;
+        } else if (a == "--no-tls") {
+            plain = true;
+        } else if (a == "--tls") {
+            const std::string v = value();
+            if (v != "on" && v != "off") {
+                std::fprintf(stderr, "virud: tls is on or off\n");
+                return 2;
+            }
+            plain = v == "off";
         } else if (a == "--backup") {
             backupTo = value();
         } else if (a == "--restore") {
@@ -181,6 +246,19 @@ int main(int argc, char** argv) {
         }
         std::printf("virud: %s\n", backupTo.empty() ? ("database " + cfg.dbPath + " restored from " + restoreFrom).c_str()
                                                     : ("database " + cfg.dbPath + " copied to " + backupTo).c_str());
+        return 0;
+    }
+    const std::string tlsFolder =
+        std::filesystem::path(postgres.empty() ? cfg.dbPath : defaultDbPath()).parent_path().string();
+    if (makeCertificate) {
+        std::shared_ptr<net::TlsServer> tls;
+        try {
+            tls = loadCertificate(tlsCert, tlsKey, tlsFolder, cfg.host, true);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "virud: %s\n", e.what());
+        }
+        if (!tls) return 1;
+        std::printf("virud: TLS certificate SHA-256 fingerprint %s\n", tls->fingerprint().c_str());
         return 0;
     }
     // Conversions must work later even when descriptors run out (the greeting's refusal text
@@ -218,6 +296,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "virud: database %s: %s\n", dbName.c_str(), e.what());
     }
     cfg.openDb = open;
+    if (!plain) {
+        try {
+            cfg.tls = loadCertificate(tlsCert, tlsKey, tlsFolder, cfg.host, false);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "virud: %s\n", e.what());
+        }
+        if (!cfg.tls) return 1;
+        std::printf("virud: TLS certificate SHA-256 fingerprint %s\n", cfg.tls->fingerprint().c_str());
+    }
 
     virud::Server server(cfg);
     if (!server.listen()) return 1;
@@ -229,7 +316,8 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     // Personnel records dated in the future take effect when their day comes.
     virud::DueRecordSweeper sweeper(cfg.openDb);
-    std::printf("virud: listening on %s:%d, database %s\n", cfg.host.c_str(), server.port(), dbName.c_str());
+    std::printf("virud: listening on %s:%d, database %s%s\n", cfg.host.c_str(), server.port(), dbName.c_str(),
+                cfg.tls ? ", encrypted" : ", NOT encrypted (--no-tls)");
     std::fflush(stdout);
     server.run();
     std::printf("virud: stopped\n");

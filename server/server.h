@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "net/tls.h"
 #include "server/db_pool.h"
 #include "server/store/database.h"
 
@@ -35,6 +36,8 @@ struct ServerConfig {
     // Opens a database connection; the server keeps up to dbConnections of them in its pool.
     std::function<std::unique_ptr<store::Database>()> openDb;
     std::shared_ptr<DbPool> pool; // made by the server from openDb when not set
+    // Set: every connection is encrypted and a peer speaking the plain wire is turned away.
+    std::shared_ptr<net::TlsServer> tls;
 };
 
 class Session;

@@ -13,6 +13,7 @@
 
 #include "net/gbk.h"
 #include "server/server.h"
+#include "server/store/db_trouble.h"
 #include "server/store/history.h"
 
 namespace virud {
@@ -222,6 +223,7 @@ Session::~Session() = default;
 
 bool Session::hasSpoken() const {
     if (spoke_) return true;
+    if (conn_.hasBuffered()) return true;
     // A request already on its way counts, though this session's thread has not read it yet.
     pollfd pf{conn_.fd(), POLLIN, 0};
     return conn_.fd() >= 0 && ::poll(&pf, 1, 0) > 0 && (pf.revents & POLLIN);
@@ -239,7 +241,7 @@ void Session::shutdown() {
 store::Database& Session::db() {
     if (!db_) {
         db_ = cfg_.pool->acquire();
-        if (!db_) throw store::DbError("no database connection");
+        if (!db_) throw store::DbTroubleError("no database connection", store::DbTrouble::unavailable);
         writeAs(*db_, user_, peer_);
     }
     return *db_;
@@ -300,6 +302,8 @@ bool Session::waitForRequest() {
                                    : connectedAt_ + seconds(cfg_.loginTimeoutSec);
         auto now = steady_clock::now();
         if (now >= deadline) return false;
+        // Decrypted bytes already taken off the socket would never wake the poll.
+        if (conn_.hasBuffered()) return true;
         auto wait = std::min<milliseconds>(duration_cast<milliseconds>(deadline - now), milliseconds(1000));
         pollfd pf{conn_.fd(), POLLIN, 0};
         int r = ::poll(&pf, 1, static_cast<int>(wait.count()) + 1);
@@ -308,7 +312,40 @@ bool Session::waitForRequest() {
     }
 }
 
+// An encrypted server's client speaks first (its hello); a plain client waits for the greeting.
+// Either way the plain one gets a plain packet it can show, instead of bytes it cannot read.
+bool Session::startTls() {
+    constexpr int kHelloWaitMs = 3000;
+    pollfd pf{conn_.fd(), POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&pf, 1, kHelloWaitMs);
+    } while (r < 0 && errno == EINTR && !done_);
+    unsigned char first = 0;
+    const ssize_t got = r > 0 ? ::recv(conn_.fd(), &first, 1, MSG_PEEK) : -1;
+    if (got == 0) return false; // the peer left without a word (a port scan, a health check)
+    if (got != 1 || first != 0x16) {
+        net::NetPacket no;
+        no.status = -1;
+        no.setPayloadText("服务器只接受加密连接, 请在登录设置中选中\"加密连接\"");
+        no.length = 0;
+        net::SendPacket(conn_, no);
+        return false;
+    }
+    std::string why;
+    if (!cfg_.tls->handshake(conn_, &why)) {
+        std::fprintf(stderr, "virud: TLS handshake with %s failed: %s\n", peer_.c_str(), why.c_str());
+        return false;
+    }
+    return true;
+}
+
 void Session::run() {
+    if (cfg_.tls && !startTls()) {
+        conn_.close();
+        done_ = true;
+        return;
+    }
     net::NetPacket greet;
     bool dbOk = false;
     try {
@@ -425,9 +462,14 @@ bool Session::handle(net::NetPacket& p) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "virud: %s failed: %s\n", name, e.what());
         // Only our own texts for the user travel; anything else may name SQL, tables or paths.
+        // A database that is full or down is no fault of the request, and the user can act on
+        // it (free space, try again later), so it is said as such.
         const bool forUser = dynamic_cast<const UserError*>(&e) || typeid(e) == typeid(std::runtime_error);
-        if (!ctx.isAnswered() || ctx.chainOpen())
-            ctx.error(forUser ? std::string("服务器错误: ") + e.what() : std::string("服务器内部错误, 详情见服务器日志"));
+        const store::DbTrouble trouble = store::troubleOf(e);
+        std::string text = forUser ? std::string("服务器错误: ") + e.what() : std::string("服务器内部错误, 详情见服务器日志");
+        if (trouble == store::DbTrouble::full) text = "数据库空间不足";
+        if (trouble == store::DbTrouble::unavailable) text = "数据库暂时不可用, 请稍后再试";
+        if (!ctx.isAnswered() || ctx.chainOpen()) ctx.error(text);
     }
     return conn_.isOpen();
 }

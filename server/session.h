@@ -154,6 +154,7 @@ public:
 private:
     bool handle(net::NetPacket& p);
     bool waitForRequest();
+    bool startTls();
     void refreshUser();
 
     const ServerConfig& cfg_;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "client/shell/formmessage.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
+#include "net/tls.h"
 
 namespace {
 const char* const kValues[] = {"ServerIP", "Port", "Udp", "User", "Pwd"};
@@ -77,6 +79,10 @@ Dlg_UserLogin::Dlg_UserLogin(net::Connection& conn, const LoginSetup& setup, QWi
     udpPort_ = edit("udpPort");
     savePassword_ = new QCheckBox(QStringLiteral("保存密码"), this);
     savePassword_->setObjectName(QStringLiteral("savePassword"));
+    encrypted_ = new QCheckBox(QStringLiteral("加密连接"), this);
+    encrypted_->setObjectName(QStringLiteral("encrypted"));
+    encrypted_->setChecked(true);
+    encrypted_->setToolTip(QStringLiteral("密码和数据加密传输; 仅当服务器不支持加密时取消"));
     login_ = new QPushButton(QStringLiteral("登陆"), this);
     login_->setObjectName(QStringLiteral("loginButton"));
     login_->setDefault(true);
@@ -104,6 +110,8 @@ Dlg_UserLogin::Dlg_UserLogin(net::Connection& conn, const LoginSetup& setup, QWi
     LoadSettings();
     if (!setup_.server.isEmpty()) server_->setText(setup_.server);
     if (!setup_.port.isEmpty()) tcpPort_->setText(setup_.port);
+    if (setup_.encryption != LoginSetup::Encryption::Saved)
+        encrypted_->setChecked(setup_.encryption == LoginSetup::Encryption::On);
     if (!setup_.user.isEmpty() && setup_.user != user_->text()) {
         // A saved password belongs to the saved user only.
         user_->setText(setup_.user);
@@ -133,6 +141,8 @@ void Dlg_UserLogin::LoadSettings() {
         output::messageBox(QStringLiteral("无法打开设置文件 %1").arg(s->fileName()), this);
         return;
     }
+    // Kept apart from the five values of [info], which other tools read and write.
+    encrypted_->setChecked(s->value(QStringLiteral("tls/Enabled"), true).toBool());
     s->beginGroup(QStringLiteral("info"));
     if (s->childKeys().isEmpty()) {
         for (const char* v : kValues) s->setValue(QLatin1String(v), QString());
@@ -169,6 +179,9 @@ void Dlg_UserLogin::SaveSettings(int mode) {
     put("ServerIP", server_);
     put("Port", tcpPort_);
     put("Udp", udpPort_);
+    s->endGroup();
+    s->setValue(QStringLiteral("tls/Enabled"), encrypted_->isChecked());
+    s->beginGroup(QStringLiteral("info"));
     if (mode == 3) {
         put("User", user_);
         // The file never holds the password; a saved one lives in the secret store.
@@ -202,6 +215,10 @@ bool Dlg_UserLogin::ConnectToServer() {
             output::messageBox(QStringLiteral("Error: Tcp 连接服务器失败"), this);
             return false;
         }
+    }
+    if (encrypted_->isChecked() && !encrypt(host, port)) return false;
+    {
+        WaitCursor wait;
         if (!net::RecvPacket(conn_, greeting)) {
             output::messageBox(QStringLiteral("启动失败"), this);
             return false;
@@ -209,10 +226,90 @@ bool Dlg_UserLogin::ConnectToServer() {
     }
     if (greeting.status == -1) {
         conn_.close();
-        output::messageBox(QStringLiteral("数据库连接失败"), this);
+        // The server says why it turns us away (its database, its connections, or encryption).
+        const QString why = QString::fromStdString(greeting.payloadStr());
+        output::messageBox(why.isEmpty() ? QStringLiteral("数据库连接失败") : why, this);
         return false;
     }
     return true;
+}
+
+namespace {
+QString pinKey(const QString& host, const QString& port) {
+    return QStringLiteral("known_servers/") + host + QLatin1Char('_') + port;
+}
+QString shownFingerprint(const QString& f) {
+    // Two lines of sixteen pairs read better than one of 95 characters.
+    const int half = f.size() / 2;
+    return f.size() > 60 ? f.left(half) + QLatin1Char('\n') + f.mid(half + 1) : f;
+}
+} // namespace
+
+// Trust on first use, as ssh does: a certificate no CA vouches for is shown by its fingerprint
+// the first time and pinned; a different one later is refused, since it is what a man in the
+// middle would present.
+bool Dlg_UserLogin::trustCertificate(const QString& host, const QString& port, const QString& fingerprint) {
+    auto s = openSettings();
+    const QString key = pinKey(host, port);
+    const QString seen = QString::fromStdString(net::normalizeFingerprint(fingerprint.toStdString()));
+    const QString given = QString::fromStdString(net::normalizeFingerprint(setup_.trustedFingerprint.toStdString()));
+    if (!given.isEmpty() && given == seen) {
+        s->setValue(key, fingerprint);
+        return true;
+    }
+    const QString pinned = s->value(key).toString();
+    if (!pinned.isEmpty()) {
+        if (QString::fromStdString(net::normalizeFingerprint(pinned.toStdString())) == seen) return true;
+        output::messageBox(QStringLiteral("服务器证书已改变, 连接已拒绝!\n\n"
+                                          "记住的指纹 (SHA-256):\n%1\n\n收到的指纹:\n%2\n\n"
+                                          "可能有人冒充该服务器。请向系统管理员核实; "
+                                          "若管理员确已更换证书, 请按其说明信任新证书。")
+                               .arg(shownFingerprint(pinned), shownFingerprint(fingerprint)),
+                           this);
+        return false;
+    }
+    QMessageBox ask(QMessageBox::Question, QStringLiteral("首次连接服务器"),
+                    QStringLiteral("首次连接服务器 %1:%2。\n\n服务器证书指纹 (SHA-256):\n%3\n\n"
+                                   "请与服务器管理员给出的指纹核对, 一致才信任。以后连接将只接受此证书。")
+                        .arg(host, port, shownFingerprint(fingerprint)),
+                    QMessageBox::NoButton, this);
+    ask.setObjectName(QStringLiteral("trustCertificate"));
+    QPushButton* yes = ask.addButton(QStringLiteral("信任此服务器"), QMessageBox::AcceptRole);
+    QPushButton* no = ask.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    ask.setDefaultButton(no);
+    ask.setEscapeButton(no);
+    ask.exec();
+    if (ask.clickedButton() != yes) return false;
+    s->setValue(key, fingerprint);
+    return true;
+}
+
+bool Dlg_UserLogin::encrypt(const QString& host, const QString& port) {
+    std::string why;
+    net::NetPacket plain;
+    bool refusedByUser = false;
+    const auto decide = [&](const net::PeerCertificate& cert) {
+        refusedByUser = !trustCertificate(host, port, QString::fromStdString(cert.fingerprint));
+        return !refusedByUser;
+    };
+    // No wait cursor: the question about a new certificate comes up in the middle of this.
+    const net::TlsOutcome outcome = net::startClientTls(conn_, host.toStdString(), decide, &why, &plain);
+    switch (outcome) {
+    case net::TlsOutcome::ok: return true;
+    case net::TlsOutcome::refused: return false; // the user was told, or said no
+    case net::TlsOutcome::notTls:
+        if (plain.status == -1 && !plain.payloadStr().empty()) {
+            output::messageBox(QString::fromStdString(plain.payloadStr()), this);
+        } else {
+            output::messageBox(QStringLiteral("服务器未启用加密连接。若管理员确认该服务器只接受未加密的连接, "
+                                              "请在设置中取消\"加密连接\"。"),
+                               this);
+        }
+        return false;
+    case net::TlsOutcome::failed: break;
+    }
+    output::messageBox(QStringLiteral("加密连接失败, 请检查服务器地址和端口"), this);
+    return false;
 }
 
 void Dlg_UserLogin::OnSettingsButton() {
@@ -291,7 +388,8 @@ void Dlg_UserLogin::showServerSection(bool show) {
     expanded_ = show;
     for (QWidget* w : {static_cast<QWidget*>(serverLabel_), static_cast<QWidget*>(tcpLabel_),
                        static_cast<QWidget*>(udpLabel_), static_cast<QWidget*>(server_),
-                       static_cast<QWidget*>(tcpPort_), static_cast<QWidget*>(udpPort_)})
+                       static_cast<QWidget*>(tcpPort_), static_cast<QWidget*>(udpPort_),
+                       static_cast<QWidget*>(encrypted_)})
         w->setVisible(show);
     layoutControls();
 }
@@ -306,12 +404,13 @@ void Dlg_UserLogin::layoutControls() {
     password_->setGeometry(x + 60, rows[1], 190, 26);
     savePassword_->setGeometry(x + 60, 198, 190, 24);
     const int sx = 300;
-    serverLabel_->setGeometry(sx, 120, 60, 26);
-    server_->setGeometry(sx + 62, 120, 128, 26);
-    tcpLabel_->setGeometry(sx, 155, 60, 26);
-    tcpPort_->setGeometry(sx + 62, 155, 128, 26);
-    udpLabel_->setGeometry(sx, 190, 60, 26);
-    udpPort_->setGeometry(sx + 62, 190, 128, 26);
+    serverLabel_->setGeometry(sx, 112, 60, 26);
+    server_->setGeometry(sx + 62, 112, 128, 26);
+    tcpLabel_->setGeometry(sx, 142, 60, 26);
+    tcpPort_->setGeometry(sx + 62, 142, 128, 26);
+    udpLabel_->setGeometry(sx, 172, 60, 26);
+    udpPort_->setGeometry(sx + 62, 172, 128, 26);
+    encrypted_->setGeometry(sx + 62, 200, 128, 22);
     const int mid = width() / 2;
     login_->setGeometry(mid - 115, 250, 100, 30);
     cancel_->setGeometry(mid + 15, 250, 100, 30);

@@ -48,6 +48,8 @@ protected:
 private:
     std::unique_ptr<QSettings> openSettings() const;
     QString passwordKey() const;
+    bool encrypt(const QString& host, const QString& port);
+    bool trustCertificate(const QString& host, const QString& port, const QString& fingerprint);
     void showServerSection(bool show);
     void layoutControls();
 
@@ -73,5 +75,6 @@ private:
     QLineEdit* tcpPort_;
     QLineEdit* udpPort_;
     QCheckBox* savePassword_;
+    QCheckBox* encrypted_;
     shell::FormMessageLine* message_;
 };

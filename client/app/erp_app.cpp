@@ -45,13 +45,22 @@ void CErpApp::parseOptions() {
                                       QStringLiteral("Keep the client settings in this INI file instead of the "
                                                      "user's DOZUV/Client.conf."),
                                       QStringLiteral("PATH"));
-    p.addOptions({server, port, user, settings});
+    const QCommandLineOption trust(QStringLiteral("trust-fingerprint"),
+                                   QStringLiteral("Trust the server certificate with this SHA-256 fingerprint "
+                                                  "(as the server printed it) without asking."),
+                                   QStringLiteral("FINGERPRINT"));
+    const QCommandLineOption plain(QStringLiteral("no-tls"),
+                                   QStringLiteral("Connect without encryption this time (for a server started "
+                                                  "with --no-tls)."));
+    p.addOptions({server, port, user, settings, trust, plain});
     p.process(arguments());
     LoginSetup& s = LoginSetup::current();
     s.server = p.value(server);
     s.port = p.value(port);
     s.user = p.value(user);
     s.settingsFile = p.value(settings);
+    s.trustedFingerprint = p.value(trust);
+    if (p.isSet(plain)) s.encryption = LoginSetup::Encryption::Off;
     shell::rememberDialogSizes(s.settingsFile);
 }
 

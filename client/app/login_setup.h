@@ -10,6 +10,11 @@ struct LoginSetup {
     PasswordStore* passwords = nullptr; // nullptr: the desktop keyring
     // Pre-filled over the saved values; they are saved only by a successful login.
     QString server, port, user;
+    // A fingerprint the user got from the server's administrator (or scripts/run from the server
+    // it started): a certificate with it is trusted, and pinned, without asking.
+    QString trustedFingerprint;
+    // Overrides the saved "加密连接" choice for this run when not Saved.
+    enum class Encryption { Saved, On, Off } encryption = Encryption::Saved;
 
     static LoginSetup& current();
 };

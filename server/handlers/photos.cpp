@@ -35,7 +35,8 @@ std::optional<int64_t> photoOwner(const net::NetPacket& req) {
 // Looks at the next packet without taking it off the stream, so a packet that is not ours is
 // left for the session to dispatch. A peer that closes or stalls with part of a packet sent
 // ends here: peeking again would return the same partial bytes for ever.
-bool peekPacket(int fd, net::NetPacket& p, const ServerConfig& cfg) {
+bool peekPacket(net::Connection& conn, net::NetPacket& p, const ServerConfig& cfg) {
+    const int fd = conn.fd();
     using namespace std::chrono;
     // Nothing yet may be an idle client (an empty photo sends no chunk); part of a packet is a
     // peer in the middle of sending, which gets the I/O timeout.
@@ -43,10 +44,9 @@ bool peekPacket(int fd, net::NetPacket& p, const ServerConfig& cfg) {
     auto idleEnd = start + seconds(cfg.idleTimeoutSec);
     std::optional<steady_clock::time_point> partialEnd;
     for (;;) {
-        ssize_t n = ::recv(fd, &p, sizeof p, MSG_PEEK | MSG_DONTWAIT);
-        if (n == static_cast<ssize_t>(sizeof p)) return true;
-        if (n == 0) return false;
-        if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        long n = conn.peek(&p, sizeof p);
+        if (n == static_cast<long>(sizeof p)) return true;
+        if (n < 0) return false;
         auto now = steady_clock::now();
         if (n > 0 && !partialEnd) partialEnd = now + seconds(cfg.ioTimeoutSec);
         auto end = partialEnd ? *partialEnd : idleEnd;
@@ -58,8 +58,7 @@ bool peekPacket(int fd, net::NetPacket& p, const ServerConfig& cfg) {
         if (r < 0 && errno != EINTR) return false;
         if (r > 0 && (pf.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
             // Whatever is buffered now is all there will be.
-            n = ::recv(fd, &p, sizeof p, MSG_PEEK | MSG_DONTWAIT);
-            return n == static_cast<ssize_t>(sizeof p);
+            return conn.peek(&p, sizeof p) == static_cast<long>(sizeof p);
         }
     }
 }
@@ -97,9 +96,8 @@ void uploadPhoto(Ctx& c) {
     std::string photo;
     bool tooLarge = false;
     net::NetPacket h;
-    const int fd = c.session().conn().fd();
     for (;;) {
-        if (!peekPacket(fd, h, c.session().config())) {
+        if (!peekPacket(c.session().conn(), h, c.session().config())) {
             // Gone, stalled half-way, or silent past the idle timeout: the session ends.
             c.session().conn().close();
             return;

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "server/store/database.h"
+#include "server/store/db_trouble.h"
 #include "server/store/history.h"
 #include "server/store/pg_dialect.h"
 
@@ -231,6 +232,25 @@ private:
     bool done_ = false;
 };
 
+// Disk full, and the database down or going down, are told to the user as such; every other
+// failure is the request's. libpq's own message goes to the log: a result may carry none
+// when the connection broke, and then the connection's says why.
+DbTrouble troubleOf(PGresult* r, PGconn* c) {
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const std::string code = state ? state : "";
+    if (code == "53100") return DbTrouble::full;
+    if (code.rfind("08", 0) == 0 || code == "57P01" || code == "57P02" || code == "57P03" || code == "53300")
+        return DbTrouble::unavailable;
+    if (!c || PQstatus(c) == CONNECTION_BAD) return DbTrouble::unavailable;
+    return DbTrouble::none;
+}
+std::string messageOf(PGresult* r, PGconn* c) {
+    std::string msg = r ? PQresultErrorMessage(r) : "";
+    if (msg.empty() && c) msg = PQerrorMessage(c);
+    while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+    return msg.empty() ? std::string("PostgreSQL gave no message") : msg;
+}
+
 class PgDatabase : public Database {
 public:
     explicit PgDatabase(const std::string& conninfo) {
@@ -239,7 +259,7 @@ public:
             std::string msg = PQerrorMessage(conn_);
             PQfinish(conn_);
             conn_ = nullptr;
-            throw DbError("cannot connect to PostgreSQL: " + msg);
+            throwDbError("cannot connect to PostgreSQL: " + msg, DbTrouble::unavailable);
         }
         PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
         // 'localtime' in date functions means the server's own zone, as it does on SQLite.
@@ -346,12 +366,13 @@ public:
                                    "set_config('virud.history_name', $3, false), set_config('virud.history_address', $4, false)",
                                    4, nullptr, v, nullptr, nullptr, 0);
         const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
-        std::string msg = ok ? "" : PQresultErrorMessage(r);
+        std::string msg = ok ? "" : messageOf(r, conn_);
+        const DbTrouble trouble = ok ? DbTrouble::none : troubleOf(r, conn_);
         PQclear(r);
         if (!ok) {
             historyCurrent_ = false;
             recover();
-            throw DbError(msg);
+            throwDbError(msg, trouble);
         }
         historySent_ = ctx;
         historyCurrent_ = !inTransaction();
@@ -416,10 +437,11 @@ private:
         PGresult* r = PQexec(conn_, sql);
         const auto st = PQresultStatus(r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-            std::string msg = PQresultErrorMessage(r);
+            std::string msg = messageOf(r, conn_);
+            const DbTrouble trouble = troubleOf(r, conn_);
             PQclear(r);
             recover();
-            throw DbError(msg.empty() ? PQerrorMessage(conn_) : msg);
+            throwDbError(msg, trouble);
         }
         PQclear(r);
     }
@@ -462,9 +484,10 @@ private:
         for (const auto& a : args) v.push_back(a.c_str());
         PGresult* r = PQexecParams(conn_, sql, static_cast<int>(v.size()), nullptr, v.data(), nullptr, nullptr, 0);
         if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-            std::string msg = PQresultErrorMessage(r);
+            std::string msg = messageOf(r, conn_);
+            const DbTrouble trouble = troubleOf(r, conn_);
             PQclear(r);
-            throw DbError(msg);
+            throwDbError(msg, trouble);
         }
         return r;
     }
@@ -592,9 +615,10 @@ void PgDatabase::checkGuarded(const pg::Translated& t) {
     }
     PGresult* r = PQexec(conn_, sql.c_str());
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-        std::string msg = PQresultErrorMessage(r);
+        std::string msg = messageOf(r, conn_);
+        const DbTrouble trouble = troubleOf(r, conn_);
         PQclear(r);
-        throw DbError(msg);
+        throwDbError(msg, trouble);
     }
     std::string plan;
     for (int i = 0; i < PQntuples(r); ++i) plan += PQgetvalue(r, i, 0);
@@ -614,9 +638,10 @@ PGresult* PgDatabase::describe(const pg::Translated& t, const std::vector<Param>
     const std::string& name = preparedName(t, params);
     PGresult* r = PQdescribePrepared(conn_, name.c_str());
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-        std::string msg = PQresultErrorMessage(r);
+        std::string msg = messageOf(r, conn_);
+        const DbTrouble trouble = troubleOf(r, conn_);
         PQclear(r);
-        throw DbError(msg);
+        throwDbError(msg, trouble);
     }
     return r;
 }
@@ -636,6 +661,7 @@ const std::string& PgDatabase::preparedName(const pg::Translated& t, const std::
         const bool guard = inTransaction();
         std::vector<unsigned> last;
         std::string error;
+        DbTrouble trouble = DbTrouble::none;
         for (int attempt = 0; attempt < 3; ++attempt) {
             auto types = typesFor(params, attempt);
             if (attempt > 0 && types == last) continue;
@@ -652,7 +678,8 @@ const std::string& PgDatabase::preparedName(const pg::Translated& t, const std::
             }
             const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
             const std::string code = state ? state : "";
-            std::string msg = PQresultErrorMessage(r);
+            std::string msg = messageOf(r, conn_);
+            trouble = troubleOf(r, conn_);
             PQclear(r);
             if (guard) run("ROLLBACK TO SAVEPOINT virud_prepare; RELEASE SAVEPOINT virud_prepare");
             const bool typeTrouble = code == "42883" || code == "42804" || code == "42P18" || code == "42725" ||
@@ -662,7 +689,7 @@ const std::string& PgDatabase::preparedName(const pg::Translated& t, const std::
         }
         if (found == prepared_.end()) {
             recover();
-            throw DbError(error);
+            throwDbError(error, trouble);
         }
     }
     return found->second;
@@ -681,10 +708,11 @@ PGresult* PgDatabase::execute(const pg::Translated& t, const std::vector<Param>&
                                  lengths.data(), formats.data(), 0);
     const auto st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        std::string msg = PQresultErrorMessage(r);
+        std::string msg = messageOf(r, conn_);
+        const DbTrouble trouble = troubleOf(r, conn_);
         PQclear(r);
         recover();
-        throw DbError(msg + " in: " + t.sql.substr(0, 300));
+        throwDbError(msg + " in: " + t.sql.substr(0, 300), trouble);
     }
     const char* tag = PQcmdStatus(r);
     if (!std::strncmp(tag, "INSERT", 6) || !std::strncmp(tag, "UPDATE", 6) || !std::strncmp(tag, "DELETE", 6)) {

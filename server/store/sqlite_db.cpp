@@ -20,10 +20,24 @@
 #include <vector>
 
 #include "server/store/database.h"
+#include "server/store/db_trouble.h"
 #include "server/store/history.h"
 #include "server/store/history_sqlite.h"
 
 namespace store {
+
+namespace {
+DbTrouble troubleOf(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_FULL: return DbTrouble::full;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: return DbTrouble::unavailable;
+    default: return DbTrouble::none;
+    }
+}
+DbTrouble troubleOf(sqlite3* db) { return db ? troubleOf(sqlite3_extended_errcode(db)) : DbTrouble::unavailable; }
+} // namespace
+
 
 void Statement::bind(int index, const Value& v) {
     std::visit(
@@ -403,7 +417,7 @@ public:
         std::string msg = sqlite3_errmsg(db_);
         sqlite3_reset(st_);
         tracker_->failed();
-        throw DbError(msg);
+        throwDbError(msg, troubleOf(rc));
     }
     void reset() override {
         sqlite3_reset(st_);
@@ -425,7 +439,7 @@ public:
 
 private:
     void check(int rc) {
-        if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
+        if (rc != SQLITE_OK) throwDbError(sqlite3_errmsg(db_), troubleOf(rc));
     }
     sqlite3* db_;
     sqlite3_stmt* st_;
@@ -442,13 +456,16 @@ public:
             std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
             sqlite3_close(db_);
             db_ = nullptr;
-            throw DbError("cannot open database " + path + ": " + msg);
+            throwDbError("cannot open database " + path + ": " + msg, DbTrouble::unavailable);
         }
         sqlite3_busy_timeout(db_, 10000);
         // Reads through a memory map instead of a system call per page; the map is shared by every
         // connection to the file through the page cache, so it costs address space, not memory.
-        exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=" +
-             std::to_string(mmapSize()) + ";");
+        // Temporary tables, sorts and the connection's own history triggers stay in memory: the
+        // library's default puts them in a file, and the daily computation spent most of its time
+        // writing it. It must be set before the triggers exist: changing it drops the temporary schema.
+        exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; "
+             "PRAGMA mmap_size=" + std::to_string(mmapSize()) + ";");
         // A database in memory is this connection's alone.
         file_ = path.empty() || path == ":memory:" ? std::make_shared<FileState>() : FileState::of(path);
         if (const char* name = sqlite3_db_filename(db_, "main"); name && *name) {
@@ -491,14 +508,14 @@ public:
         if (guard_) {
             sqlite3_stmt* st = nullptr;
             if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
-                throw DbError(std::string(sqlite3_errmsg(db_)) + " in: " + std::string(sql.substr(0, 200)));
+                throwDbError(std::string(sqlite3_errmsg(db_)) + " in: " + std::string(sql.substr(0, 200)), troubleOf(db_));
             return std::make_unique<SqliteStatement>(db_, st, nullptr, tracker_);
         }
         if (sqlite3_stmt* st = cache_->take(sql)) return std::make_unique<SqliteStatement>(db_, st, cache_, tracker_);
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
                                nullptr) != SQLITE_OK)
-            throw DbError(std::string(sqlite3_errmsg(db_)) + " in: " + std::string(sql.substr(0, 200)));
+            throwDbError(std::string(sqlite3_errmsg(db_)) + " in: " + std::string(sql.substr(0, 200)), troubleOf(db_));
         // A text holding more than one statement is never reused: its tail would be lost.
         return std::make_unique<SqliteStatement>(db_, st, cache_, tracker_);
     }
@@ -616,11 +633,11 @@ public:
     void exec(std::string_view sql) override {
         std::string s(sql);
         char* err = nullptr;
-        if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        if (const int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err); rc != SQLITE_OK) {
             std::string msg = err ? err : "error";
             sqlite3_free(err);
             if (tracker_) tracker_->failed();
-            throw DbError(msg);
+            throwDbError(msg, troubleOf(rc));
         }
         if (tracker_) tracker_->settle();
     }

@@ -128,6 +128,7 @@ struct Session {
         // Boxes that would block the run are written to the pane's log instead.
         output::setMessageBox([](QWidget*, const QString& t) { boxes() << t; });
         LoginSetup& s = LoginSetup::current();
+        s.encryption = LoginSetup::Encryption::Off; // the test server speaks the plain wire
         s.settingsFile = dir.filePath("client.ini");
         s.passwords = &store;
         return true;

@@ -97,6 +97,10 @@ check "config mode after postinst" [ "$(stat -c %a "$conf")" = 640 ]
 check "system user created" grep -q -- "^adduser --system --group .*virud$" "$log"
 check "data folder given to the user" grep -qx "chown virud:virud $data" "$log"
 check "config given to its group" grep -qx "chown root:virud $conf" "$log"
+check "certificate made at install" [ -s "$data/virud-cert.pem" ]
+check "its key is the server's alone" [ "$(stat -c %a "$data/virud-key.pem")" = 600 ]
+check "certificate given to the user" grep -qx "chown virud:virud $data/virud-cert.pem $data/virud-key.pem" "$log"
+made="$(sha256sum "$data/virud-cert.pem")"
 check "no service touched in a scratch root" bash -c "! grep -q systemctl '$log'"
 
 # Run again with the user present: nothing is created twice.
@@ -104,6 +108,8 @@ check "no service touched in a scratch root" bash -c "! grep -q systemctl '$log'
 printf '#!/bin/sh\necho "virud:x:999:999::/var/lib/virud:/usr/sbin/nologin"\n' >"$shims/getent"
 check "postinst reconfigure succeeds" env PATH="$shims:$PATH" DPKG_ROOT="$root" sh -e "$scratch/control/postinst" configure
 check "user not added again" bash -c "! grep -q adduser '$log'"
+check "certificate kept on reconfigure" [ "$(sha256sum "$data/virud-cert.pem")" = "$made" ]
+check "TLS notes shipped" has "$server" -rw-r--r-- /usr/share/doc/virud-server/README.TLS
 
 # Purge keeps the company's data.
 check "postrm purge succeeds" env PATH="$shims:$PATH" DPKG_ROOT="$root" sh -e "$scratch/control/postrm" purge

@@ -539,7 +539,7 @@ TEST(Hardening, GreetingStaysGbkWhenDescriptorsRunOut) {
 
 // Peers differ in what they put in `length` of requests whose payload is a text: the answer must
 // not depend on it, as long as it announces no follow-up block.
-TEST(Hardening, DISABLED_TextPayloadsAreReadWhateverLengthSays) {
+TEST(Hardening, TextPayloadsAreReadWhateverLengthSays) {
     ServerProcess server;
     ASSERT_TRUE(server.start());
     auto admin = loginAs(server, "admin", server.adminPassword);
@@ -608,6 +608,9 @@ TEST(Hardening, DISABLED_TextPayloadsAreReadWhateverLengthSays) {
             setsockopt(admin->conn.fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         }
         const std::string filled = ask(c, true), empty = ask(c, false);
+        // Both lost would compare equal: each must have been answered.
+        EXPECT_EQ(filled.find("lost"), std::string::npos) << filled;
+        EXPECT_EQ(empty.find("lost"), std::string::npos) << empty;
         EXPECT_EQ(empty, filled);
         EXPECT_TRUE(filled.rfind("-", 0) != 0 && filled.find(";-") == std::string::npos) << filled;
     }

@@ -262,14 +262,21 @@ TEST(Backup, CopyWhileWritesGoOnThenRestore) {
 // A few clients writing, auditing and deleting at once through the load generator: every
 // acknowledged change must be in the database and nothing else may change. Concurrent writers
 // once failed each other with "database is locked".
-TEST(Load, ConcurrentClientsLoseNoAcknowledgedWrite) {
+// Plain, and encrypted with the certificate's fingerprint pinned.
+class Load : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(Wire, Load, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Encrypted" : "Plain"; });
+
+TEST_P(Load, ConcurrentClientsLoseNoAcknowledgedWrite) {
     const std::string tool = std::string(VIRUD_SERVER_PATH).substr(0, std::string(VIRUD_SERVER_PATH).rfind('/')) +
                              "/virud-load";
     if (!fs::exists(tool)) GTEST_SKIP() << "virud-load is not built (DOZUV_BUILD_BENCH=OFF)";
     ServerProcess server;
+    server.tls = GetParam();
     ASSERT_TRUE(server.start());
     const std::string cmd = tool + " --host 127.0.0.1 --port " + std::to_string(server.port) +
-                            " --user admin --password " + server.adminPassword + " --clients 6 --requests 40 2>&1";
+                            " --user admin --password " + server.adminPassword + " --clients 6 --requests 40" +
+                            (server.tls ? " --tls " + server.fingerprint : std::string()) + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_TRUE(p);
     std::string out, last;

@@ -65,6 +65,9 @@ struct ServerProcess {
     // Set before start() to pass more options (small limits, short timeouts).
     std::vector<std::string> extraArgs;
     std::string seed = "demo";
+    // Encrypted connections; off by default, so tests speak to the server on the plain wire.
+    bool tls = false;
+    std::string fingerprint; // of the certificate an encrypted server printed
     // The connection string of this server's PostgreSQL database; empty on SQLite.
     std::string postgres;
     std::string pgDatabase; // the database this one created and drops
@@ -126,7 +129,11 @@ private:
             setenv("VIRUD_ADMIN_PASSWORD", adminPassword.c_str(), 1);
             setenv("VIRUD_MANAGER_PASSWORD", managerPassword.c_str(), 1);
             setenv("VIRUD_CLERK_PASSWORD", clerkPassword.c_str(), 1);
+            // The certificate of a server without a database file goes to the data folder:
+            // that of this test, not the user's.
+            if (tls) setenv("XDG_DATA_HOME", dir.c_str(), 1);
             std::vector<const char*> argv{bin, "--listen", listen.c_str(), "--seed", seed.c_str()};
+            if (!tls) argv.push_back("--no-tls");
             if (postgres.empty()) argv.insert(argv.begin() + 1, {"--db", dbPath.c_str()});
             else argv.insert(argv.begin() + 1, {"--postgres", postgres.c_str()});
             for (const auto& a : extraArgs) argv.push_back(a.c_str());
@@ -140,6 +147,11 @@ private:
         FILE* f = fdopen(out[0], "r");
         char line[512];
         while (f && fgets(line, sizeof line, f)) {
+            if (const char* fp = strstr(line, "SHA-256 fingerprint ")) {
+                fingerprint = fp + 20;
+                while (!fingerprint.empty() && (fingerprint.back() == '\n' || fingerprint.back() == '\r'))
+                    fingerprint.pop_back();
+            }
             const char* at = strstr(line, "listening on ");
             if (at) {
                 const char* colon = strchr(at + 13, ':');

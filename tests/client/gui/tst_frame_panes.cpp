@@ -43,6 +43,7 @@ private slots:
         registerAdminWindows();
         registerViewsWindows();
         LoginSetup& s = LoginSetup::current();
+        s.encryption = LoginSetup::Encryption::Off; // the relay counts plain packets
         s.settingsFile = dir_.filePath("client.ini");
         s.passwords = &store_;
         auto& ctx = core::clientContext();

@@ -68,6 +68,7 @@ private slots:
         QVERIFY2(server_.start(), "virud-server did not start");
         output::install();
         LoginSetup& s = LoginSetup::current();
+        s.encryption = LoginSetup::Encryption::Off; // the test server speaks the plain wire
         s.settingsFile = dir_.filePath("client.ini");
         s.passwords = &store_;
         s.server = "127.0.0.1";

@@ -1,13 +1,17 @@
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QSettings>
+#include <QApplication>
 #include <QTest>
 
 #include "client/app/dlg_userlogin.h"
 #include "client/app/instance_lock.h"
 #include "client/core/context.h"
 #include "net/connection.h"
+#include "net/tls.h"
 #include "shell_fixture.h"
 #include "support/server_process.h"
 
@@ -47,6 +51,55 @@ class TestLogin : public QObject {
     }
     QSettings saved() const { return QSettings(setup_.settingsFile, QSettings::IniFormat); }
 
+    // An encrypting server for the cases of encryption, started on first use.
+    ServerProcess secure_;
+    bool secureUp() {
+        if (secure_.pid > 0) return true;
+        secure_.tls = true;
+        return secure_.start();
+    }
+    std::unique_ptr<Dlg_UserLogin> secureDialog() {
+        setup_.encryption = LoginSetup::Encryption::Saved; // the setting's default: on
+        auto d = std::make_unique<Dlg_UserLogin>(*conn_, setup_);
+        field(*d, "serverAddress")->setText(QStringLiteral("127.0.0.1"));
+        field(*d, "tcpPort")->setText(QString::number(secure_.port));
+        return d;
+    }
+    // Answers the question about a new certificate, once it shows, as a user would: Enter on
+    // the trust button, or Escape. What it said goes to *text; nothing when no question came.
+    struct Answer {
+        QString text;
+        bool asked = false;
+    };
+    static std::shared_ptr<Answer> answerTrust(bool trust) {
+        auto out = std::make_shared<Answer>();
+        auto* timer = new QTimer;
+        timer->setInterval(20);
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, [timer, out, trust, tries] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->objectName() == QLatin1String("trustCertificate")) {
+                out->asked = true;
+                out->text = box->text();
+                if (trust) {
+                    QPushButton* yes = nullptr;
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == QStringLiteral("信任此服务器")) yes = qobject_cast<QPushButton*>(b);
+                    yes->setFocus();
+                    QTest::keyClick(yes, Qt::Key_Space);
+                } else {
+                    QTest::keyClick(box, Qt::Key_Escape);
+                }
+            } else if (++*tries < 500) {
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+        });
+        timer->start();
+        return out;
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
@@ -54,6 +107,7 @@ private slots:
     }
     void init() {
         setup_ = LoginSetup();
+        setup_.encryption = LoginSetup::Encryption::Off; // server_ speaks the plain wire
         setup_.settingsFile = dir_.filePath(QStringLiteral("client%1.ini").arg(++round_));
         setup_.passwords = &store_;
         store_.works = true;
@@ -313,6 +367,117 @@ private slots:
         QVERIFY(conn_->isOpen());
         QCOMPARE(boxes.texts.size(), 1);
         for (const auto& [level, text] : wire_) QVERIFY2(text.find("失联") == std::string::npos, text.c_str());
+    }
+
+    void firstEncryptedConnectionAsksThenPinsTheCertificate() {
+        QVERIFY(secureUp());
+        MessageBoxes boxes;
+        {
+            // Escape: not trusted, nothing remembered, no login.
+            auto d = secureDialog();
+            QVERIFY(d->findChild<QCheckBox*>("encrypted")->isChecked());
+            auto answer = answerTrust(false);
+            login(*d, "admin", QString::fromStdString(secure_.adminPassword));
+            QVERIFY(answer->asked);
+            QCOMPARE(d->result(), int(QDialog::Rejected));
+            QVERIFY(!conn_->isOpen());
+            QVERIFY(saved().value("known_servers/127.0.0.1_" + QString::number(secure_.port)).toString().isEmpty());
+        }
+        {
+            auto d = secureDialog();
+            auto answer = answerTrust(true);
+            login(*d, "admin", QString::fromStdString(secure_.adminPassword));
+            QVERIFY(answer->asked);
+            // The question shows the fingerprint the server printed, to compare with.
+            const QString fp = QString::fromStdString(secure_.fingerprint);
+            QVERIFY2(answer->text.contains(fp.left(fp.size() / 2)), qPrintable(answer->text));
+            QCOMPARE(d->result(), int(QDialog::Accepted));
+            QVERIFY(conn_->encrypted());
+        }
+        QCOMPARE(saved().value("known_servers/127.0.0.1_" + QString::number(secure_.port)).toString(),
+                 QString::fromStdString(secure_.fingerprint));
+        QCOMPARE(saved().value("tls/Enabled").toBool(), true);
+        conn_->close();
+        // The next time nothing is asked.
+        auto d = secureDialog();
+        auto answer = answerTrust(true);
+        login(*d, "admin", QString::fromStdString(secure_.adminPassword));
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QVERIFY(!answer->asked);
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    void changedCertificateIsRefusedWithoutAsking() {
+        QVERIFY(secureUp());
+        MessageBoxes boxes;
+        const QString other = QStringLiteral("AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99");
+        saved().setValue("known_servers/127.0.0.1_" + QString::number(secure_.port), other);
+        auto d = secureDialog();
+        auto answer = answerTrust(true);
+        login(*d, "admin", QString::fromStdString(secure_.adminPassword));
+        QVERIFY(!answer->asked);
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        QVERIFY(!conn_->isOpen());
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.last().startsWith(QStringLiteral("服务器证书已改变")), qPrintable(boxes.last()));
+        QVERIFY(boxes.last().contains(QStringLiteral("AA:BB:CC")));
+        // The pin stays as it was: a refused certificate replaces nothing.
+        QCOMPARE(saved().value("known_servers/127.0.0.1_" + QString::number(secure_.port)).toString(), other);
+    }
+
+    // What scripts/run does: the fingerprint of the server it started comes on the command line.
+    void fingerprintGivenOnTheCommandLineIsTrustedWithoutAsking() {
+        QVERIFY(secureUp());
+        MessageBoxes boxes;
+        setup_.trustedFingerprint = QString::fromStdString(net::normalizeFingerprint(secure_.fingerprint)).toLower();
+        auto d = secureDialog();
+        auto answer = answerTrust(false);
+        login(*d, "admin", QString::fromStdString(secure_.adminPassword));
+        QVERIFY(!answer->asked);
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    void eachSideOfTheWireSaysWhatTheOtherSpeaks_data() {
+        QTest::addColumn<bool>("encrypting");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("plain client, encrypting server") << false << QStringLiteral("服务器只接受加密连接");
+        QTest::newRow("encrypting client, plain server") << true << QStringLiteral("服务器未启用加密连接");
+    }
+    void eachSideOfTheWireSaysWhatTheOtherSpeaks() {
+        QFETCH(bool, encrypting);
+        QFETCH(QString, message);
+        QVERIFY(secureUp());
+        MessageBoxes boxes;
+        auto d = secureDialog();
+        d->findChild<QCheckBox*>("encrypted")->setChecked(encrypting);
+        if (encrypting) field(*d, "tcpPort")->setText(port()); // server_ runs --no-tls
+        login(*d, "admin", QString::fromStdString(server_.adminPassword));
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.last().startsWith(message), qPrintable(boxes.last()));
+    }
+
+    // The setting is the user's: cleared with the keyboard and saved by "保存".
+    void encryptionSettingIsSavedWithTheServerSection() {
+        MessageBoxes boxes;
+        setup_.encryption = LoginSetup::Encryption::Saved;
+        auto d = dialog();
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        QTest::mouseClick(d.get(), Qt::LeftButton, {}, d->settingsRect().center());
+        auto* box = d->findChild<QCheckBox*>("encrypted");
+        QVERIFY(box->isVisible());
+        QVERIFY(box->isChecked());
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        QVERIFY(!box->isChecked());
+        QTest::mouseClick(d.get(), Qt::LeftButton, {}, d->settingsRect().center());
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.last()));
+        QVERIFY(d->isConnected());
+        QCOMPARE(saved().value("tls/Enabled").toBool(), false);
+        auto again = dialog();
+        QVERIFY(!again->findChild<QCheckBox*>("encrypted")->isChecked());
     }
 
     void aSecondInstanceIsRefused() {
