@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "net/exchange.h"
 #include "net/rowstream.h"
 #include "server/client_session.h"
@@ -103,24 +104,13 @@ double directPage(World& w, const std::string& where, int64_t lastKey, size_t* g
     return ms(t0);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void pin(pid_t pid, int cpu) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    sched_setaffinity(pid, sizeof set, &set);
-}
-
 } // namespace
 
+using bench::median;
+using bench::pin;
+
 int main(int argc, char** argv) {
-    int runs = 9;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+    const int runs = bench::runsOption(argc, argv, 9);
 
     World w;
     std::fprintf(stderr, "bench_first_visit: seeding a large database, this takes a while...\n");

@@ -302,7 +302,7 @@ private:
         int y = std::stoi(date.substr(0, 4)), m = std::stoi(date.substr(5, 2)), d = std::stoi(date.substr(8, 2)) + 1;
         if (d > daysIn(y, m)) d = 1, ++m;
         if (m > 12) m = 1, ++y;
-        char buf[16];
+        char buf[40]; // room for any int, though a valid date needs 11
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y % 10000, m, d);
         return buf;
     }
