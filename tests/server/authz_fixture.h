@@ -100,14 +100,20 @@ public:
     // One session on the current database: sends `input`, closes its side, and returns every
     // byte the server wrote after its greeting.
     std::string exchange(const Caller& who, const std::string& input) {
-        int sv[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) std::abort();
         virud::ServerConfig cfg;
         cfg.dbPath = dbPath;
         cfg.ioTimeoutSec = 5;
         cfg.openDb = [path = dbPath] { return store::openSqlite(path); };
         // A pool of its own, so no connection outlives the session and sees the next copy.
         cfg.pool = std::make_shared<virud::DbPool>(cfg.openDb, 1);
+        return sessionReplies(cfg, who, input);
+    }
+
+    // One whole session of `who` under `cfg`, run in this process: the input, then end of input,
+    // then every byte the server wrote after its greeting.
+    static std::string sessionReplies(virud::ServerConfig& cfg, const Caller& who, const std::string& input) {
+        int sv[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) std::abort();
         std::thread server([&cfg, fd = sv[0], who] {
             virud::Session s(fd, cfg);
             if (who.userId > 0) s.setUser(who.userId, who.level);

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "authz_fixture.h"
 #include "client_session.h"
 #include "net/exchange.h"
 #include "net/packet.h"
@@ -28,27 +29,11 @@ using testing_support::ServerProcess;
 
 // The first reply to one request of the super administrator in a session of its own.
 net::NetPacket askAsSuper(virud::ServerConfig& cfg, int userId, const std::string& request) {
-    int sv[2];
-    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-    std::thread server([&cfg, fd = sv[0], userId] {
-        virud::Session s(fd, cfg);
-        s.setUser(userId, 2);
-        s.run();
-    });
-    for (size_t off = 0; off < request.size();) {
-        ssize_t n = ::send(sv[1], request.data() + off, request.size() - off, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        off += static_cast<size_t>(n);
-    }
-    ::shutdown(sv[1], SHUT_WR);
-    std::string out;
-    char buf[65536];
-    for (ssize_t n; (n = ::recv(sv[1], buf, sizeof buf, 0)) > 0;) out.append(buf, static_cast<size_t>(n));
-    server.join();
-    ::close(sv[1]);
+    const std::string out =
+        testing_support::AuthzWorld::sessionReplies(cfg, testing_support::Caller{"super", userId, 2}, request);
     net::NetPacket reply;
     reply.status = 99;
-    if (out.size() >= 2 * net::kPacketSize) std::memcpy(static_cast<void*>(&reply), out.data() + net::kPacketSize, sizeof reply);
+    if (out.size() >= net::kPacketSize) std::memcpy(static_cast<void*>(&reply), out.data(), sizeof reply);
     return reply;
 }
 
