@@ -23,7 +23,6 @@ void ListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     bool band = ctrl ? (list_->fullRowSelect() && selected && focused) : (selected || focused);
     if (band) p->fillRect(cell, list_->selectionColor());
 
-    QRect textRect = cell;
     if (col == 0) {
         int x = cell.left();
         if (list_->rowNumber()) {
@@ -55,7 +54,6 @@ void ListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
             p->drawRect(box.adjusted(0, 0, -1, -1));
             x += 18;
         }
-        textRect.setLeft(x);
     }
 
     p->setPen(list_->lineColor());
@@ -86,7 +84,7 @@ void ListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     QString text = index.data(Qt::DisplayRole).toString();
     if (!ctrl && col >= 1 && text == QLatin1String("0") && !static_cast<RecordList*>(list_)->showZero()) text.clear();
     if (!text.isEmpty()) {
-        QRect inset = textRect.adjusted(3, 0, -3, 0);
+        const QRect inset = list_->cellTextRect(index);
         const QString hl = list_->highlightText();
         int at = hl.isEmpty() ? -1 : text.indexOf(hl);
         QFontMetrics fm(list_->font());

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include "client/controls/list_delegate.h"
 #include "net/rowstream.h"
@@ -110,6 +112,43 @@ void RowListBase::keyPressEvent(QKeyEvent* e) {
         return;
     }
     QTableView::keyPressEvent(e);
+}
+
+QRect RowListBase::cellTextRect(const QModelIndex& index) const {
+    QRect r = visualRect(index);
+    if (index.column() == 0) r.setLeft(r.left() + leadWidth());
+    return r.adjusted(3, 0, -3, 0);
+}
+
+QString RowListBase::clippedCellText(const QModelIndex& index) const {
+    if (!index.isValid()) return {};
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) return {};
+    // Drawn on one line: a line break costs the width of the space it is shown as.
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (QFontMetrics(font()).horizontalAdvance(shown) <= cellTextRect(index).width()) return {};
+    return text;
+}
+
+bool RowListBase::viewportEvent(QEvent* e) {
+    // Long texts (a computation's reasons, remarks, addresses) are cut at the column's edge; the
+    // pointer resting on such a cell shows all of it, so nobody has to widen the column to read.
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QModelIndex index = indexAt(help->pos());
+        const QString whole = clippedCellText(index);
+        if (whole.isEmpty()) {
+            QToolTip::hideText();
+            e->ignore();
+            return true;
+        }
+        // Rich text is wrapped to the screen; a long reason as plain text would run off it.
+        const QString tip = whole.size() > 60 ? Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal) : whole;
+        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+        return true;
+    }
+    return QTableView::viewportEvent(e);
 }
 
 RowListBase::~RowListBase() = default;

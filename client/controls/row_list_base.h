@@ -81,6 +81,12 @@ public:
     int leadWidth() const;
     int rowNumberWidth() const { return rowNumber_ ? (kind_ == Kind::Ctrl ? 35 : 29) : 0; }
 
+    // Where a cell's text is drawn: the cell less the row number and star cells of column 0 and
+    // a small margin each side. The painter and the tooltip go by the same rectangle.
+    QRect cellTextRect(const QModelIndex& index) const;
+    // The whole text of a cell that shows only part of it; empty when the text fits.
+    QString clippedCellText(const QModelIndex& index) const;
+
     // Tells the model everything may have changed and puts the current row back on the mark.
     void refresh();
     // Where the star cell of a row is drawn: the only place a click sets or clears the mark.
@@ -98,6 +104,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     // A click on a column title: sorts the rows the list holds.
     virtual void headerClicked(int col);

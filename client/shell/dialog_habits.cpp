@@ -57,6 +57,27 @@ bool steppedOver(QDateTimeEdit* edit, const QString& typed) {
     return at > 0 && at <= text.size() && text[at - 1] == typed[0];
 }
 
+QDateTimeEdit* focusedPicker() {
+    QWidget* w = QApplication::focusWidget();
+    for (int up = 0; w && up < 3; ++up, w = w->parentWidget())
+        if (auto* edit = qobject_cast<QDateTimeEdit*>(w)) return edit;
+    return nullptr;
+}
+
+// A picker keeps a short last section ("3" in "01:02:3", "1" in "2026-03-1") as typing in
+// progress, since another digit may follow, and takes it only when the focus leaves or Enter is
+// pressed. A click that takes no focus (a label, a tool button, the window's frame), a shortcut
+// or a switch to another window would act on the value from before the typing: the picker takes
+// what it shows first.
+void commitTypedPicker(QObject* watched) {
+    QDateTimeEdit* edit = focusedPicker();
+    if (!edit) return;
+    if (auto* w = qobject_cast<QWidget*>(watched); w && (w == edit || edit->isAncestorOf(w)))
+        return; // a click inside the picker is part of the typing
+    const QLineEdit* line = edit->findChild<QLineEdit*>();
+    if (line && line->text() != edit->dateTime().toString(edit->displayFormat())) edit->interpretText();
+}
+
 class DialogHabits : public QObject {
 public:
     using QObject::QObject;
@@ -65,6 +86,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         switch (e->type()) {
         case QEvent::KeyPress: return keyPress(watched, static_cast<QKeyEvent*>(e));
+        case QEvent::MouseButtonPress:
+        case QEvent::Shortcut:
+        case QEvent::WindowDeactivate: commitTypedPicker(watched); break;
         case QEvent::Show:
             if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow()) shown(w);
             break;

@@ -4,7 +4,8 @@
 // Keys: Enter in an editable drop-down takes the typed entry and presses no button (the
 // default button of a form is often "选择员工" or 保存); a separator typed into a date or time
 // picker right after the picker stepped over it by itself is not taken as a second step
-// ("17:45:30" gives 17:45:30, not 17:00:45).
+// ("17:45:30" gives 17:45:30, not 17:00:45); what a picker shows is its value before a click,
+// a shortcut or another window acts on it ("1:2:3" gives 01:02:03, not 01:02:00).
 //
 // Sizes: a dialog of ours opens at the size the user last gave it (one entry per dialog class in
 // the client's settings, group "dialogs"), never narrower than its title; message boxes are

@@ -501,6 +501,24 @@ private slots:
             QCOMPARE(when->dateTime(), c.expect);
         }
 
+        // A short last section ("3", or the day "1") is typing in progress for the picker until
+        // the focus leaves. A click that takes no focus (here the page's progress line; a tool
+        // button or a label anywhere) acted on the value from before the typing: 01:02:00.
+        const Case shortEnds[] = {
+            {QDateTimeEdit::HourSection, "1:2:3", QDateTime(day, QTime(1, 2, 3))},
+            {QDateTimeEdit::YearSection, "2026-3-1", QDateTime(QDate(2026, 3, 1), QTime(0, 0))},
+        };
+        page->m_progress->setText("—");
+        for (const Case& c : shortEnds) {
+            when->setDateTime(QDateTime(day, QTime(0, 0)));
+            when->setFocus();
+            when->setSelectedSection(c.from);
+            QTest::keyClicks(when, QString::fromLatin1(c.typed));
+            QTest::mouseClick(page->m_progress, Qt::LeftButton);
+            QVERIFY(when->hasFocus()); // the click took no focus: the value moved by itself
+            QCOMPARE(when->dateTime(), c.expect);
+        }
+
         // The chooser opened from here has the one title every chooser has.
         QString title;
         QTimer::singleShot(200, [&] {

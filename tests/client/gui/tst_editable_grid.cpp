@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 
 #include "client/controls/editable_grid.h"
 #include "client/controls/record_list.h"
@@ -252,6 +254,57 @@ private slots:
         // A reload empties the list: no mark survives on a row that now holds another record.
         view.DeleteAllItems();
         QCOMPARE(view.GetSelectionMark(), -1);
+    }
+
+    // A cell too narrow for its text shows all of it in a tooltip, whatever the column; a cell
+    // whose text fits has none. Column 0 counts without its row number and star cells.
+    void cutCellsShowTheirWholeTextOnHover() {
+        RecordList view;
+        view.resize(700, 200);
+        view.SetCheckBoxes(true);
+        view.SetRowNumber(true);
+        const QFontMetrics fm(view.font());
+        const QString reason = QString::fromUtf8("班1 上班 08:12 迟到 12 分钟 (超过允许 5 分钟); 班2 下班 20:00, "
+                                                 "加班单 17:00–20:00 计加班 180 分钟; 全天出勤 8.0 小时");
+        // The name fits the bare cell but not once the number and star cells take their 47 px.
+        const QString name = QString::fromUtf8("欧阳娜娜");
+        view.InsertColumn(0, "姓名", 0, 120);
+        view.InsertColumn(1, "天数", 0, 60);
+        view.InsertColumn(2, "计算说明", 0, 120);
+        view.InsertColumn(3, "备注", 0, 120);
+        view.InsertItem(0, name, 1);
+        view.SetItemText(0, 1, "2.5");
+        view.SetItemText(0, 2, reason);
+        view.SetItemText(0, 3, "事假\n第二行写不下的说明");
+        view.setColumnWidth(0, fm.horizontalAdvance(name) + 10);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        auto tipOver = [&](int col) {
+            QToolTip::hideText(); // hides on a timer: wait, or the last tip would still be read
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); })) return QStringLiteral("tip stays");
+            const QPoint at = cellCenter(view, 0, col);
+            QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view.viewport(), &help);
+            return QToolTip::isVisible() ? QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText().simplified()
+                                         : QString();
+        };
+        struct Case {
+            int col;
+            QString whole; // empty: the text fits, no tooltip
+        };
+        const Case cases[] = {
+            {0, name},
+            {1, QString()},
+            {2, reason},
+            {3, QString::fromUtf8("事假 第二行写不下的说明")},
+        };
+        for (const Case& c : cases) QCOMPARE(tipOver(c.col), c.whole);
+
+        // Widened until it fits, the reason needs no tooltip any more.
+        view.setColumnWidth(2, fm.horizontalAdvance(reason) + 10);
+        QCOMPARE(tipOver(2), QString());
+        QToolTip::hideText();
     }
 };
 
