@@ -125,6 +125,29 @@ TEST_F(Attendance, ShiftGroupsOfChosenEmployees) {
     EXPECT_EQ(members[1].shift, "夜班");
     EXPECT_EQ(members[1].begin, "22:00");
     EXPECT_EQ(members[1].night, "是");
+
+    // A record that names no shift for the group (made before the employee joined it) offers
+    // the group's first shift, as a new form does: otherwise the unchanged record cannot be
+    // saved again ("具体班次必填").
+    core::AbsenceInput in;
+    in.viewType = 31;
+    in.title = "请假单";
+    in.keyText = worker;
+    in.typeChosen = true;
+    in.type = std::stoi(one("SELECT Vc_Id FROM view_codes WHERE Vc_Kind='Afl_Type' ORDER BY Vc_Order LIMIT 1"));
+    in.start = secsOf("2030-06-03 08:00:00"), in.end = secsOf("2030-06-03 10:00:00");
+    in.daysText = "0", in.minutesText = "120";
+    net::AbsenceRecord rec;
+    ASSERT_TRUE(core::BuildAbsence(ctx, in, rec));
+    ASSERT_EQ(core::SaveAbsence(ctx, in, rec, 1, nullptr).succeeded, 1);
+    const std::string id = one("SELECT MAX(Afl_Id) FROM ask_for_leave");
+    ASSERT_EQ(one("SELECT COUNT(*) FROM absence_shifts WHERE ViewType=31 AND RecId=" + id), "0");
+    groups.clear();
+    ASSERT_TRUE(core::LoadShiftGroups(ctx, 31, 3, id, groups));
+    ASSERT_EQ(groups.size(), 1u);
+    const std::string firstShift = one("SELECT MIN(Ban_Id) FROM shift_group_members WHERE Bg_Id=1001");
+    EXPECT_EQ(groups[0].shiftId, firstShift);
+    EXPECT_EQ(groups[0].shift, one("SELECT Ban_Name FROM shifts WHERE Ban_Id=" + firstShift));
 }
 
 TEST_F(Attendance, TripAndReportRoundTrip) {

@@ -4,6 +4,7 @@
 
 #include "client/core/report_requests.h"
 #include "client_session.h"
+#include "support/server_db.h"
 
 using testing_support::ClientSession;
 
@@ -92,6 +93,39 @@ TEST_F(Reports, SaveLoadAndRenameKeepEveryPart) {
     EXPECT_EQ(renamed.settings.reportName, "改名花名册");
     EXPECT_GE(report::DeleteReport(s->conn, t.settings.reportId), 0);
     EXPECT_EQ(reportId(*s, "改名花名册"), -1);
+}
+
+// The report tree has 65535 node numbers. With all of them taken a new report has nowhere to
+// hang, and a report without a node can never be given to anybody: the save is refused whole,
+// with a reason, and nothing of the report is left behind.
+TEST_F(Reports, NewReportIsRefusedWholeWhenTheReportTreeIsFull) {
+    auto s = login("manager");
+    ASSERT_TRUE(s);
+    auto db = testing_support::openServerDb(server);
+    ASSERT_TRUE(db);
+    db->run("INSERT INTO report_nodes(Node_Id, Name, ParentId, Ord) "
+            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 65535) "
+            "SELECT x, '占位目录', 0, x FROM n WHERE NOT EXISTS (SELECT 1 FROM report_nodes r WHERE r.Node_Id = n.x)");
+    ASSERT_EQ(db->scalarInt("SELECT COUNT(*) FROM report_nodes").value_or(0), 65535);
+    const auto reportsBefore = db->scalarInt("SELECT COUNT(*) FROM reports").value_or(-1);
+
+    report::Template t;
+    t.settings.reportName = "目录满时的报表";
+    t.settings.modified = true;
+    t.cells = {cell(1, {10, 10, 300, 40}, -1, "", "标题")};
+    EXPECT_EQ(report::SaveTemplate(s->conn, t), 0);
+    EXPECT_TRUE(said(*s, "报表目录已满"));
+    EXPECT_EQ(db->scalarInt("SELECT COUNT(*) FROM reports").value_or(-1), reportsBefore) << "no half-saved report";
+    EXPECT_EQ(reportId(*s, "目录满时的报表"), -1);
+
+    // A freed number is used again, and the same report now saves with its node.
+    db->run("DELETE FROM report_nodes WHERE Name = '占位目录'");
+    t.settings.reportId = -1;
+    t.settings.modified = true;
+    ASSERT_EQ(report::SaveTemplate(s->conn, t), 1);
+    EXPECT_GT(t.settings.reportId, 0);
+    EXPECT_TRUE(db->scalarInt("SELECT 1 FROM report_nodes WHERE Rep_Id = ?", int64_t(t.settings.reportId)).has_value());
+    EXPECT_GE(report::DeleteReport(s->conn, t.settings.reportId), 0);
 }
 
 TEST_F(Reports, DataFollowsBindingsConditionAndSortRules) {

@@ -186,11 +186,20 @@ void shiftGroups(Ctx& c) {
         name->args(g);
         if (!name->step()) continue;
         std::string shiftName, shiftId;
-        auto& pick = *(c.req.status == 3 ? chosen.get() : first.get());
-        pick.reset();
-        if (c.req.status == 3) pick.args(t->type, rec, g);
-        else pick.args(g);
-        if (pick.step()) shiftId = pick.text(0), shiftName = pick.text(1);
+        bool found = false;
+        if (c.req.status == 3) {
+            chosen->reset();
+            chosen->args(t->type, rec, g);
+            if ((found = chosen->step())) shiftId = chosen->text(0), shiftName = chosen->text(1);
+        }
+        // A record saved before its employee joined the group (or made without a form) names no
+        // shift; offering none made the unchanged record impossible to save ("具体班次必填"). It
+        // gets the shift a new form would start with.
+        if (!found) {
+            first->reset();
+            first->args(g);
+            if (first->step()) shiftId = first->text(0), shiftName = first->text(1);
+        }
         if (!w.add(static_cast<int32_t>(g), {name->text(0), shiftName, shiftId})) return;
     }
     w.finish();

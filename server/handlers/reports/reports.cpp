@@ -81,13 +81,16 @@ Access accessOf(Ctx& c, int64_t reportId) {
     return a;
 }
 
-// A new report gets its node in the report tree, checked for the user who made it.
-void addReportNode(store::Database& db, int64_t reportId, const std::string& name, int userId) {
+// A new report gets its node in the report tree, checked for the user who made it. Without a
+// node nobody but its owner and the super administrator could ever be given the report, so no
+// node means no report: false when every node number is taken.
+bool addReportNode(store::Database& db, int64_t reportId, const std::string& name, int userId) {
     const auto node = store::nextCode(db, "report_nodes", "Node_Id", 1, 65535);
-    if (!node) return;
+    if (!node) return false;
     db.run("INSERT INTO report_nodes(Node_Id, Name, ParentId, Rep_Id, Ord) VALUES(?, ?, 0, ?, ?)", *node, name,
            reportId, *node);
     db.run("INSERT INTO user_report_rights(user_id, Node_Id) VALUES(?, ?)", userId, *node);
+    return true;
 }
 
 void removeReportNode(store::Database& db, int64_t reportId) {
@@ -142,10 +145,15 @@ void saveSteps(Ctx& c) {
         }
         // The client adopts the id at once, so the report exists from here on even when a
         // later step fails.
+        store::Transaction t(db);
         db.run("INSERT INTO reports(Rep_Name, Rep_Header, Rep_Paper, Rep_Owner) VALUES(?, CAST(? AS BLOB), ?, ?)",
                name, header, h.paper, c.userId());
         id = db.lastInsertId();
-        addReportNode(db, id, name, c.userId());
+        if (!addReportNode(db, id, name, c.userId())) {
+            c.error("报表目录已满(最多 65535 项), 报表未保存; 请先删除不再使用的报表或目录");
+            return; // the transaction takes the report back with it
+        }
+        t.commit();
     } else {
         if (!requireReport(c, id, &Access::modify, "修改")) return;
         if (db.scalarInt("SELECT 1 FROM reports WHERE Rep_Name=? AND Rep_Id<>?", name, id)) {
