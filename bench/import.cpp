@@ -12,8 +12,8 @@
 #include <string>
 
 #include "client/core/context.h"
-#include "client/excel/excel.h"
-#include "client/excel/sheetimport.h"
+#include "client/excel/workbook.h"
+#include "client/excel/sheet_import.h"
 #include "net/exchange.h"
 #include "server/store/database.h"
 #include "support/server_process.h"
@@ -62,7 +62,7 @@ int main() {
         auto db = store::openSqlite(server.dbPath);
         auto dep = db->scalarText("SELECT Dep_Name FROM departments ORDER BY Dep_Id LIMIT 1").value_or("");
         dep = dep.substr(0, dep.find(' '));
-        Excel x;
+        Workbook x;
         x.InitExce();
         const char head[] = "工号\0姓名\0身份证号\0部门\0薪资类型\0性别\0入职日期\0联系电话\0学历\0";
         x.InsertRowData({head, sizeof head});
@@ -107,7 +107,7 @@ int main() {
     {
         core::SheetImporter dry(ctx, 8);
         dry.LoadDefinitions(deps);
-        Excel x;
+        Workbook x;
         x.SetFilePath(path);
         x.InitExce();
         dry.Check(x);

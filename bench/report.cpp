@@ -21,8 +21,8 @@ double cpuSeconds() {
     return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
-report::DCell cell(int no, report::Rect r, int ds, const char* field, const char* text = "") {
-    report::DCell c;
+report::DesignCell cell(int no, report::Rect r, int ds, const char* field, const char* text = "") {
+    report::DesignCell c;
     c.nCellNo = no;
     c.rcCell = r;
     c.nDataSourceId = ds;

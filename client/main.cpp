@@ -1,5 +1,5 @@
 // dozuv-client: every module offers its windows to the frame before anyone logs in.
-#include "client/app/erp_app.h"
+#include "client/app/client_app.h"
 
 #if DOZUV_HAVE_CONTROLS && __has_include("client/controls/register.h")
 #include "client/controls/register.h"
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         const QByteArray a(argv[i]);
         if (a == "-h" || a == "--help" || a == "--help-all" || a == "-?") qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    CErpApp app(argc, argv);
+    ClientApp app(argc, argv);
     app.parseOptions();
 #if DOZUV_REGISTER_CONTROLS
     registerControlsWindows();

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "server/handlers/scheduling.h"
-#include "server/handlers/segments.h"
+#include "server/handlers/attendance/scheduling.h"
+#include "server/handlers/attendance/segments.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

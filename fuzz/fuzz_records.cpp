@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "client/core/employeeform.h"
-#include "client/core/exfun.h"
+#include "client/core/employee_form.h"
+#include "client/core/record_requests.h"
 #include "client/core/filter.h"
-#include "client/core/hrparams.h"
-#include "client/core/personnelform.h"
+#include "client/core/hr_parameters.h"
+#include "client/core/personnel_form.h"
 #include "client/core/report_model.h"
 #include "client/core/schedule.h"
 #include "net/gbk.h"
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 1: {
         core::ContractForm f;
         std::string remark;
-        core::ReadCompactRecord(recordOf<net::CompactRecord>(data, size), f, remark);
+        core::ReadContractRecord(recordOf<net::ContractRecord>(data, size), f, remark);
         break;
     }
     case 2: {
@@ -53,21 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     case 3: {
-        core::LeaveInput in;
-        core::ReadLeaveRecord(recordOf<net::LeaveRecord>(data, size), in);
+        core::ResignationInput in;
+        core::ReadResignationRecord(recordOf<net::ResignationRecord>(data, size), in);
         break;
     }
     case 4: {
-        core::ReleaseInput in;
-        core::ReadReleaseRecord(recordOf<net::ReleaseRecord>(data, size), in);
+        core::ReinstatementInput in;
+        core::ReadReinstatementRecord(recordOf<net::ReinstatementRecord>(data, size), in);
         break;
     }
     case 5: {
         // The month comes from the bytes too, so short and long months and every weekday the
         // first can fall on are reached.
-        core::PaibanGrid grid;
+        core::ScheduleGrid grid;
         const int month = 1 + (which / 12) % 12;
-        core::BuildPaibanGrid(2000 + (which / 144), month, grid);
+        core::BuildScheduleGrid(2000 + (which / 144), month, grid);
         auto palette = core::NewPalette();
         palette.push_back({1, "白班"});
         palette.push_back({1001, "三班倒"});
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 row.emplace_back(text.substr(b, i - b));
                 b = i + 1;
             }
-        report::DCell cell;
+        report::DesignCell cell;
         report::CellFromRow(row, 5, 5, cell);
         break;
     }

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     report::ReportSettings s;
-    std::vector<report::DCell> cells;
+    std::vector<report::DesignCell> cells;
     report::ReadRepBytes(std::string_view(reinterpret_cast<const char*>(data), size), s, cells);
     // What was read must survive being written again, as "save" after "open" does.
     report::WriteRepBytes(s, cells);

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "server/handlers/hrparams.h"
+#include "server/handlers/attendance/hrparams.h"
 #include "server/handlers/idlist.h"
-#include "server/handlers/setup_common.h"
+#include "server/handlers/attendance/setup_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

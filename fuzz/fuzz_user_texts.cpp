@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "server/handlers/report_source.h"
+#include "server/handlers/reports/report_source.h"
 #include "server/query/condition.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

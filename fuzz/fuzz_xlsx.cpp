@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/excel/excel.h"
+#include "client/excel/workbook.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (parts.size() > 2) add(z, "xl/styles.xml", parts[2]);
         if (zip_close(z) != 0) std::abort();
     }
-    Excel x("", 0);
+    Workbook x("", 0);
     x.SetFilePath(path());
     x.SetSheetName("");
     if (x.InitExce()) {

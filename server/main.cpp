@@ -15,7 +15,7 @@
 #include "net/tls.h"
 #include "server/login_guard.h"
 #include "server/server.h"
-#include "server/handlers/personnel.h"
+#include "server/handlers/personnel/personnel.h"
 #include "server/ops/backup.h"
 #include "server/ops/config_file.h"
 #include "server/store/migrate.h"

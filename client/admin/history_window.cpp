@@ -13,7 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "client/excel/excel.h"
+#include "client/excel/workbook.h"
 #include "net/message.h"
 
 namespace {
@@ -118,7 +118,7 @@ bool HistoryWindow::exportToWorkbook() {
         ctx().OutputMessage(net::MsgTip, "导出修改记录 没有可导出的记录");
         return false;
     }
-    Excel x("修改记录");
+    Workbook x("修改记录");
     x.SetSheetName("修改记录");
     if (!x.InitExce()) return false;
     // Record ids and addresses are texts; a spreadsheet must not turn them into numbers.

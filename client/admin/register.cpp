@@ -1,11 +1,11 @@
 #include "client/admin/register.h"
 
-#include "client/admin/dlg_tpl_dict.h"
-#include "client/admin/dlg_usermanager.h"
+#include "client/admin/dictionary_dialog.h"
+#include "client/admin/user_manager_dialog.h"
 #include "client/admin/history_window.h"
-#include "client/admin/man_department.h"
-#include "client/admin/organizationpage.h"
-#include "client/admin/view_homepage.h"
+#include "client/admin/organization_setup_dialog.h"
+#include "client/admin/organization_page.h"
+#include "client/admin/home_page_view.h"
 #include "client/shell/registry.h"
 
 void registerAdminWindows() {
@@ -14,7 +14,7 @@ void registerAdminWindows() {
     shell::registerCommand(40157, [](QWidget* frame) { OpenDictionaryDialog(frame); });
     shell::registerCommand(40041, [](QWidget* frame) { OpenUserManager(frame); });
     shell::registerCommand(40210, [](QWidget* frame) { OpenHistoryWindow(frame); });
-    shell::registerView(QStringLiteral("View_HomePage"), [](QWidget* parent) { return new View_HomePage(parent); });
+    shell::registerView(QStringLiteral("HomePageView"), [](QWidget* parent) { return new HomePageView(parent); });
     // Users with home-page panels find them open after login.
-    shell::registerLoginView(QStringLiteral("View_HomePage"), [] { return HomePageHasPanels(); });
+    shell::registerLoginView(QStringLiteral("HomePageView"), [] { return HomePageHasPanels(); });
 }

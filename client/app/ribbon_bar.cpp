@@ -64,7 +64,7 @@ QIcon commandIcon(const QString& name, const QString& label, const QColor& colou
 }
 } // namespace
 
-CMyRibbonBar::CMyRibbonBar(const QString& category, QWidget* parent) : QWidget(parent) {
+RibbonBar::RibbonBar(const QString& category, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ribbon"));
     // No context menu anywhere on the ribbon.
     setContextMenuPolicy(Qt::PreventContextMenu);
@@ -105,23 +105,23 @@ CMyRibbonBar::CMyRibbonBar(const QString& category, QWidget* parent) : QWidget(p
     outer->addWidget(scroll_);
 }
 
-void CMyRibbonBar::fitHeight() {
+void RibbonBar::fitHeight() {
     int h = body_->sizeHint().height();
     if (body_->minimumSizeHint().width() > scroll_->width()) h += scroll_->horizontalScrollBar()->sizeHint().height();
     scroll_->setFixedHeight(h);
 }
 
-void CMyRibbonBar::resizeEvent(QResizeEvent* e) {
+void RibbonBar::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     fitHeight();
 }
 
-void CMyRibbonBar::showEvent(QShowEvent* e) {
+void RibbonBar::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     fitHeight();
 }
 
-void CMyRibbonBar::setApplicationCommand(int id) {
+void RibbonBar::setApplicationCommand(int id) {
     auto* header = findChild<QWidget*>(QStringLiteral("ribbonHeader"));
     auto* app = new QToolButton(header);
     app->setObjectName(QStringLiteral("applicationButton"));
@@ -132,7 +132,7 @@ void CMyRibbonBar::setApplicationCommand(int id) {
     static_cast<QHBoxLayout*>(header->layout())->insertWidget(0, app);
 }
 
-void CMyRibbonBar::addPanel(const QString& title) {
+void RibbonBar::addPanel(const QString& title) {
     ++panelIndex_;
     auto* panel = new QFrame(body_);
     panel->setObjectName(QStringLiteral("panel%1").arg(panelIndex_));
@@ -155,7 +155,7 @@ void CMyRibbonBar::addPanel(const QString& title) {
     currentPanel_ = title;
 }
 
-void CMyRibbonBar::place(QWidget* w, int id) {
+void RibbonBar::place(QWidget* w, int id) {
     // Small elements go down the rows of a column, then on to the next column.
     grid_->addWidget(w, cells_ % kRows, cells_ / kRows);
     ++cells_;
@@ -163,7 +163,7 @@ void CMyRibbonBar::place(QWidget* w, int id) {
     panels_.insert(id, currentPanel_);
 }
 
-QToolButton* CMyRibbonBar::addButton(int id, const QString& label, const QString& iconName) {
+QToolButton* RibbonBar::addButton(int id, const QString& label, const QString& iconName) {
     auto* b = new QToolButton(body_);
     b->setObjectName(QStringLiteral("cmd%1").arg(id));
     b->setText(label);
@@ -182,7 +182,7 @@ QToolButton* CMyRibbonBar::addButton(int id, const QString& label, const QString
     return b;
 }
 
-QLineEdit* CMyRibbonBar::addEdit(int id, int width) {
+QLineEdit* RibbonBar::addEdit(int id, int width) {
     auto* e = new QLineEdit(body_);
     e->setObjectName(QStringLiteral("cmd%1").arg(id));
     e->setFixedWidth(width);
@@ -191,17 +191,17 @@ QLineEdit* CMyRibbonBar::addEdit(int id, int width) {
     return e;
 }
 
-void CMyRibbonBar::setText(int id, const QString& text) {
+void RibbonBar::setText(int id, const QString& text) {
     if (auto* b = button(id)) b->setText(text);
 }
 
-QString CMyRibbonBar::text(int id) const {
+QString RibbonBar::text(int id) const {
     if (auto* b = button(id)) return b->text();
     if (auto* e = edit(id)) return e->text();
     return {};
 }
 
-void CMyRibbonBar::setSmallImage(int id, int image) {
+void RibbonBar::setSmallImage(int id, int image) {
     QToolButton* b = button(id);
     if (!b) return;
     images_.insert(id, image);
@@ -213,4 +213,4 @@ void CMyRibbonBar::setSmallImage(int id, int image) {
         b->setIcon(commandIcon(QStringLiteral("dialog-warning"), b->text(), QColor(204, 0, 0)));
 }
 
-int CMyRibbonBar::smallImage(int id) const { return images_.value(id, -1); }
+int RibbonBar::smallImage(int id) const { return images_.value(id, -1); }

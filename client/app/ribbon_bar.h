@@ -12,10 +12,10 @@ class QScrollArea;
 class QLineEdit;
 class QToolButton;
 
-class CMyRibbonBar : public QWidget {
+class RibbonBar : public QWidget {
     Q_OBJECT
 public:
-    explicit CMyRibbonBar(const QString& category, QWidget* parent = nullptr);
+    explicit RibbonBar(const QString& category, QWidget* parent = nullptr);
 
     void addPanel(const QString& title);
     // Adds to the last panel. iconName names the command's icon in the icon theme; without the

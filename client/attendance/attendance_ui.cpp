@@ -4,11 +4,11 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "client/controls/dlistbase.h"
+#include "client/controls/row_list_base.h"
 
 namespace attendance_ui {
 
-void styleSmallList(DListBase* list) {
+void styleSmallList(RowListBase* list) {
     list->SetRowHeight(20);
     list->SetFullRowSelect(true);
     list->headerCtrl()->SetHeight(25);

@@ -1,13 +1,13 @@
 #pragma once
 // Looks and habits the attendance forms share.
-class DListBase;
+class RowListBase;
 class QString;
 class QWidget;
 
 namespace attendance_ui {
 
 // The small lists of the forms: row height 20, header height 25, the blue header.
-void styleSmallList(DListBase* list);
+void styleSmallList(RowListBase* list);
 // Puts the focus on the field a refused save names.
 void focusFault(QWidget* field);
 // Who a question is about, from the chooser's ids and names (both ","-separated): "N 名员工",

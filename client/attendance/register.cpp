@@ -1,10 +1,10 @@
 #include "client/attendance/register.h"
 
-#include "client/attendance/dlg_tpl_afleave.h"
-#include "client/attendance/dlg_tpl_attendance.h"
-#include "client/attendance/dlg_tpl_evection.h"
+#include "client/attendance/absence_dialog.h"
+#include "client/attendance/attendance_calc_dialog.h"
+#include "client/attendance/trip_dialog.h"
 #include "client/shell/registry.h"
-#include "client/views/qxbastview.h"
+#include "client/views/record_view.h"
 
 // One registration per area of the attendance module.
 void registerAttendanceSetup();
@@ -24,7 +24,7 @@ void registerAttendanceWindows() {
     // "补卡": the daily view hands over its chosen records; the punch view's rows are punches,
     // not days, so it opens the page for choosing employees.
     shell::registerCommand(CMD_PATCHCARD, [](QWidget* w) {
-        auto* view = qobject_cast<QXBastView*>(w);
+        auto* view = qobject_cast<RecordView*>(w);
         const bool days = view && view->viewType() == 42;
         OpenAttendancePage(w, 42, days ? QString::fromStdString(view->ChosenIdText()) : QString());
     });

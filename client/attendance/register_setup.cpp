@@ -1,8 +1,8 @@
 // The attendance set-up: work calendar, shift design, scheduling and the HR parameters.
-#include "client/attendance/dlg_calender.h"
-#include "client/attendance/dlg_tpl_ban.h"
-#include "client/attendance/dlg_tpl_paiban.h"
-#include "client/attendance/dlg_tpl_parameter.h"
+#include "client/attendance/calendar_dialog.h"
+#include "client/attendance/shift_design_dialog.h"
+#include "client/attendance/schedule_dialog.h"
+#include "client/attendance/parameters_dialog.h"
 #include "client/shell/registry.h"
 
 void registerAttendanceSetup() {

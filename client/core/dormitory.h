@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/exfun.h"
-#include "client/core/rowtable.h"
+#include "client/core/record_requests.h"
+#include "client/core/row_table.h"
 #include "net/records/dormitory.h"
 
 namespace core {

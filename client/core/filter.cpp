@@ -1,8 +1,8 @@
 #include "client/core/filter.h"
 
 #include "client/core/context.h"
-#include "client/core/exfun.h"
-#include "client/core/fieldcheck.h"
+#include "client/core/record_requests.h"
+#include "client/core/field_check.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
 #include "net/rowstream.h"

@@ -26,17 +26,17 @@ std::vector<int> DesignModel::selected() const {
 }
 
 void DesignModel::clearSelection() {
-    for (DCell& c : tpl.cells) c.bSelected = 0;
+    for (DesignCell& c : tpl.cells) c.bSelected = 0;
     current = -1;
 }
 
 void DesignModel::selectAll() {
-    for (DCell& c : tpl.cells) c.bSelected = 1;
+    for (DesignCell& c : tpl.cells) c.bSelected = 1;
     if (current < 0 && !tpl.cells.empty()) current = 0;
 }
 
 void DesignModel::selectOnly(int index) {
-    for (DCell& c : tpl.cells) c.bSelected = 0;
+    for (DesignCell& c : tpl.cells) c.bSelected = 0;
     current = index;
     if (index >= 0 && index < static_cast<int>(tpl.cells.size())) tpl.cells[index].bSelected = 1;
 }
@@ -140,7 +140,7 @@ bool DesignModel::spaceVertical() { return space(false); }
 
 bool DesignModel::deleteSelected() {
     const size_t before = tpl.cells.size();
-    std::erase_if(tpl.cells, [](const DCell& c) { return c.bSelected != 0; });
+    std::erase_if(tpl.cells, [](const DesignCell& c) { return c.bSelected != 0; });
     if (tpl.cells.size() == before) return false;
     current = -1;
     touch();
@@ -148,7 +148,7 @@ bool DesignModel::deleteSelected() {
 }
 
 void DesignModel::copy() {
-    std::vector<DCell> copies;
+    std::vector<DesignCell> copies;
     for (int i : selected()) copies.push_back(tpl.cells[i]);
     clipboard = std::move(copies);
     clipboardIsCut = false;
@@ -163,9 +163,9 @@ bool DesignModel::cut() {
 bool DesignModel::paste() {
     if (clipboard.empty()) return false;
     clearSelection();
-    for (DCell& c : clipboard) {
+    for (DesignCell& c : clipboard) {
         c.rcCell = c.rcCell.moved(3, 5);
-        DCell copy = c;
+        DesignCell copy = c;
         copy.nCellNo = NextCellNo(tpl.cells);
         copy.bSelected = 1;
         tpl.cells.push_back(copy);
@@ -278,7 +278,7 @@ bool DesignModel::resizeCurrent(int handle, int x, int y) {
 int DesignModel::addCell(int px, int py, int rx, int ry) {
     rx = std::clamp(rx, page.left, page.right);
     ry = std::clamp(ry, page.top, page.bottom);
-    DCell c;
+    DesignCell c;
     c.rcCell = {rx, ry, rx + 80, ry + 25};
     if (std::abs(rx - px) > 10 || std::abs(ry - py) > 10) c.rcCell = Rect{px, py, rx, ry}.normalized();
     c.nCellNo = NextCellNo(tpl.cells);
@@ -307,7 +307,7 @@ void DesignModel::click(int x, int y, bool ctrl, bool shift) {
     const int hit = cellAt(x, y);
     if (ctrl) {
         if (hit < 0) return;
-        DCell& c = tpl.cells[hit];
+        DesignCell& c = tpl.cells[hit];
         c.bSelected = c.bSelected ? 0 : 1;
         if (c.bSelected && current < 0) current = hit;
         if (!c.bSelected && hit == current) {
@@ -332,13 +332,13 @@ void DesignModel::rubberBand(const Rect& band) {
     }
 }
 
-bool DesignModel::hasMarker(const DCell& c) {
+bool DesignModel::hasMarker(const DesignCell& c) {
     return c.nDataSourceId > 0 && c.rcCell.width() > 7 && c.rcCell.height() > 7;
 }
 
 int DesignModel::markerAt(int x, int y) const {
     for (size_t i = 0; i < tpl.cells.size(); ++i) {
-        const DCell& c = tpl.cells[i];
+        const DesignCell& c = tpl.cells[i];
         if (!hasMarker(c)) continue;
         const Rect m{c.rcCell.right - 8, c.rcCell.bottom - 8, c.rcCell.right, c.rcCell.bottom};
         if (m.contains(x, y)) return static_cast<int>(i);

@@ -12,7 +12,7 @@ class DesignModel {
 public:
     Template tpl;
     int current = -1; // the reference cell of the alignment and sizing commands
-    std::vector<DCell> clipboard;
+    std::vector<DesignCell> clipboard;
     bool clipboardIsCut = false;
     Rect page; // on the canvas
     int dpiX = 96, dpiY = 96;
@@ -68,7 +68,7 @@ public:
     int cellAt(int x, int y) const; // first cell containing the point, -1 none
 
     // The binding marker of a bound cell: its bottom-right 8-pixel triangle's box.
-    static bool hasMarker(const DCell& c);
+    static bool hasMarker(const DesignCell& c);
     int markerAt(int x, int y) const;
 
 private:

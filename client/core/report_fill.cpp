@@ -103,11 +103,11 @@ void PreviewModel::setPage(int dpiX, int dpiY) {
     pageHeight = e.height;
 }
 
-bool PreviewModel::isBody(const DCell& c) const {
+bool PreviewModel::isBody(const DesignCell& c) const {
     return c.rcCell.top >= settings.headerLine && c.rcCell.bottom <= pageHeight - settings.footerLine;
 }
-bool PreviewModel::isHeader(const DCell& c) const { return c.rcCell.top < settings.headerLine; }
-bool PreviewModel::isFooter(const DCell& c) const { return c.rcCell.bottom > pageHeight - settings.footerLine; }
+bool PreviewModel::isHeader(const DesignCell& c) const { return c.rcCell.top < settings.headerLine; }
+bool PreviewModel::isFooter(const DesignCell& c) const { return c.rcCell.bottom > pageHeight - settings.footerLine; }
 
 int PreviewModel::cellOfColumn(int col) const {
     if (col < 0 || col >= data.columnCount()) return -1;
@@ -146,7 +146,7 @@ void PreviewModel::computeRowHeights(const TextMeasure& m) {
         bool first = true;
         for (int c = 0; c < cols; ++c) {
             if (colCell[c] < 0) continue;
-            const DCell& cell = cells[colCell[c]];
+            const DesignCell& cell = cells[colCell[c]];
             const std::string& text = c < static_cast<int>(row.size()) ? row[c] : std::string();
             int v;
             if (PictureIndex(text) >= 0) {
@@ -171,7 +171,7 @@ void PreviewModel::computeRowHeights(const TextMeasure& m) {
 void PreviewModel::decideFlags() {
     wantSubtotals = wantTotal = false;
     if (settings.cardMode()) return;
-    for (const DCell& c : cells)
+    for (const DesignCell& c : cells)
         if (isBody(c)) wantTotal = true;
     const int firstCell = cellOfColumn(0);
     if (firstCell < 0 || !cells[firstCell].bMergeSame) return;
@@ -233,7 +233,7 @@ void PreviewModel::insertSubtotals() {
 int PreviewModel::detailTop() const {
     int top = 0;
     bool any = false;
-    for (const DCell& c : cells)
+    for (const DesignCell& c : cells)
         if (c.nDataSourceId >= 0) {
             top = any ? std::max(top, c.rcCell.top) : c.rcCell.top;
             any = true;
@@ -280,7 +280,7 @@ std::vector<DrawItem> PreviewModel::layoutPage(int page) {
     const PageRange range = pages[page - 1];
     const bool report = !settings.cardMode();
     const int bottomLine = pageHeight - settings.footerLine;
-    auto fixed = [&](const DCell& c, const Rect& r, const std::string& text) {
+    auto fixed = [&](const DesignCell& c, const Rect& r, const std::string& text) {
         DrawItem d{r, &c, text};
         d.image = PictureIndex(text);
         d.wrap = report && settings.autoHeight;
@@ -288,12 +288,12 @@ std::vector<DrawItem> PreviewModel::layoutPage(int page) {
     };
     // Header band.
     if (firstPage || settings.headerDisplay == 2)
-        for (const DCell& c : cells)
+        for (const DesignCell& c : cells)
             if (c.rcCell.top < settings.headerLine) fixed(c, c.rcCell, c.strText);
     // Body.
     int shift = 0;
     if (report && !firstPage && settings.headerDisplay != 2 && settings.headerLine > 10) shift = -(settings.headerLine - 10);
-    for (const DCell& c : cells) {
+    for (const DesignCell& c : cells) {
         if (!(c.rcCell.top >= settings.headerLine && c.rcCell.bottom <= bottomLine)) continue;
         if (!report) {
             if (c.nDataSourceId >= 0 && !c.strField.empty()) {
@@ -352,7 +352,7 @@ std::vector<DrawItem> PreviewModel::layoutPage(int page) {
     }
     // Footer band.
     if (lastPage || settings.footerDisplay == 2)
-        for (const DCell& c : cells)
+        for (const DesignCell& c : cells)
             if (c.rcCell.bottom > bottomLine) fixed(c, c.rcCell, c.strText);
     return out;
 }
@@ -370,7 +370,7 @@ SheetLayout LayoutSheet(const PreviewModel& m) {
         // No data (an empty month): the header and footer still export. Their own left edges
         // make the columns, so cells keep their left-to-right order.
         int right = 0;
-        for (const DCell& c : m.cells) left.push_back(c.rcCell.left), right = std::max(right, c.rcCell.right);
+        for (const DesignCell& c : m.cells) left.push_back(c.rcCell.left), right = std::max(right, c.rcCell.right);
         std::sort(left.begin(), left.end());
         left.erase(std::unique(left.begin(), left.end()), left.end());
         for (size_t i = 0; i < left.size(); ++i)
@@ -378,7 +378,7 @@ SheetLayout LayoutSheet(const PreviewModel& m) {
         cols = static_cast<int>(left.size());
     }
     int detail = -1, lowest = 0;
-    for (const DCell& c : m.cells) {
+    for (const DesignCell& c : m.cells) {
         lowest = std::max(lowest, c.rcCell.bottom);
         if (m.isBody(c) && c.nDataSourceId >= 0) detail = detail < 0 ? c.rcCell.top : std::min(detail, c.rcCell.top);
     }
@@ -404,7 +404,7 @@ SheetLayout LayoutSheet(const PreviewModel& m) {
         first = last = best;
     };
     // Pictures are left out; the caller gets nothing to adjust for them.
-    auto place = [&](const DCell& c, int rowOffset, int top) -> SheetCell* {
+    auto place = [&](const DesignCell& c, int rowOffset, int top) -> SheetCell* {
         if (PictureIndex(c.strText) >= 0 || IsPictureName(c.strText) || cols == 0) return nullptr;
         SheetCell sc;
         span(c.rcCell, sc.col, sc.lastCol);
@@ -419,19 +419,19 @@ SheetLayout LayoutSheet(const PreviewModel& m) {
         sc->lastRow = std::min(sc->lastRow, s.rowsAbove - 1);
         sc->row = std::min(sc->row, sc->lastRow);
     };
-    std::vector<const DCell*> header, footer;
-    for (const DCell& c : m.cells) {
+    std::vector<const DesignCell*> header, footer;
+    for (const DesignCell& c : m.cells) {
         if (m.isBody(c)) continue;
         (c.rcCell.top < detail ? header : footer).push_back(&c);
     }
-    auto byLeft = [](const DCell* a, const DCell* b) {
+    auto byLeft = [](const DesignCell* a, const DesignCell* b) {
         return a->rcCell.top != b->rcCell.top ? a->rcCell.top < b->rcCell.top : a->rcCell.left < b->rcCell.left;
     };
     std::stable_sort(header.begin(), header.end(), byLeft);
     std::stable_sort(footer.begin(), footer.end(), byLeft);
-    for (const DCell* c : header) keepAbove(place(*c, 0, 0));
+    for (const DesignCell* c : header) keepAbove(place(*c, 0, 0));
     // Unbound body cells (titles of the detail row and the like) stay above the data.
-    for (const DCell& c : m.cells)
+    for (const DesignCell& c : m.cells)
         if (m.isBody(c) && c.nDataSourceId < 0 && c.rcCell.top < detail) keepAbove(place(c, 0, 0));
     int row = s.rowsAbove;
     if (m.hasData)
@@ -444,7 +444,7 @@ SheetLayout LayoutSheet(const PreviewModel& m) {
         }
     int footerTop = 0;
     if (!footer.empty()) footerTop = footer.front()->rcCell.top;
-    for (const DCell* c : footer) place(*c, row, footerTop);
+    for (const DesignCell* c : footer) place(*c, row, footerTop);
     return s;
 }
 

@@ -35,7 +35,7 @@ int PictureIndex(const std::string& text); // -1 when not a valid picture index 
 
 struct DrawItem {
     Rect rect;           // on the page, design pixels
-    const DCell* cell;   // font, colours, borders, alignment
+    const DesignCell* cell;   // font, colours, borders, alignment
     std::string text;
     bool showText = true;
     bool wrap = false;   // auto height: break a text wider than the rectangle into lines
@@ -43,14 +43,14 @@ struct DrawItem {
 };
 
 struct TextMeasure {
-    std::function<int(const std::string& text, const DCell& cell)> width;
-    std::function<int(const DCell& cell)> height;
+    std::function<int(const std::string& text, const DesignCell& cell)> width;
+    std::function<int(const DesignCell& cell)> height;
 };
 
 class PreviewModel {
 public:
     ReportSettings settings;
-    std::vector<DCell> cells; // relative to the page
+    std::vector<DesignCell> cells; // relative to the page
     DataTable data;
     bool hasData = false;
     bool wantSubtotals = false, wantTotal = false;
@@ -62,9 +62,9 @@ public:
 
     // Sets the page size for the resolution the template was designed at.
     void setPage(int dpiX, int dpiY);
-    bool isBody(const DCell& c) const;
-    bool isHeader(const DCell& c) const;
-    bool isFooter(const DCell& c) const;
+    bool isBody(const DesignCell& c) const;
+    bool isHeader(const DesignCell& c) const;
+    bool isFooter(const DesignCell& c) const;
     int cellOfColumn(int col) const; // index into cells, -1 none
 
     // Row heights, totals, subtotals and pages (the loading steps after the data arrived).

@@ -30,7 +30,7 @@ Rect Rect::normalized() const {
     return {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
 }
 
-bool DCell::operator==(const DCell& o) const {
+bool DesignCell::operator==(const DesignCell& o) const {
     return bMergeSame == o.bMergeSame && bBorderLeft == o.bBorderLeft && bBorderTop == o.bBorderTop &&
            bBorderRight == o.bBorderRight && bBorderBottom == o.bBorderBottom && bSelected == o.bSelected &&
            nSubtotalFunc == o.nSubtotalFunc && nPageStatFunc == o.nPageStatFunc && nTotalFunc == o.nTotalFunc &&
@@ -118,7 +118,7 @@ static int32_t shifted(int64_t v, int64_t by) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-CellRecord MakeCellRecord(const DCell& c, int ox, int oy) {
+CellRecord MakeCellRecord(const DesignCell& c, int ox, int oy) {
     CellRecord r;
     r.mergeSame = c.bMergeSame;
     r.borderLeft = c.bBorderLeft;
@@ -143,8 +143,8 @@ CellRecord MakeCellRecord(const DCell& c, int ox, int oy) {
     return r;
 }
 
-DCell CellFromRecord(const CellRecord& r, int ox, int oy) {
-    DCell c;
+DesignCell CellFromRecord(const CellRecord& r, int ox, int oy) {
+    DesignCell c;
     c.bMergeSame = r.mergeSame;
     c.bBorderLeft = r.borderLeft;
     c.bBorderTop = r.borderTop;
@@ -213,10 +213,10 @@ SortRule OrderFromRecord(const OrderRecord& r) {
     return o;
 }
 
-bool CellFromRow(const std::vector<std::string>& t, int ox, int oy, DCell& c) {
+bool CellFromRow(const std::vector<std::string>& t, int ox, int oy, DesignCell& c) {
     if (t.size() < 33) return false;
     auto flag = [](const std::string& s) -> uint8_t { return s == "1" ? 1 : 0; };
-    c = DCell();
+    c = DesignCell();
     c.bMergeSame = flag(t[0]);
     c.bBorderLeft = flag(t[1]);
     c.bBorderTop = flag(t[2]);
@@ -253,16 +253,16 @@ bool CellFromRow(const std::vector<std::string>& t, int ox, int oy, DCell& c) {
     return true;
 }
 
-std::vector<std::string> CellToRow(const DCell& c) { return net::cellRow(MakeCellRecord(c, 0, 0)); }
+std::vector<std::string> CellToRow(const DesignCell& c) { return net::cellRow(MakeCellRecord(c, 0, 0)); }
 
-std::string WriteRepBytes(const ReportSettings& s, const std::vector<DCell>& cells) {
+std::string WriteRepBytes(const ReportSettings& s, const std::vector<DesignCell>& cells) {
     std::string out;
     const uint32_t count = static_cast<uint32_t>(cells.size());
     out.append(reinterpret_cast<const char*>(&count), 4);
     const ReportHeaderRecord h = MakeHeader(s);
     out.append(reinterpret_cast<const char*>(&h), sizeof h);
-    for (const DCell& c : cells) {
-        DCell unbound = c;
+    for (const DesignCell& c : cells) {
+        DesignCell unbound = c;
         unbound.nDataSourceId = -1;
         unbound.strField.clear();
         CellRecord r = MakeCellRecord(unbound, s.originX, s.originY);
@@ -273,7 +273,7 @@ std::string WriteRepBytes(const ReportSettings& s, const std::vector<DCell>& cel
     return out;
 }
 
-RepRead ReadRepBytes(std::string_view bytes, ReportSettings& s, std::vector<DCell>& cells) {
+RepRead ReadRepBytes(std::string_view bytes, ReportSettings& s, std::vector<DesignCell>& cells) {
     uint32_t count = 0;
     if (bytes.size() < 4 + sizeof(ReportHeaderRecord)) return RepRead::shortFile;
     std::memcpy(&count, bytes.data(), 4);
@@ -302,7 +302,7 @@ std::string RepFileName(const std::string& chosen) {
     return chosen.substr(0, dot + 1) + "rep";
 }
 
-bool WriteRepFile(const std::string& path, const ReportSettings& s, const std::vector<DCell>& cells) {
+bool WriteRepFile(const std::string& path, const ReportSettings& s, const std::vector<DesignCell>& cells) {
     const std::string bytes = WriteRepBytes(s, cells);
     FILE* f = std::fopen(path.c_str(), "r+b");
     if (!f) f = std::fopen(path.c_str(), "wb");
@@ -311,7 +311,7 @@ bool WriteRepFile(const std::string& path, const ReportSettings& s, const std::v
     return std::fclose(f) == 0 && ok;
 }
 
-int ReadRepFile(const std::string& path, ReportSettings& s, std::vector<DCell>& cells) {
+int ReadRepFile(const std::string& path, ReportSettings& s, std::vector<DesignCell>& cells) {
     if (::access(path.c_str(), R_OK) != 0) return 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) return -1;
@@ -320,9 +320,9 @@ int ReadRepFile(const std::string& path, ReportSettings& s, std::vector<DCell>& 
     return ReadRepBytes(bytes, s, cells) == RepRead::ok ? 1 : -1;
 }
 
-int32_t NextCellNo(const std::vector<DCell>& cells) {
+int32_t NextCellNo(const std::vector<DesignCell>& cells) {
     std::set<int32_t> used;
-    for (const DCell& c : cells) used.insert(c.nCellNo);
+    for (const DesignCell& c : cells) used.insert(c.nCellNo);
     int32_t n = 1;
     while (used.count(n)) ++n;
     return n;

@@ -44,7 +44,7 @@ struct Rect {
 
 enum StatFunction { StatNone = 0, StatSum = 1, StatCount = 2, StatAverage = 3, StatMin = 4, StatMax = 5 };
 
-struct DCell {
+struct DesignCell {
     uint8_t bMergeSame = 0;
     uint8_t bBorderLeft = 1, bBorderTop = 1, bBorderRight = 1, bBorderBottom = 1;
     uint8_t bSelected = 1;
@@ -59,7 +59,7 @@ struct DCell {
     LogFont lfFont;
 
     bool bound() const { return nDataSourceId >= 0; }
-    bool operator==(const DCell& o) const;
+    bool operator==(const DesignCell& o) const;
 };
 
 enum PaperCode { PaperCustom = 0 };
@@ -114,7 +114,7 @@ struct SortRule { // __order
 
 struct Template {
     ReportSettings settings;
-    std::vector<DCell> cells;
+    std::vector<DesignCell> cells;
     std::vector<DataSource> sources;
     std::vector<Columns> columns;
     std::vector<Parameter> parameters;
@@ -136,35 +136,35 @@ ReportHeaderRecord MakeHeader(const ReportSettings& s);
 // Applies a header to the settings; the stored canvas origin is not read back.
 void ApplyHeader(const ReportHeaderRecord& h, ReportSettings& s);
 // Rectangles in records are relative to the page; in memory relative to the canvas.
-CellRecord MakeCellRecord(const DCell& c, int originX, int originY);
-DCell CellFromRecord(const CellRecord& r, int originX, int originY);
+CellRecord MakeCellRecord(const DesignCell& c, int originX, int originY);
+DesignCell CellFromRecord(const CellRecord& r, int originX, int originY);
 ParameterRecord MakeParameterRecord(const Parameter& p, int32_t reportId);
 Parameter ParameterFromRecord(const ParameterRecord& r);
 OrderRecord MakeOrderRecord(const SortRule& o);
 SortRule OrderFromRecord(const OrderRecord& r);
 
 // A cell row of the template load reply (33 texts) into a cell; false when the row is short.
-bool CellFromRow(const std::vector<std::string>& row, int originX, int originY, DCell& out);
+bool CellFromRow(const std::vector<std::string>& row, int originX, int originY, DesignCell& out);
 // The server writes the same 33 texts.
-std::vector<std::string> CellToRow(const DCell& c);
+std::vector<std::string> CellToRow(const DesignCell& c);
 
 // ---- The ".rep" file ------------------------------------------------------------------------
 
 // File bytes of a template: count, header, cells; bindings are not written.
-std::string WriteRepBytes(const ReportSettings& s, const std::vector<DCell>& cells);
+std::string WriteRepBytes(const ReportSettings& s, const std::vector<DesignCell>& cells);
 enum class RepRead { ok, shortFile };
 // Reads header and cells; cells are shifted by the reader's origin and unselected. Cells read
 // before a short end are kept.
-RepRead ReadRepBytes(std::string_view bytes, ReportSettings& s, std::vector<DCell>& cells);
+RepRead ReadRepBytes(std::string_view bytes, ReportSettings& s, std::vector<DesignCell>& cells);
 
 // A name without extension gets ".rep"; another extension is replaced.
 std::string RepFileName(const std::string& chosen);
 // Overwrites from the start without truncating, so a longer old file keeps its tail.
-bool WriteRepFile(const std::string& path, const ReportSettings& s, const std::vector<DCell>& cells);
+bool WriteRepFile(const std::string& path, const ReportSettings& s, const std::vector<DesignCell>& cells);
 // 1 read, 0 missing or unreadable ("文件不存在"), -1 read error or short file.
-int ReadRepFile(const std::string& path, ReportSettings& s, std::vector<DCell>& cells);
+int ReadRepFile(const std::string& path, ReportSettings& s, std::vector<DesignCell>& cells);
 
 // The smallest positive number no cell carries.
-int32_t NextCellNo(const std::vector<DCell>& cells);
+int32_t NextCellNo(const std::vector<DesignCell>& cells);
 
 } // namespace report

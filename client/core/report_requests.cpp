@@ -83,7 +83,7 @@ int SaveTemplate(net::Connection& c, Template& t) {
     if (s.reportId == -1) s.reportId = p.status;
     const int32_t id = s.reportId;
     // Steps 2 and 3: the cells.
-    for (const DCell& cell : t.cells) {
+    for (const DesignCell& cell : t.cells) {
         CellRecord r = MakeCellRecord(cell, s.originX, s.originY);
         r.kind = 0;
         r.reportId = id;
@@ -124,7 +124,7 @@ int SaveTemplate(net::Connection& c, Template& t) {
     return 1;
 }
 
-int LoadLayout(net::Connection& c, int32_t reportId, ReportSettings& s, std::vector<DCell>& cells, int ox, int oy) {
+int LoadLayout(net::Connection& c, int32_t reportId, ReportSettings& s, std::vector<DesignCell>& cells, int ox, int oy) {
     net::NetPacket p(0x26, 0x05);
     p.status = reportId;
     if (!net::RoundTrip(c, p)) return 0;
@@ -141,7 +141,7 @@ int LoadLayout(net::Connection& c, int32_t reportId, ReportSettings& s, std::vec
     net::RowVector rows(33);
     if (chainRows(c, q, "接收表格数据", 33, false, rows) != 1) return 0;
     for (auto& [rowId, texts] : rows.rows) {
-        DCell cell;
+        DesignCell cell;
         if (CellFromRow(texts, ox, oy, cell)) cells.push_back(std::move(cell));
     }
     return 1;

@@ -19,7 +19,7 @@ int SaveTemplate(net::Connection& c, Template& t);
 // Loads into t (which the caller emptied); 1 loaded. A failing step keeps what came before.
 int LoadTemplate(net::Connection& c, int32_t reportId, Template& t);
 // Header and cells only (load steps 1 and 2), as the preview needs them.
-int LoadLayout(net::Connection& c, int32_t reportId, ReportSettings& s, std::vector<DCell>& cells, int originX,
+int LoadLayout(net::Connection& c, int32_t reportId, ReportSettings& s, std::vector<DesignCell>& cells, int originX,
                int originY);
 // Parameters of a report (status = reportId) or of a routine (text1 "P"/"F").
 int FetchParameters(net::Connection& c, int32_t id, const char* routineKind, const std::string& opName,

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "client/core/context.h"
-#include "client/core/exfun.h"
+#include "client/core/record_requests.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
 #include "net/rowstream.h"
@@ -14,7 +14,7 @@ namespace core {
 
 std::vector<PaletteEntry> NewPalette() { return {PaletteEntry{-1, "擦除"}}; }
 
-int BuildPaibanGrid(int year, int month, PaibanGrid& cells) {
+int BuildScheduleGrid(int year, int month, ScheduleGrid& cells) {
     CalendarGrid grid;
     const int first = BuildMonthGrid(year, month, grid);
     for (int i = 0; i < 42; ++i) {
@@ -26,7 +26,7 @@ int BuildPaibanGrid(int year, int month, PaibanGrid& cells) {
     return first;
 }
 
-void ApplyDayColours(PaibanGrid& cells, const std::vector<std::pair<std::string, std::string>>& colours) {
+void ApplyDayColours(ScheduleGrid& cells, const std::vector<std::pair<std::string, std::string>>& colours) {
     for (auto& c : cells) {
         if (!c.inMonth) continue;
         const std::string key = c.date.substr(6, 2);
@@ -35,7 +35,7 @@ void ApplyDayColours(PaibanGrid& cells, const std::vector<std::pair<std::string,
     }
 }
 
-net::ScheduleRecord BuildScheduleRecord(const PaibanGrid& cells, const std::vector<PaletteEntry>& palette, int year,
+net::ScheduleRecord BuildScheduleRecord(const ScheduleGrid& cells, const std::vector<PaletteEntry>& palette, int year,
                                         int month) {
     net::ScheduleRecord r;
     std::memset(&r, 0, sizeof r);
@@ -49,7 +49,7 @@ net::ScheduleRecord BuildScheduleRecord(const PaibanGrid& cells, const std::vect
     return r;
 }
 
-void ApplyScheduleRecord(PaibanGrid& cells, const std::vector<PaletteEntry>& palette, const net::ScheduleRecord& r) {
+void ApplyScheduleRecord(ScheduleGrid& cells, const std::vector<PaletteEntry>& palette, const net::ScheduleRecord& r) {
     for (auto& c : cells) {
         if (!c.inMonth) continue;
         const int day = std::atoi(c.date.substr(6, 2).c_str());

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "client/core/calendar.h"
-#include "client/core/rowtable.h"
+#include "client/core/row_table.h"
 #include "net/records/schedule.h"
 
 namespace core {
@@ -22,23 +22,23 @@ struct PaletteEntry {
 // Entry 0 is always the eraser.
 std::vector<PaletteEntry> NewPalette();
 
-struct PaibanCell {
+struct ScheduleCell {
     int inMonth = 0;
     uint32_t colour = 0xFAFAFA; // the calendar's colour of the day; RGB(250,250,250) without
     std::string date;           // "%04d%02d%02d"
     int palette = -1;           // entry index; -1 none, 0 the eraser
 };
-using PaibanGrid = std::array<PaibanCell, 42>;
+using ScheduleGrid = std::array<ScheduleCell, 42>;
 
 // Rebuilds the grid for a month (nothing painted, no colours). Returns the cell of the 1st.
-int BuildPaibanGrid(int year, int month, PaibanGrid& cells);
+int BuildScheduleGrid(int year, int month, ScheduleGrid& cells);
 // Day colours of the month: pairs of day "dd" and "r,g,b".
-void ApplyDayColours(PaibanGrid& cells, const std::vector<std::pair<std::string, std::string>>& colours);
+void ApplyDayColours(ScheduleGrid& cells, const std::vector<std::pair<std::string, std::string>>& colours);
 // The record of "保存排班": in-month days painted with an entry above the eraser get its id.
-net::ScheduleRecord BuildScheduleRecord(const PaibanGrid& cells, const std::vector<PaletteEntry>& palette, int year,
+net::ScheduleRecord BuildScheduleRecord(const ScheduleGrid& cells, const std::vector<PaletteEntry>& palette, int year,
                                         int month);
 // Paints the in-month days from a fetched record; ids without an entry leave the day unpainted.
-void ApplyScheduleRecord(PaibanGrid& cells, const std::vector<PaletteEntry>& palette, const net::ScheduleRecord& r);
+void ApplyScheduleRecord(ScheduleGrid& cells, const std::vector<PaletteEntry>& palette, const net::ScheduleRecord& r);
 
 // The monthly rest-day list: "添加" of a day number. false with the tip when refused.
 bool AddRestDayNumber(std::string& list, const std::string& typed, std::string& tip);

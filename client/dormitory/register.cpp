@@ -1,9 +1,9 @@
 #include "client/dormitory/register.h"
 
-#include "client/dormitory/dlg_doredit.h"
-#include "client/dormitory/dlg_dorout.h"
-#include "client/dormitory/dlg_tpl_dormitory.h"
-#include "client/dormitory/dlg_wem.h"
+#include "client/dormitory/move_in_dialog.h"
+#include "client/dormitory/move_out_dialog.h"
+#include "client/dormitory/dormitory_dialog.h"
+#include "client/dormitory/meter_reading_dialog.h"
 #include "client/shell/registry.h"
 
 void registerDormitoryWindows() {

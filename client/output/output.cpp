@@ -4,8 +4,8 @@
 #include <QMessageBox>
 
 #include "client/core/context.h"
-#include "client/output/output_listbox.h"
-#include "client/shell/formmessage.h"
+#include "client/output/output_list.h"
+#include "client/shell/form_message.h"
 #include "net/message.h"
 
 namespace output {
@@ -32,7 +32,7 @@ void OutputMessage(int level, const QString& text) {
     const QString prefix = QString::fromUtf8(st.prefix);
     // The pane is behind a modal form: the form shows the message too.
     shell::showInActiveForm(level, text);
-    if (DOutPutListbox* list = DOutPutListbox::active()) {
+    if (OutputList* list = OutputList::active()) {
         list->addLine("-->" + prefix + text, QColor(st.r, st.g, st.b));
         return;
     }
@@ -41,7 +41,7 @@ void OutputMessage(int level, const QString& text) {
 }
 
 void ClearOutput() {
-    if (DOutPutListbox* list = DOutPutListbox::active()) list->ClearOutput();
+    if (OutputList* list = OutputList::active()) list->ClearOutput();
 }
 
 void install() {

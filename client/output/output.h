@@ -16,7 +16,7 @@ void setMessageBox(MessageBoxFn fn); // an empty function restores the real mess
 void messageBox(const QString& text, QWidget* parent = nullptr);
 
 // The pane's line when a pane exists; otherwise a message box for levels 1-3, nothing for 4-5.
-// A modal form in front with a message line shows it too (see client/shell/formmessage.h).
+// A modal form in front with a message line shows it too (see client/shell/form_message.h).
 void OutputMessage(int level, const QString& text);
 // Empties the pane; nothing when there is no pane or it is already empty.
 void ClearOutput();

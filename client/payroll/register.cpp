@@ -1,15 +1,15 @@
 #include "client/payroll/register.h"
 
-#include "client/payroll/dlg_sapsalarypriece.h"
-#include "client/payroll/dlg_sbaedit.h"
-#include "client/payroll/dlg_tpl_cal.h"
-#include "client/payroll/dlg_tpl_column_extend.h"
-#include "client/payroll/dlg_welfare.h"
+#include "client/payroll/piece_rate_dialog.h"
+#include "client/payroll/salary_adjustment_dialog.h"
+#include "client/payroll/salary_calc_dialog.h"
+#include "client/payroll/salary_fields_dialog.h"
+#include "client/payroll/welfare_dialog.h"
 #include "client/shell/registry.h"
-#include "client/views/qxbastview.h"
+#include "client/views/record_view.h"
 
 void registerPayrollWindows() {
-    shell::registerRecordEditor(73, OpenSbaEditor);
+    shell::registerRecordEditor(73, OpenSalaryAdjustmentEditor);
     shell::registerRecordEditor(71, OpenSapEditor);
     shell::registerRecordEditor(70, OpenWelfareEditor);
     shell::registerRecordEditor(72, OpenSalaryCalculation);

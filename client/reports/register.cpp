@@ -3,9 +3,9 @@
 #include <QMetaObject>
 
 #include "client/core/context.h"
-#include "client/reports/dlg_reportcenter.h"
-#include "client/reports/dlg_sqltextedit.h"
-#include "client/reports/view_reportdesign.h"
+#include "client/reports/report_center_dialog.h"
+#include "client/reports/sql_editor_dialog.h"
+#include "client/reports/report_designer_view.h"
 #include "client/shell/registry.h"
 
 namespace {
@@ -15,25 +15,25 @@ constexpr int kReportCenter = 40202;
 constexpr int kSqlEditor = 40085;
 
 // The frame opens its views from its ribbon; asking the ribbon keeps one designer per frame.
-View_ReportDesign* openDesigner(QWidget* frame) {
+ReportDesignerView* openDesigner(QWidget* frame) {
     for (QWidget* w : frame->findChildren<QWidget*>())
-        if (QByteArray(w->metaObject()->className()) == "CMyRibbonBar") {
+        if (QByteArray(w->metaObject()->className()) == "RibbonBar") {
             QMetaObject::invokeMethod(w, "command", Q_ARG(int, kReportDesigner));
             break;
         }
-    const auto views = frame->findChildren<View_ReportDesign*>();
+    const auto views = frame->findChildren<ReportDesignerView*>();
     return views.isEmpty() ? nullptr : views.last();
 }
 
 } // namespace
 
 void registerReportsWindows() {
-    shell::registerView(QStringLiteral("View_ReportDesign"),
-                        [](QWidget* parent) -> QWidget* { return new View_ReportDesign(parent); });
+    shell::registerView(QStringLiteral("ReportDesignerView"),
+                        [](QWidget* parent) -> QWidget* { return new ReportDesignerView(parent); });
     shell::registerCommand(kReportCenter, [](QWidget* frame) {
-        Dlg_ReportCenter center(frame);
+        ReportCenterDialog center(frame);
         center.openInDesigner = [frame](int id) {
-            if (View_ReportDesign* d = openDesigner(frame)) {
+            if (ReportDesignerView* d = openDesigner(frame)) {
                 if (d->model().tpl.settings.modified &&
                     d->ask(QStringLiteral("报表已经改动过是否先保存?")))
                     d->SaveTemplate();
@@ -48,7 +48,7 @@ void registerReportsWindows() {
             core::clientContext().OutputMessage(net::MsgTip, "SQL编辑器 需要超级管理员权限");
             return;
         }
-        Dlg_SqlTextEdit dlg(frame);
+        SqlEditorDialog dlg(frame);
         dlg.load();
         dlg.exec();
     });

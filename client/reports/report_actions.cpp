@@ -2,8 +2,8 @@
 
 #include "client/core/context.h"
 #include "client/core/report_requests.h"
-#include "client/reports/dlg_previewreport.h"
-#include "client/reports/dlg_setlparameter.h"
+#include "client/reports/report_preview_dialog.h"
+#include "client/reports/report_parameters_dialog.h"
 
 namespace reportui {
 
@@ -13,11 +13,11 @@ bool PreviewReport(QWidget* parent, int reportId) {
     if (report::FetchParameters(c, reportId, nullptr, "接收参数信息 ", params, 0) != 1) return false;
     QString condition;
     if (!params.empty()) {
-        Dlg_SetlParameter dlg(params, parent);
+        ReportParametersDialog dlg(params, parent);
         if (dlg.exec() != QDialog::Accepted) return false;
         condition = dlg.conditionText();
     }
-    Dlg_PreviewReport preview(reportId, condition, parent);
+    ReportPreviewDialog preview(reportId, condition, parent);
     if (!preview.load()) return false;
     preview.exec();
     return true;

@@ -1,13 +1,13 @@
 #include "client/reports/report_export.h"
 
-#include "client/excel/excel.h"
+#include "client/excel/workbook.h"
 
 namespace reportui {
 
 bool ExportSheet(const report::SheetLayout& sheet, const QString& sheetName, const QString& path, QString& error,
                  QString* saved, bool* opened) {
     // Named after the report, so a workbook saved without a path gets a name a user recognises.
-    Excel x(sheetName.toStdString(), sheet.rowsAbove);
+    Workbook x(sheetName.toStdString(), sheet.rowsAbove);
     x.SetFilePath("");
     x.SetSheetName(sheetName.toStdString());
     if (!x.InitExce()) {

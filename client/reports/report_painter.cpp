@@ -27,7 +27,7 @@ QColor ColorOf(report::ColorRef c) { return QColor(report::RedOf(c), report::Gre
 
 report::ColorRef ColorRefOf(const QColor& c) { return report::Rgb(c.red(), c.green(), c.blue()); }
 
-Measurer::Font& Measurer::font(const report::DCell& c) {
+Measurer::Font& Measurer::font(const report::DesignCell& c) {
     auto it = cache_.find(&c);
     if (it == cache_.end()) {
         auto f = std::unique_ptr<Font>(new Font{QFontMetrics(FontOf(c.lfFont)), {}, {}});
@@ -37,7 +37,7 @@ Measurer::Font& Measurer::font(const report::DCell& c) {
     return *it->second;
 }
 
-int Measurer::width(const std::string& t, const report::DCell& c) {
+int Measurer::width(const std::string& t, const report::DesignCell& c) {
     Font& f = font(c);
     int w = 0;
     for (size_t i = 0; i < t.size();) {
@@ -60,8 +60,8 @@ int Measurer::width(const std::string& t, const report::DCell& c) {
 }
 
 report::TextMeasure Measurer::measure() {
-    return {[this](const std::string& t, const report::DCell& c) { return width(t, c); },
-            [this](const report::DCell& c) { return font(c).metrics.height(); }};
+    return {[this](const std::string& t, const report::DesignCell& c) { return width(t, c); },
+            [this](const report::DesignCell& c) { return font(c).metrics.height(); }};
 }
 
 namespace {
@@ -129,7 +129,7 @@ bool anyOverlap(const std::vector<report::DrawItem>& items) {
 struct ItemPainter {
     QPainter& p;
     const std::vector<QImage>& images;
-    const report::DCell* lastCell = nullptr;
+    const report::DesignCell* lastCell = nullptr;
     QFont font;
     QColor pen;
     // Backgrounds of rows stacked in one column are filled as one rectangle.
@@ -154,7 +154,7 @@ struct ItemPainter {
         fill = QRect();
     }
     void content(const report::DrawItem& d) {
-        const report::DCell& c = *d.cell;
+        const report::DesignCell& c = *d.cell;
         const QRect r = rectOf(d);
         if (d.image >= 0) {
             if (d.image < static_cast<int>(images.size()) && !images[d.image].isNull()) {
@@ -216,8 +216,8 @@ struct ItemPainter {
             return w;
         }
     };
-    std::unordered_map<const report::DCell*, std::unique_ptr<Advances>> advanceCache;
-    Advances& advances(const report::DCell& c) {
+    std::unordered_map<const report::DesignCell*, std::unique_ptr<Advances>> advanceCache;
+    Advances& advances(const report::DesignCell& c) {
         auto& slot = advanceCache[&c];
         if (!slot) {
             QFontMetricsF m(font, p.device());
@@ -226,7 +226,7 @@ struct ItemPainter {
         return *slot;
     }
     void border(const report::DrawItem& d) {
-        const report::DCell& c = *d.cell;
+        const report::DesignCell& c = *d.cell;
         const int L = d.rect.left, T = d.rect.top, R = d.rect.right, B = d.rect.bottom;
         if (c.bBorderLeft) vertical.push_back({L, T, B});
         if (c.bBorderRight) vertical.push_back({R, T, B});

@@ -32,9 +32,9 @@ private:
         int ascii[128];
         std::unordered_map<char32_t, int> other;
     };
-    Font& font(const report::DCell& c);
-    int width(const std::string& text, const report::DCell& c);
-    std::unordered_map<const report::DCell*, std::unique_ptr<Font>> cache_;
+    Font& font(const report::DesignCell& c);
+    int width(const std::string& text, const report::DesignCell& c);
+    std::unordered_map<const report::DesignCell*, std::unique_ptr<Font>> cache_;
 };
 
 // Paints one page's items; the painter is already mapped to design pixels.

@@ -17,7 +17,7 @@ inline constexpr const char* kNotYetProvided = "此功能尚未提供，将在�
 
 using WidgetFactory = std::function<QWidget*(QWidget* parent)>;
 
-// Record views and other MDI windows, by class name ("View_Employee", "View_HomePage", ...).
+// Record views and other MDI windows, by class name ("EmployeeView", "HomePageView", ...).
 void registerView(const QString& viewClass, WidgetFactory create);
 bool hasView(const QString& viewClass);
 QWidget* createView(const QString& viewClass, QWidget* parent); // nullptr when not registered

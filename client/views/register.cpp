@@ -2,9 +2,9 @@
 
 #include "client/core/context.h"
 #include "client/shell/registry.h"
-#include "client/views/filterpane.h"
-#include "client/views/pan_viewfunction.h"
-#include "client/views/recordviews.h"
+#include "client/views/filter_pane.h"
+#include "client/views/view_function_pane.h"
+#include "client/views/record_views.h"
 
 void registerViewsWindows() {
     for (const auto& v : recordViews())
@@ -23,5 +23,5 @@ void registerViewsWindows() {
     for (const auto& v : recordViews()) shell::registerViewRight(QString::fromLatin1(v.className), v.viewType, 4);
     shell::registerNavigationPage(shell::FilterTab, [](QWidget* parent) -> QWidget* { return new FilterPane(parent); });
     shell::registerNavigationPage(shell::ReportTab,
-                                  [](QWidget* parent) -> QWidget* { return new Pan_ViewFunction(parent); });
+                                  [](QWidget* parent) -> QWidget* { return new ViewFunctionPane(parent); });
 }

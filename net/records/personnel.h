@@ -8,7 +8,7 @@
 namespace net {
 
 #pragma pack(push, 1)
-struct CompactRecord {
+struct ContractRecord {
     int32_t years;       // whole years of the contract
     int32_t months;      // months beyond the whole years
     int32_t probation;   // 0/1
@@ -30,7 +30,7 @@ struct PersonChangeRecord {
     uint8_t zero414[2];
 };
 
-struct LeaveRecord {
+struct ResignationRecord {
     int32_t handover;    // 0/1
     int32_t credit;      // 0/1
     int32_t advance;     // 0/1
@@ -43,7 +43,7 @@ struct LeaveRecord {
     uint8_t zero645[3];
 };
 
-struct ReleaseRecord {
+struct ReinstatementRecord {
     int32_t depId;
     char jobNum[13];     // required
     char date[13];
@@ -54,11 +54,11 @@ struct ReleaseRecord {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(CompactRecord) == 312);
-static_assert(offsetof(CompactRecord, begin) == 20);
-static_assert(offsetof(CompactRecord, end) == 32);
-static_assert(offsetof(CompactRecord, probEnd) == 44);
-static_assert(offsetof(CompactRecord, remark) == 56);
+static_assert(sizeof(ContractRecord) == 312);
+static_assert(offsetof(ContractRecord, begin) == 20);
+static_assert(offsetof(ContractRecord, end) == 32);
+static_assert(offsetof(ContractRecord, probEnd) == 44);
+static_assert(offsetof(ContractRecord, remark) == 56);
 
 static_assert(sizeof(PersonChangeRecord) == 416);
 static_assert(offsetof(PersonChangeRecord, date) == 4);
@@ -66,28 +66,28 @@ static_assert(offsetof(PersonChangeRecord, type) == 16);
 static_assert(offsetof(PersonChangeRecord, position) == 126);
 static_assert(offsetof(PersonChangeRecord, remark) == 158);
 
-static_assert(sizeof(LeaveRecord) == 648);
-static_assert(offsetof(LeaveRecord, date) == 12);
-static_assert(offsetof(LeaveRecord, type) == 28);
-static_assert(offsetof(LeaveRecord, reason) == 61);
-static_assert(offsetof(LeaveRecord, positionJZ) == 94);
-static_assert(offsetof(LeaveRecord, remark) == 127);
-static_assert(offsetof(LeaveRecord, evaluation) == 386);
+static_assert(sizeof(ResignationRecord) == 648);
+static_assert(offsetof(ResignationRecord, date) == 12);
+static_assert(offsetof(ResignationRecord, type) == 28);
+static_assert(offsetof(ResignationRecord, reason) == 61);
+static_assert(offsetof(ResignationRecord, positionJZ) == 94);
+static_assert(offsetof(ResignationRecord, remark) == 127);
+static_assert(offsetof(ResignationRecord, evaluation) == 386);
 
-static_assert(sizeof(ReleaseRecord) == 432);
-static_assert(offsetof(ReleaseRecord, jobNum) == 4);
-static_assert(offsetof(ReleaseRecord, date) == 17);
-static_assert(offsetof(ReleaseRecord, position) == 30);
-static_assert(offsetof(ReleaseRecord, depName) == 70);
-static_assert(offsetof(ReleaseRecord, remark) == 170);
+static_assert(sizeof(ReinstatementRecord) == 432);
+static_assert(offsetof(ReinstatementRecord, jobNum) == 4);
+static_assert(offsetof(ReinstatementRecord, date) == 17);
+static_assert(offsetof(ReinstatementRecord, position) == 30);
+static_assert(offsetof(ReinstatementRecord, depName) == 70);
+static_assert(offsetof(ReinstatementRecord, remark) == 170);
 
 // The record block that follows a batch write of each view type, and that a fetch answers with.
 // 0 for a view type whose write carries no block; -1 for one that has no batch write.
 inline long batchBlockSize(int viewType) {
     switch (viewType) {
-    case 83: return sizeof(CompactRecord);
+    case 83: return sizeof(ContractRecord);
     case 82: return sizeof(PersonChangeRecord);
-    case 11: return sizeof(LeaveRecord);
+    case 11: return sizeof(ResignationRecord);
     case 9: return 132;                            // schedule
     case 31: case 32: case 33: case 36: return 328; // absences
     case 73: return 336;                           // salary adjustment

@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "server/handlers/computedfields.h"
+#include "server/handlers/views/computedfields.h"
 #include "server/store/clock.h"
-#include "server/handlers/viewdefs.h"
+#include "server/handlers/views/viewdefs.h"
 
 namespace engine {
 namespace {

@@ -3,7 +3,7 @@
 // last resignation stands is resigned, whoever was reinstated works under the new job number
 // and the old one stays held, everyone sits where their latest change put them, and every
 // department is led by someone at work in it.
-#include "server/handlers/personnel.h"
+#include "server/handlers/personnel/personnel.h"
 #include "server/store/seed.h"
 
 namespace store {

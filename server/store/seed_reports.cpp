@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "net/records/report.h"
-#include "server/handlers/report_source.h"
+#include "server/handlers/reports/report_source.h"
 #include "server/store/seed.h"
 
 namespace store {

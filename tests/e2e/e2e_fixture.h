@@ -18,18 +18,18 @@
 #include <memory>
 
 #include "client/admin/register.h"
-#include "client/app/dlg_userlogin.h"
-#include "client/app/erp_frame.h"
+#include "client/app/login_dialog.h"
+#include "client/app/main_window.h"
 #include "client/app/login_setup.h"
-#include "client/app/outlook_bar.h"
+#include "client/app/navigation_pane.h"
 #include "client/app/ribbon_bar.h"
 #include "client/core/context.h"
 #include "client/output/output.h"
-#include "client/output/output_listbox.h"
-#include "client/output/output_wnd.h"
+#include "client/output/output_list.h"
+#include "client/output/output_pane.h"
 #include "client/personnel/register.h"
-#include "client/views/filterpane.h"
-#include "client/views/pan_viewfunction.h"
+#include "client/views/filter_pane.h"
+#include "client/views/view_function_pane.h"
 #include "client/views/register.h"
 #include "client/app/password_store.h"
 #include "support/server_process.h"
@@ -113,7 +113,7 @@ struct Session {
     testing_support::ServerProcess server;
     QTemporaryDir dir;
     NoPasswordStore store;
-    std::unique_ptr<CErpFrame> frame;
+    std::unique_ptr<MainWindow> frame;
 
     bool start() {
         if (!server.start()) return false;
@@ -146,7 +146,7 @@ struct Session {
         ctx.conn.close();
         ctx.conn.create();
         {
-            Dlg_UserLogin d;
+            LoginDialog d;
             d.findChild<QLineEdit*>("serverAddress")->setText("127.0.0.1");
             d.findChild<QLineEdit*>("tcpPort")->setText(QString::number(server.port));
             d.findChild<QLineEdit*>("userName")->setText(user);
@@ -154,7 +154,7 @@ struct Session {
             QTest::mouseClick(d.findChild<QPushButton*>("loginButton"), Qt::LeftButton);
             if (d.result() != QDialog::Accepted) return false;
         }
-        frame = std::make_unique<CErpFrame>();
+        frame = std::make_unique<MainWindow>();
         frame->resize(1280, 800);
         frame->show();
         if (!QTest::qWaitForWindowExposed(frame.get())) return false;
@@ -163,7 +163,7 @@ struct Session {
 
     void clickRibbon(int command) { QTest::mouseClick(frame->ribbon()->button(command), Qt::LeftButton); }
     // The view function pane ("报表功能"), and a click on one of its buttons.
-    Pan_ViewFunction* pane() const { return navigationPage<Pan_ViewFunction>(2); }
+    ViewFunctionPane* pane() const { return navigationPage<ViewFunctionPane>(2); }
     void press(int button) {
         // The user brings the pane's tab forward first.
         frame->navigationPane()->tabs()->setCurrentWidget(pane());
@@ -176,7 +176,7 @@ struct Session {
 
     QStringList lines() const {
         QStringList out;
-        DOutPutListbox* list = frame->outputPane()->listBox();
+        OutputList* list = frame->outputPane()->listBox();
         for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
         return out;
     }

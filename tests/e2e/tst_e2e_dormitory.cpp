@@ -7,14 +7,14 @@
 #include <QScopeGuard>
 #include <QtTest>
 
-#include "client/controls/dlistctrl.h"
-#include "client/dormitory/dlg_doredit.h"
-#include "client/dormitory/dlg_dorout.h"
-#include "client/dormitory/dlg_tpl_dormitory.h"
-#include "client/dormitory/dlg_wem.h"
-#include "client/dormitory/page_dormitorybase.h"
+#include "client/controls/editable_grid.h"
+#include "client/dormitory/move_in_dialog.h"
+#include "client/dormitory/move_out_dialog.h"
+#include "client/dormitory/dormitory_dialog.h"
+#include "client/dormitory/meter_reading_dialog.h"
+#include "client/dormitory/dormitory_page.h"
 #include "client/dormitory/register.h"
-#include "client/views/qxbastview.h"
+#include "client/views/record_view.h"
 #include "e2e_fixture.h"
 
 using e2e::Db;
@@ -43,9 +43,9 @@ private slots:
                                             "WHERE p.EmpId=e.EmpId) ORDER BY EmpId DESC LIMIT 3");
         QCOMPARE(emps.size(), 3);
         bool done = false;
-        whenModal<Dlg_Tpl_Dormitory>([&](Dlg_Tpl_Dormitory* d) {
+        whenModal<DormitoryDialog>([&](DormitoryDialog* d) {
             auto closeAnyway = qScopeGuard([d] { d->reject(); });
-            Page_DormitoryBase* page = d->page();
+            DormitoryPage* page = d->page();
             const auto& f = page->fields();
             QCOMPARE(page->buildings()->GetItemCount(), 2);
 
@@ -84,7 +84,7 @@ private slots:
 
             // Three employees for two places: the third is refused.
             page->openMoveIn = [&](int32_t r) {
-                Dlg_DorEdit in(nullptr, 1, QString(), 0xFFFF, r, page);
+                MoveInDialog in(nullptr, 1, QString(), 0xFFFF, r, page);
                 QCOMPARE(in.chosenRoom(), r);
                 in.setEmployees(QString("%1,%2,%3").arg(emps[0]).arg(emps[1]).arg(emps[2]), "甲,乙,丙");
                 in.dateBox()->setDate(QDate(2025, 7, 1));
@@ -97,7 +97,7 @@ private slots:
             QCOMPARE(number(QString("SELECT COUNT(*) FROM dorm_putin WHERE Roo_Id=%1").arg(room)), 2);
 
             page->openMoveOut = [&](int32_t r) {
-                Dlg_DorOut out(nullptr, 1, QString(), r, page);
+                MoveOutDialog out(nullptr, 1, QString(), r, page);
                 QCOMPARE(out.residents()->GetItemCount(), 2);
                 out.residents()->SetCheck(0, true);
                 out.dateBox()->setDate(QDate(2025, 6, 30));
@@ -134,10 +134,10 @@ private slots:
 
     void readingsAndFeesFromTheView() {
         s.clickRibbon(kMeterReadings);
-        auto* v = qobject_cast<QXBastView*>(s.frame->currentView());
+        auto* v = qobject_cast<RecordView*>(s.frame->currentView());
         QVERIFY(v);
         bool done = false;
-        whenModal<Dlg_Wem>([&](Dlg_Wem* d) {
+        whenModal<MeterReadingDialog>([&](MeterReadingDialog* d) {
             auto closeAnyway = qScopeGuard([d] { d->reject(); });
             d->selectBuilding(0);
             d->selectFloor(0);

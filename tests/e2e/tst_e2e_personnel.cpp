@@ -9,13 +9,13 @@
 #include <QScopeGuard>
 #include <QtTest>
 
-#include "client/shell/formmessage.h"
-#include "client/personnel/dlg_compact.h"
-#include "client/personnel/dlg_pecedit.h"
-#include "client/personnel/dlg_releasepositon.h"
-#include "client/personnel/dlg_tpl_lea.h"
-#include "client/personnel/page_lea_baseinfo.h"
-#include "client/views/qxbastview.h"
+#include "client/shell/form_message.h"
+#include "client/personnel/contract_dialog.h"
+#include "client/personnel/personnel_change_dialog.h"
+#include "client/personnel/reinstatement_dialog.h"
+#include "client/personnel/resignation_dialog.h"
+#include "client/personnel/resignation_page.h"
+#include "client/views/record_view.h"
 #include "e2e_fixture.h"
 
 using e2e::Db;
@@ -23,7 +23,7 @@ using e2e::whenModal;
 
 namespace {
 enum Pane { kAdd = 1482, kModify = 1483, kReinstate = 1495 };
-enum Ribbon { kEmployees = 40019, kCompacts = 40150, kChanges = 40151, kLeaves = 40032, kReleases = 40201 };
+enum Ribbon { kEmployees = 40019, kContracts = 40150, kChanges = 40151, kLeaves = 40032, kReleases = 40201 };
 
 // Picks a dictionary entry; one the server does not offer yet is added to the list first.
 void choose(QComboBox* box, const QString& text) {
@@ -41,12 +41,12 @@ class TestE2ePersonnel : public QObject {
     Q_OBJECT
     e2e::Session s;
 
-    QXBastView* openView(int command) {
+    RecordView* openView(int command) {
         s.clickRibbon(command);
-        auto* v = qobject_cast<QXBastView*>(s.frame->currentView());
+        auto* v = qobject_cast<RecordView*>(s.frame->currentView());
         return v && QTest::qWaitFor([v] { return v->GetItemCount() > 0; }, 3000) ? v : nullptr;
     }
-    void mark(QXBastView* v, int row) {
+    void mark(RecordView* v, int row) {
         QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(row, 2)).center());
     }
     QString text(const QString& sql) const { return Db(s.server.dbPath).column(sql).value(0); }
@@ -63,11 +63,11 @@ private slots:
         Db db(s.server.dbPath);
         auto emps = db.ids("SELECT EmpId FROM employees WHERE State<>'离职' ORDER BY EmpId LIMIT 3");
         QCOMPARE(emps.size(), 3);
-        QXBastView* v = openView(kCompacts);
+        RecordView* v = openView(kContracts);
         QVERIFY(v);
         const int before = v->GetItemCount();
         bool closed = false;
-        whenModal<Dlg_Compact>([&](Dlg_Compact* d) {
+        whenModal<ContractDialog>([&](ContractDialog* d) {
             auto closeAnyway = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
             QCOMPARE(d->windowTitle(), QString("添加\\修改劳动合同"));
             // A new contract starts with the company's default probation (3 months in the demo)
@@ -102,7 +102,7 @@ private slots:
         v->CheckAll(false);
         v->SetCheck(v->FindRowById(recs[0]), true);
         v->SetCheck(v->FindRowById(recs[1]), true);
-        whenModal<Dlg_Compact>([&](Dlg_Compact* d) {
+        whenModal<ContractDialog>([&](ContractDialog* d) {
             auto closeAnyway = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
             QVERIFY(!d->chooseButton()->isEnabled());
             QCOMPARE(d->beginEdit()->date(), QDate(2019, 3, 31));
@@ -127,13 +127,13 @@ private slots:
         const QString oldJob = text(QString("SELECT Jobnum FROM employees WHERE EmpId=%1").arg(emp));
         const qint32 oldDep = db.number(QString("SELECT Dep_Id FROM employees WHERE EmpId=%1").arg(emp));
         const qint32 newDep = db.number(QString("SELECT MIN(Dep_Id) FROM departments WHERE Dep_Id<>%1").arg(oldDep));
-        QXBastView* staff = openView(kEmployees);
+        RecordView* staff = openView(kEmployees);
         QVERIFY(staff);
 
         // A change dated today moves the employee at once.
-        QXBastView* changes = openView(kChanges);
+        RecordView* changes = openView(kChanges);
         QVERIFY(changes);
-        whenModal<Dlg_PecEdit>([&](Dlg_PecEdit* d) {
+        whenModal<PersonnelChangeDialog>([&](PersonnelChangeDialog* d) {
             auto closeAnyway = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
             d->setEmployees(QString::number(emp), "某人");
             QTest::mouseClick(buttonText(d, "保存"), Qt::LeftButton);
@@ -156,10 +156,10 @@ private slots:
         QCOMPARE(text(QString("SELECT Position FROM employees WHERE EmpId=%1").arg(emp)), QString("经理"));
 
         // The resignation.
-        QXBastView* leaves = openView(kLeaves);
+        RecordView* leaves = openView(kLeaves);
         QVERIFY(leaves);
         const int leaveRows = leaves->GetItemCount();
-        whenModal<Dlg_Tpl_Lea>([&](Dlg_Tpl_Lea* d) {
+        whenModal<ResignationDialog>([&](ResignationDialog* d) {
             auto closeAnyway = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
             d->setEmployees(QString::number(emp), "某人");
             QTest::mouseClick(d->page()->saveButton, Qt::LeftButton);
@@ -182,7 +182,7 @@ private slots:
         leaves->CheckAll(false);
         mark(leaves, leaves->FindRowById(leaId));
         QString shownJob, title;
-        whenModal<Dlg_ReleasePositon>([&](Dlg_ReleasePositon* d) {
+        whenModal<ReinstatementDialog>([&](ReinstatementDialog* d) {
             auto closeAnyway = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
             title = d->windowTitle();
             shownJob = d->jobNumEdit()->text();
@@ -202,7 +202,7 @@ private slots:
 
         // A second reinstatement of the same resignation is refused.
         s.clearLines();
-        whenModal<Dlg_ReleasePositon>([&](Dlg_ReleasePositon* d) {
+        whenModal<ReinstatementDialog>([&](ReinstatementDialog* d) {
             auto closeAnyway = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
             d->jobNumEdit()->setText(oldJob + "G");
             d->setDepartment(oldDep, "原部门");
@@ -213,12 +213,12 @@ private slots:
         QVERIFY(s.said("已办理复职"));
 
         // The reinstatement view lists it and modifies it.
-        QXBastView* releases = openView(kReleases);
+        RecordView* releases = openView(kReleases);
         QVERIFY(releases);
         QVERIFY(releases->FindRowById(leaId) >= 0);
         releases->CheckAll(false);
         mark(releases, releases->FindRowById(leaId));
-        whenModal<Dlg_ReleasePositon>([&](Dlg_ReleasePositon* d) {
+        whenModal<ReinstatementDialog>([&](ReinstatementDialog* d) {
             auto closeAnyway = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
             title = d->windowTitle();
             QCOMPARE(d->jobNumEdit()->text(), oldJob + "F");

@@ -8,7 +8,7 @@
 
 #include "client/core/rights.h"
 #include "e2e_fixture.h"
-#include "client/views/qxbastview.h"
+#include "client/views/record_view.h"
 
 using namespace e2e;
 
@@ -21,9 +21,9 @@ class TestE2eReconnect : public QObject {
     Q_OBJECT
     e2e::Session s;
 
-    QXBastView* employeeView() {
+    RecordView* employeeView() {
         s.clickRibbon(kEmployees);
-        auto* v = qobject_cast<QXBastView*>(s.frame->currentView());
+        auto* v = qobject_cast<RecordView*>(s.frame->currentView());
         return v && QTest::qWaitFor([v] { return v->GetItemCount() > 0; }, 5000) ? v : nullptr;
     }
 
@@ -51,7 +51,7 @@ private slots:
         bool asked = false;
         const std::string pw = s.server.adminPassword;
         QString shownPort;
-        whenModal<Dlg_UserLogin>([&asked, &shownPort, pw](Dlg_UserLogin* d) {
+        whenModal<LoginDialog>([&asked, &shownPort, pw](LoginDialog* d) {
             asked = true;
             shownPort = d->findChild<QLineEdit*>("tcpPort")->text();
             d->findChild<QLineEdit*>("userName")->setText("admin");
@@ -75,7 +75,7 @@ private slots:
     // The ribbon's reconnect, answered in the login dialog as the given user.
     void reconnectAs(const QString& user, const std::string& pw) {
         bool asked = false;
-        whenModal<Dlg_UserLogin>([&asked, user, pw](Dlg_UserLogin* d) {
+        whenModal<LoginDialog>([&asked, user, pw](LoginDialog* d) {
             asked = true;
             d->findChild<QLineEdit*>("userName")->setText(user);
             d->findChild<QLineEdit*>("password")->setText(QString::fromStdString(pw));
@@ -96,31 +96,31 @@ private slots:
     // views close, the pane's lines go; the same user again finds the windows reloaded.
     void anotherUserMeetsNoneOfThePreviousWindows() {
         reconnectAs("admin", s.server.adminPassword);
-        QXBastView* staff = employeeView();
+        RecordView* staff = employeeView();
         QVERIFY(staff);
         QPointer<QWidget> staffWindow = staff;
         s.clickRibbon(kResignations);
         QPointer<QWidget> resignations = s.frame->currentView();
-        QVERIFY(qobject_cast<QXBastView*>(resignations.data()));
-        QVERIFY(QTest::qWaitFor([&] { return static_cast<QXBastView*>(resignations.data())->GetItemCount() > 0; }, 5000));
+        QVERIFY(qobject_cast<RecordView*>(resignations.data()));
+        QVERIFY(QTest::qWaitFor([&] { return static_cast<RecordView*>(resignations.data())->GetItemCount() > 0; }, 5000));
         QVERIFY(s.said(QStringLiteral("符合查询条件结果")));
 
         reconnectAs("clerk", s.server.clerkPassword);
         QTRY_VERIFY(staffWindow.isNull() && resignations.isNull());
         // What opens by itself after a login is the new user's; nothing of the old session stays.
-        QVERIFY2(!openViewClasses().contains("View_Employee") && !openViewClasses().contains("View_LeaveApply"),
+        QVERIFY2(!openViewClasses().contains("EmployeeView") && !openViewClasses().contains("ResignationView"),
                  qPrintable(openViewClasses().join(',')));
         QVERIFY(!s.said(QStringLiteral("符合查询条件结果")));
         QVERIFY(!s.said(QStringLiteral("登陆 admin")));
 
         // The same user again: the window stays, asks the server again, and shows its rows.
-        QXBastView* own = employeeView();
+        RecordView* own = employeeView();
         QVERIFY(own);
         QPointer<QWidget> ownWindow = own;
         reconnectAs("clerk", s.server.clerkPassword);
         QCoreApplication::processEvents();
         QVERIFY(!ownWindow.isNull());
-        QVERIFY(openViewClasses().contains("View_Employee"));
+        QVERIFY(openViewClasses().contains("EmployeeView"));
         QVERIFY(s.said(QStringLiteral("符合查询条件结果")));
         QVERIFY(own->GetItemCount() > 0);
     }

@@ -12,15 +12,15 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include "client/controls/dlistctrl.h"
-#include "client/excel/excel.h"
-#include "client/sheets/dlg_tpl_excel.h"
-#include "client/sheets/page_export.h"
-#include "client/sheets/page_getimporttemplate.h"
-#include "client/sheets/page_import.h"
+#include "client/controls/editable_grid.h"
+#include "client/excel/workbook.h"
+#include "client/sheets/spreadsheet_dialog.h"
+#include "client/sheets/export_page.h"
+#include "client/sheets/import_template_page.h"
+#include "client/sheets/import_page.h"
 #include "client/sheets/register.h"
-#include "client/views/dlg_tpl_seting.h"
-#include "client/views/qxbastview.h"
+#include "client/views/view_settings_dialog.h"
+#include "client/views/record_view.h"
 #include "e2e_fixture.h"
 
 using e2e::Db;
@@ -49,9 +49,9 @@ class TestE2eSheets : public QObject {
     e2e::Session s;
     QTemporaryDir files;
 
-    QXBastView* openStaff() {
+    RecordView* openStaff() {
         s.clickRibbon(kEmployees);
-        auto* v = qobject_cast<QXBastView*>(s.frame->currentView());
+        auto* v = qobject_cast<RecordView*>(s.frame->currentView());
         if (!v) return nullptr;
         return QTest::qWaitFor([v] { return v->table().columnCount() > 0; }, 3000) ? v : nullptr;
     }
@@ -60,21 +60,21 @@ private slots:
     void initTestCase() {
         QVERIFY(s.start());
         registerSheetsWindows();
-        Excel::setOpener(nullptr);
+        Workbook::setOpener(nullptr);
         // No file dialog offscreen: a new workbook takes a name no file has yet.
-        Excel::setPathAsker(nullptr);
-        Excel::setDocumentDir(files.path().toStdString());
+        Workbook::setPathAsker(nullptr);
+        Workbook::setDocumentDir(files.path().toStdString());
         QVERIFY(s.openFrame("admin", s.server.adminPassword));
         // The view function pane sits on the navigation pane's filter tab.
         s.frame->navigationPane()->tabs()->setCurrentIndex(1);
     }
 
     void staffViewExportsWithItsGroupedHeader() {
-        QXBastView* v = openStaff();
+        RecordView* v = openStaff();
         QVERIFY(v);
         // Two neighbouring titles renamed into one group in the view's display settings.
-        whenModal<Dlg_Tpl_Seting>([&](Dlg_Tpl_Seting* d) {
-            DListCtrl* g = d->showSet()->grid();
+        whenModal<ViewSettingsDialog>([&](ViewSettingsDialog* d) {
+            EditableGrid* g = d->showSet()->grid();
             for (int r = 0; r < g->GetItemCount(); ++r) {
                 if (g->GetItemText(r, 0) == "Phone") g->SetItemText(r, 2, "电话|联系方式");
                 if (g->GetItemText(r, 0) == "IDCard") g->SetItemText(r, 2, "身份证号|联系方式");
@@ -90,7 +90,7 @@ private slots:
         QVERIFY2(phone > 0 && titles.value(phone + 1) == "身份证号|联系方式", qPrintable(titles.join(",")));
 
         QString saved;
-        whenModal<Dlg_Tpl_Excel>([&](Dlg_Tpl_Excel* d) {
+        whenModal<SpreadsheetDialog>([&](SpreadsheetDialog* d) {
             QCOMPARE(d->windowTitle(), QString("导出Execl"));
             QCOMPARE(d->tabs()->tabText(0), QString("导出\\打印报表"));
             d->exportPage()->setShowWorkbook(false);
@@ -145,8 +145,8 @@ print(json.dumps({'title': ws.title, 'merged': sorted(str(m) for m in ws.merged_
         v->GetPageInfo(total, pages, current, size);
         QVERIFY2(pages > 1, "the demo staff should fill several pages");
         QString all;
-        whenModal<Dlg_Tpl_Excel>([&](Dlg_Tpl_Excel* d) {
-            Page_Export* page = d->exportPage();
+        whenModal<SpreadsheetDialog>([&](SpreadsheetDialog* d) {
+            ExportPage* page = d->exportPage();
             QVERIFY(page->pageScope()->isChecked());
             QCOMPARE(page->pageScope()->text(), QString("当前页, %1 条").arg(v->GetItemCount()));
             QCOMPARE(page->allScope()->text(), QString("全部 %1 条").arg(total));
@@ -169,9 +169,9 @@ print(json.dumps({'title': ws.title, 'merged': sorted(str(m) for m in ws.merged_
         Db db(s.server.dbPath);
         QVERIFY(openStaff());
         QString tpl;
-        whenModal<Dlg_Tpl_Excel>([&](Dlg_Tpl_Excel* d) {
+        whenModal<SpreadsheetDialog>([&](SpreadsheetDialog* d) {
             d->tabs()->setCurrentIndex(1);
-            Page_GetImportTemplate* page = d->templatePage();
+            ImportTemplatePage* page = d->templatePage();
             QVERIFY(page->available()->count() > 5);
             buttonOf(page, "-->>")->click();
             page->setShowWorkbook(false);
@@ -209,7 +209,7 @@ print('ok')
 
         const qint64 before = db.number("SELECT COUNT(*) FROM employees");
         auto importOnce = [&] {
-            whenModal<Dlg_Tpl_Excel>([&](Dlg_Tpl_Excel* d) {
+            whenModal<SpreadsheetDialog>([&](SpreadsheetDialog* d) {
                 d->tabs()->setCurrentIndex(2);
                 d->importPage()->setShowWorkbook(false);
                 d->importPage()->pathEdit()->setText(filled);
@@ -248,9 +248,9 @@ print(a.active.cell(2, col['工号']).value, b.active.cell(2, col['工号']).val
                         {tpl}),
                  QString("ok\n"));
         QString second;
-        whenModal<Dlg_Tpl_Excel>([&](Dlg_Tpl_Excel* d) {
+        whenModal<SpreadsheetDialog>([&](SpreadsheetDialog* d) {
             d->tabs()->setCurrentIndex(1);
-            Page_GetImportTemplate* page = d->templatePage();
+            ImportTemplatePage* page = d->templatePage();
             buttonOf(page, "-->>")->click();
             page->setShowWorkbook(false);
             buttonOf(page, "保存模板")->click();
@@ -262,16 +262,16 @@ print(a.active.cell(2, col['工号']).value, b.active.cell(2, col['工号']).val
         QCOMPARE(python("print(openpyxl.load_workbook(sys.argv[1]).active['A2'].value)", {tpl}), QString("kept\n"));
 
         // A user who closes the save dialog gets no file and a word why.
-        Excel::setPathAsker([](const std::string&) { return std::string(); });
+        Workbook::setPathAsker([](const std::string&) { return std::string(); });
         s.clearLines();
-        whenModal<Dlg_Tpl_Excel>([&](Dlg_Tpl_Excel* d) {
+        whenModal<SpreadsheetDialog>([&](SpreadsheetDialog* d) {
             d->tabs()->setCurrentIndex(1);
             buttonOf(d->templatePage(), "-->>")->click();
             QVERIFY(!d->templatePage()->OnSaveTemplate());
             d->accept();
         });
         s.press(kExport);
-        Excel::setPathAsker(nullptr);
+        Workbook::setPathAsker(nullptr);
         QVERIFY(s.said("未保存模板"));
     }
 

@@ -6,15 +6,15 @@
 #include <QTreeWidgetItemIterator>
 #include <QtTest>
 
-#include "client/admin/chool_department.h"
-#include "client/admin/dtreectrl.h"
-#include "client/admin/man_department.h"
-#include "client/admin/organizationpage.h"
-#include "client/personnel/dlg_tpl_emp.h"
-#include "client/personnel/page_emp_baseinfo.h"
-#include "client/views/filterpane.h"
-#include "client/views/pan_viewfunction.h"
-#include "client/views/qxbastview.h"
+#include "client/admin/department_chooser_dialog.h"
+#include "client/admin/organization_tree_widget.h"
+#include "client/admin/organization_setup_dialog.h"
+#include "client/admin/organization_page.h"
+#include "client/personnel/employee_dialog.h"
+#include "client/personnel/employee_basics_page.h"
+#include "client/views/filter_pane.h"
+#include "client/views/view_function_pane.h"
+#include "client/views/record_view.h"
 #include "e2e_fixture.h"
 
 using core::EmpText;
@@ -41,22 +41,22 @@ class TestE2eStaff : public QObject {
     Q_OBJECT
     e2e::Session s;
 
-    Pan_ViewFunction* pane() const { return s.pane(); }
-    DTreeCtrl* navigationTree() const { return s.navigationPage<OrganizationPage>(0)->tree(); }
+    ViewFunctionPane* pane() const { return s.pane(); }
+    OrganizationTreeWidget* navigationTree() const { return s.navigationPage<OrganizationPage>(0)->tree(); }
     void press(int button) { s.press(button); }
-    QXBastView* employeeView() {
+    RecordView* employeeView() {
         s.clickRibbon(kEmployees);
-        auto* v = qobject_cast<QXBastView*>(s.frame->currentView());
+        auto* v = qobject_cast<RecordView*>(s.frame->currentView());
         return v && QTest::qWaitFor([v] { return v->GetItemCount() > 0; }, 3000) ? v : nullptr;
     }
-    int column(const QXBastView* v, const QString& title) const {
+    int column(const RecordView* v, const QString& title) const {
         for (int c = 0; c < v->table().columnCount(); ++c)
             if (v->GetColumnTitle(c) == title) return c;
         return -1;
     }
     // Reconnect from the ribbon and log in as another user in the login dialog.
     void relogin(const QString& user, const std::string& password) {
-        whenModal<Dlg_UserLogin>([&](Dlg_UserLogin* d) {
+        whenModal<LoginDialog>([&](LoginDialog* d) {
             d->findChild<QLineEdit*>("userName")->setText(user);
             d->findChild<QLineEdit*>("password")->setText(QString::fromStdString(password));
             QTest::mouseClick(d->findChild<QPushButton*>("loginButton"), Qt::LeftButton);
@@ -75,7 +75,7 @@ private slots:
 
     void modifyOpensTheChosenEmployee() {
         Db db(s.server.dbPath);
-        QXBastView* v = employeeView();
+        RecordView* v = employeeView();
         QVERIFY(v);
         const int nameCol = column(v, "姓名");
         QVERIFY(nameCol >= 0);
@@ -83,8 +83,8 @@ private slots:
             QString title, name, jobNum, idCard, phone, sex, path;
         };
         auto openModify = [&](Shown& seen, const QString& rename) {
-            whenModal<Dlg_Tpl_Emp>([&seen, rename](Dlg_Tpl_Emp* d) {
-                Page_Emp_Baseinfo* p = d->baseinfo();
+            whenModal<EmployeeDialog>([&seen, rename](EmployeeDialog* d) {
+                EmployeeBasicsPage* p = d->baseinfo();
                 seen = {d->windowTitle(), p->controlText(EmpText::Name), p->controlText(EmpText::JobNum),
                         p->controlText(EmpText::IdCard), p->controlText(EmpText::Phone), p->controlText(EmpText::Sex),
                         p->controlText(EmpText::DepartmentPath)};
@@ -130,14 +130,14 @@ private slots:
 
     void addSavesANewEmployeeIntoTheView() {
         Db db(s.server.dbPath);
-        QXBastView* v = employeeView();
+        RecordView* v = employeeView();
         QVERIFY(v);
         const qint64 before = db.number("SELECT count(*) FROM employees");
         QString title, proposed;
         int32_t newId = 0;
-        whenModal<Dlg_Tpl_Emp>([&](Dlg_Tpl_Emp* d) {
+        whenModal<EmployeeDialog>([&](EmployeeDialog* d) {
             title = d->windowTitle();
-            Page_Emp_Baseinfo* p = d->baseinfo();
+            EmployeeBasicsPage* p = d->baseinfo();
             proposed = p->controlText(EmpText::JobNum);
             p->setControlText(EmpText::Name, "新同事");
             p->setControlText(EmpText::IdCard, "110101199202023453");
@@ -146,7 +146,7 @@ private slots:
             p->setControlText(EmpText::EcName, "null");
             static_cast<QComboBox*>(p->control(EmpText::SalaryType))->setCurrentIndex(0);
             // The department through its chooser.
-            whenModal<Chool_Department>([](Chool_Department* c) {
+            whenModal<DepartmentChooserDialog>([](DepartmentChooserDialog* c) {
                 c->tree()->selectNode(findNode(c->tree(), "出纳组"));
                 c->accept();
             });
@@ -178,7 +178,7 @@ private slots:
         QVERIFY(findNode(navigationTree(), "财务部"));
         int32_t added = 0;
         bool inNavigation = false, opened = false;
-        whenModal<Man_Department>([&](Man_Department* d) {
+        whenModal<OrganizationSetupDialog>([&](OrganizationSetupDialog* d) {
             opened = d->windowTitle() == "设置组织架构";
             d->tree()->selectNode(findNode(d->tree(), "财务部"));
             d->childEdit()->setText("稽核组");
@@ -202,7 +202,7 @@ private slots:
         Db db(s.server.dbPath);
         const QStringList before = db.column("SELECT Dep_Id || Dep_Name || Dep_ParentId FROM departments ORDER BY 1");
         bool opened = false;
-        whenModal<Man_Department>([&](Man_Department* d) {
+        whenModal<OrganizationSetupDialog>([&](OrganizationSetupDialog* d) {
             opened = true;
             d->reject();
         }, 500);

@@ -12,18 +12,18 @@
 #include <QTreeWidgetItemIterator>
 #include <QtTest>
 
-#include "client/admin/dtreectrl.h"
-#include "client/admin/organizationpage.h"
-#include "client/controls/dlistctrl.h"
-#include "client/controls/headernotice.h"
-#include "client/controls/dpropertygrid.h"
-#include "client/core/exfun.h"
-#include "client/views/dlg_tpl_seting.h"
-#include "client/views/filterpane.h"
-#include "client/views/pan_viewfunction.h"
-#include "client/views/qxbastview.h"
-#include "client/views/recordviews.h"
-#include "client/views/viewhub.h"
+#include "client/admin/organization_tree_widget.h"
+#include "client/admin/organization_page.h"
+#include "client/controls/editable_grid.h"
+#include "client/controls/header_notice.h"
+#include "client/controls/property_grid.h"
+#include "client/core/record_requests.h"
+#include "client/views/view_settings_dialog.h"
+#include "client/views/filter_pane.h"
+#include "client/views/view_function_pane.h"
+#include "client/views/record_view.h"
+#include "client/views/record_views.h"
+#include "client/views/view_hub.h"
 #include "e2e_fixture.h"
 
 using e2e::Db;
@@ -40,34 +40,34 @@ class TestE2eViews : public QObject {
     e2e::Session s;
 
     FilterPane* filterPane() const { return s.navigationPage<FilterPane>(1); }
-    Pan_ViewFunction* pane() const { return s.pane(); }
+    ViewFunctionPane* pane() const { return s.pane(); }
     void press(int button) { s.press(button); }
 
     // Clicks the ribbon command and waits for the view's first page.
-    QXBastView* openView(int command) {
+    RecordView* openView(int command) {
         s.clickRibbon(command);
-        auto* v = qobject_cast<QXBastView*>(s.frame->currentView());
+        auto* v = qobject_cast<RecordView*>(s.frame->currentView());
         if (!v) return nullptr;
         // The first show loads columns and page 1 in one go, from the event loop.
         return QTest::qWaitFor([v] { return v->table().columnCount() > 0; }, 3000) ? v : nullptr;
     }
-    QStringList titles(const QXBastView* v) const {
+    QStringList titles(const RecordView* v) const {
         QStringList out;
         for (int c = 0; c < v->table().columnCount(); ++c) out << v->GetColumnTitle(c);
         return out;
     }
-    QList<qint32> pageIds(const QXBastView* v) const {
+    QList<qint32> pageIds(const RecordView* v) const {
         QList<qint32> out;
         for (int r = 0; r < v->GetItemCount(); ++r) out << v->GetItemData(r);
         return out;
     }
-    int pageInfo(const QXBastView* v, int which) const {
+    int pageInfo(const RecordView* v, int which) const {
         int i[4];
         v->GetPageInfo(i[0], i[1], i[2], i[3]);
         return i[which];
     }
     // Every row the current filter finds, page by page through the pane.
-    QList<qint32> allRows(QXBastView* v) {
+    QList<qint32> allRows(RecordView* v) {
         press(kRefresh);
         if (pane()->button(kFirst)->isEnabled()) press(kFirst);
         QList<qint32> out = pageIds(v);
@@ -86,7 +86,7 @@ class TestE2eViews : public QObject {
         return -1;
     }
     void clearFilter() {
-        DPropertyGrid* g = filterPane()->grid();
+        PropertyGrid* g = filterPane()->grid();
         for (int p = 0; p < g->propertyCount(); ++p)
             if (!g->value(p).isEmpty()) g->setValue(p, QString());
     }
@@ -110,7 +110,7 @@ class TestE2eViews : public QObject {
         int p = attribute(viewType, name);
         QVERIFY(p >= 0);
         bool answered = false;
-        whenModal<Dlg_DateChoose>([&](Dlg_DateChoose* d) {
+        whenModal<DateChooserDialog>([&](DateChooserDialog* d) {
             auto dates = d->findChildren<QDateEdit*>();
             dates[0]->setDate(QDate::fromString(from, "yyyy-MM-dd"));
             dates[1]->setDate(QDate::fromString(to, "yyyy-MM-dd"));
@@ -146,10 +146,10 @@ private slots:
         for (const auto& v : recordViews()) expected << v.className;
         QSet<QString> opened;
         for (int id : s.frame->ribbon()->ids()) {
-            const QString cls = CErpFrame::viewClassOf(id);
+            const QString cls = MainWindow::viewClassOf(id);
             // Record views only: the home page is a view of another kind.
             if (cls.isEmpty() || !expected.contains(cls) || !s.frame->ribbon()->button(id)->isEnabled()) continue;
-            QXBastView* v = openView(id);
+            RecordView* v = openView(id);
             QVERIFY2(v, qPrintable(cls));
             QCOMPARE(QString(v->metaObject()->className()), cls);
             opened << cls;
@@ -206,10 +206,10 @@ private slots:
         }
         QCOMPARE(opened, expected);
         int recordWindows = 0; // the home page greets the administrator besides them
-        for (auto* w : s.frame->mdiArea()->subWindowList()) recordWindows += qobject_cast<QXBastView*>(w->widget()) != nullptr;
+        for (auto* w : s.frame->mdiArea()->subWindowList()) recordWindows += qobject_cast<RecordView*>(w->widget()) != nullptr;
         QCOMPARE(recordWindows, expected.size());
         // Going back to an earlier view makes the pane show its numbers again.
-        QXBastView* emp = openView(40019);
+        RecordView* emp = openView(40019);
         QCOMPARE(pane()->statText(0), QString::number(db.number("SELECT count(*) FROM employees")));
         QCOMPARE(ViewHub::instance().current(), emp);
         QVERIFY(s.lines().filter("错误").isEmpty());
@@ -250,7 +250,7 @@ private slots:
         QFETCH(QStringList, cells);
         QFETCH(QString, where);
         Db db(s.server.dbPath);
-        QXBastView* v = openView(command);
+        RecordView* v = openView(command);
         QVERIFY(v);
         clearFilter();
         for (const QString& c : cells) enter(c.section('|', 0, 0).toInt(), c.section('|', 1, 1), c.section('|', 2));
@@ -267,7 +267,7 @@ private slots:
 
     void dateRangeThroughTheChooser() {
         Db db(s.server.dbPath);
-        QXBastView* v = openView(40019);
+        RecordView* v = openView(40019);
         clearFilter();
         chooseRange(8, "入职日期", "2019-01-01", "2019-12-31");
         QList<qint32> expected = db.ids("SELECT EmpId FROM employees WHERE EntryDate BETWEEN '2019-01-01' AND '2019-12-31'");
@@ -275,7 +275,7 @@ private slots:
         QCOMPARE(allRows(v), expected);
 
         // The same attribute from another view, with that view's own date.
-        QXBastView* leave = openView(40008);
+        RecordView* leave = openView(40008);
         chooseRange(31, "开始时间", "2025-03-01", "2025-04-30");
         expected = db.ids("SELECT r.Afl_Id FROM ask_for_leave r JOIN employees e ON e.EmpId=r.EmpId WHERE "
                           "e.EntryDate BETWEEN '2019-01-01' AND '2019-12-31' AND "
@@ -304,7 +304,7 @@ private slots:
         QFETCH(bool, refused);
         Db db(s.server.dbPath);
         const QString before = fingerprint(db);
-        QXBastView* v = openView(40019);
+        RecordView* v = openView(40019);
         clearFilter();
         enter(8, attribute, value);
         press(kRefresh);
@@ -326,15 +326,15 @@ private slots:
 
     void displaySettingsChangeTheViewAfterRefresh() {
         Db db(s.server.dbPath);
-        QXBastView* v = openView(40073); // 加班
+        RecordView* v = openView(40073); // 加班
         QVERIFY(v);
         const QStringList before = titles(v);
         QVERIFY(before.contains("工号"));
         QVERIFY(before.contains("姓名"));
         bool saved = false;
-        whenModal<Dlg_Tpl_Seting>([&](Dlg_Tpl_Seting* d) {
-            Page_ShowSet* page = d->showSet();
-            DListCtrl* g = page->grid();
+        whenModal<ViewSettingsDialog>([&](ViewSettingsDialog* d) {
+            DisplaySettingsPage* page = d->showSet();
+            EditableGrid* g = page->grid();
             for (int r = 0; r < g->GetItemCount(); ++r) {
                 if (g->GetItemText(r, 0) == "Jobnum") g->SetItemText(r, 3, "否");
                 if (g->GetItemText(r, 0) == "EmpName") g->SetItemText(r, 2, "员工姓名");
@@ -369,14 +369,14 @@ private slots:
         // The settings are the server's: a reopened view shows them too.
         s.frame->mdiArea()->activeSubWindow()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QXBastView* again = openView(40073);
+        RecordView* again = openView(40073);
         QCOMPARE(titles(again), after);
         QCOMPARE(again->GetItemCount(), 20);
     }
 
     void auditAndUnauditThroughThePane() {
         Db db(s.server.dbPath);
-        QXBastView* v = openView(40008); // 请假: two audit steps
+        RecordView* v = openView(40008); // 请假: two audit steps
         QVERIFY(v);
         auto audits = [&](qint32 id) {
             return db.column(QString("SELECT group_concat(Step, ',') FROM (SELECT Step FROM record_audits WHERE "
@@ -426,7 +426,7 @@ private slots:
 
     void deleteCheckedRowsAsksFirst() {
         Db db(s.server.dbPath);
-        QXBastView* v = openView(40072); // 休假
+        RecordView* v = openView(40072); // 休假
         QVERIFY(v);
         const int total = pageInfo(v, 0);
         const qint32 a = v->GetItemData(1), b = v->GetItemData(3);
@@ -469,7 +469,7 @@ private slots:
     // below it, at once; the line above the titles says so, and its link clears the filter.
     void departmentInTheTreeFiltersTheStaffView() {
         Db db(s.server.dbPath);
-        QXBastView* v = openView(40019); // 人事信息
+        RecordView* v = openView(40019); // 人事信息
         QVERIFY(v);
         clearFilter();
         press(kRefresh);

@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "support/server_db.h"
-#include "client/core/attendanceforms.h"
+#include "client/core/attendance_forms.h"
 #include "client/core/calendar.h"
 #include "support/context_login.h"
 #include "client/core/context.h"
 #include "client_session.h"
-#include "client/core/fieldcheck.h"
+#include "client/core/field_check.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
 

@@ -8,15 +8,15 @@
 
 #include "client/core/calendar.h"
 #include "client/core/context.h"
-#include "client/core/exfun.h"
-#include "client/core/hrparams.h"
+#include "client/core/record_requests.h"
+#include "client/core/hr_parameters.h"
 #include "client/core/schedule.h"
-#include "client/core/shiftform.h"
+#include "client/core/shift_form.h"
 #include "client_session.h"
 #include "support/context_login.h"
-#include "server/handlers/hrparams.h"
-#include "server/handlers/scheduling.h"
-#include "server/handlers/segments.h"
+#include "server/handlers/attendance/hrparams.h"
+#include "server/handlers/attendance/scheduling.h"
+#include "server/handlers/attendance/segments.h"
 
 namespace {
 
@@ -339,8 +339,8 @@ TEST_F(Setup, MonthSchedulesGoThroughTheBatchWriteAndComeBackAsSent) {
 
     // April 2031 painted as a user would: the shift on working days, the group on Saturdays,
     // Sundays erased.
-    core::PaibanGrid g;
-    core::BuildPaibanGrid(2031, 4, g);
+    core::ScheduleGrid g;
+    core::BuildScheduleGrid(2031, 4, g);
     for (int i = 0; i < 42; ++i) {
         if (!g[i].inMonth) continue;
         g[i].palette = i % 7 == 0 ? 0 : i % 7 == 6 ? entry(group) : entry(shift);
@@ -364,8 +364,8 @@ TEST_F(Setup, MonthSchedulesGoThroughTheBatchWriteAndComeBackAsSent) {
     net::ScheduleRecord back{};
     ASSERT_EQ(core::FetchScheduleRecord(c->ctx, rec, back), 1);
     EXPECT_EQ(std::memcmp(&back, &sent, sizeof sent), 0);
-    core::PaibanGrid shown;
-    core::BuildPaibanGrid(2031, 4, shown);
+    core::ScheduleGrid shown;
+    core::BuildScheduleGrid(2031, 4, shown);
     core::ApplyScheduleRecord(shown, palette, back);
     for (int i = 0; i < 42; ++i) EXPECT_EQ(shown[i].palette, g[i].inMonth && g[i].palette > 0 ? g[i].palette : -1) << i;
 

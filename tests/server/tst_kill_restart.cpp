@@ -30,7 +30,7 @@ void writeUntilCut(const ServerProcess& server, const std::vector<int64_t>& emps
     if (!s.connect(server) || s.login("manager", server.managerPassword) <= 0) return;
     for (int batch = 0;; ++batch) {
         const std::string remark = "w" + std::to_string(writer) + "b" + std::to_string(batch);
-        net::CompactRecord r{};
+        net::ContractRecord r{};
         r.years = 2;
         r.months = 6;
         net::setField(r.begin, "2024-01-01");
@@ -101,7 +101,7 @@ TEST(KillRestart, AcknowledgedBatchWritesSurviveAndNoneIsHalfWritten) {
     ClientSession s;
     ASSERT_TRUE(s.connect(server));
     ASSERT_GT(s.login("manager", server.managerPassword), 0);
-    net::CompactRecord r{};
+    net::ContractRecord r{};
     r.years = 1;
     net::setField(r.begin, "2025-01-01");
     net::setField(r.end, "2025-12-31");

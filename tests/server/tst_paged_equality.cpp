@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "server/handlers/computedfields.h"
-#include "server/handlers/viewdefs.h"
+#include "server/handlers/views/computedfields.h"
+#include "server/handlers/views/viewdefs.h"
 #include "server/query/condition.h"
 #include "server/store/database.h"
 #include "server/store/migrate.h"

@@ -12,7 +12,7 @@
 #include "net/gbk.h"
 #include "net/records/employee.h"
 #include "net/records/personnel.h"
-#include "server/handlers/personnel.h"
+#include "server/handlers/personnel/personnel.h"
 #include "server/store/database.h"
 
 using testing_support::ClientSession;
@@ -52,7 +52,7 @@ struct Personnel : testing_support::SharedServerWithDb<Personnel> {
         if (!net::RecvAll(s.conn, &r, sizeof r)) return {-100, "lost"};
         return {p.status, p.payloadStr()};
     }
-    static Reply release(ClientSession& s, uint16_t op, int32_t id, const net::ReleaseRecord& r) {
+    static Reply release(ClientSession& s, uint16_t op, int32_t id, const net::ReinstatementRecord& r) {
         net::NetPacket p(0x07, op);
         p.status = id;
         p.length = sizeof r;
@@ -91,8 +91,8 @@ struct Personnel : testing_support::SharedServerWithDb<Personnel> {
         for (auto id : v) s += (s.empty() ? "" : ",") + std::to_string(id);
         return s;
     }
-    static net::CompactRecord contract(const char* begin, const char* end, const char* remark) {
-        net::CompactRecord r{};
+    static net::ContractRecord contract(const char* begin, const char* end, const char* remark) {
+        net::ContractRecord r{};
         r.years = 1;
         r.months = 0;
         net::setField(r.begin, begin);
@@ -108,8 +108,8 @@ struct Personnel : testing_support::SharedServerWithDb<Personnel> {
         net::setField(r.position, position);
         return r;
     }
-    static net::LeaveRecord leave(const std::string& date) {
-        net::LeaveRecord r{};
+    static net::ResignationRecord leave(const std::string& date) {
+        net::ResignationRecord r{};
         r.handover = 1;
         net::setField(r.date, date);
         net::setField(r.type, "辞职");
@@ -117,8 +117,8 @@ struct Personnel : testing_support::SharedServerWithDb<Personnel> {
         net::setField(r.evaluation, "良好");
         return r;
     }
-    static net::ReleaseRecord reinstatement(const std::string& job, int64_t dep, const std::string& date) {
-        net::ReleaseRecord r{};
+    static net::ReinstatementRecord reinstatement(const std::string& job, int64_t dep, const std::string& date) {
+        net::ReinstatementRecord r{};
         r.depId = static_cast<int32_t>(dep);
         net::setField(r.jobNum, job);
         net::setField(r.date, date);
@@ -141,7 +141,7 @@ TEST_F(Personnel, ContractForThreeIsStoredFetchedAndModifiedTogether) {
         recs.push_back(replies[i].status);
         EXPECT_EQ(db->scalarInt("SELECT EmpId FROM compacts WHERE com_Id=?", recs.back()).value_or(0), emps[i]);
     }
-    net::CompactRecord got{};
+    net::ContractRecord got{};
     ASSERT_GE(fetch(*s, 0x31, 0, 83, static_cast<int32_t>(recs[0]), got).status, 0);
     EXPECT_EQ(net::getField(got.begin), "2024-03-31");
     EXPECT_EQ(net::getField(got.remark), "首签");
@@ -159,7 +159,7 @@ TEST_F(Personnel, ContractForThreeIsStoredFetchedAndModifiedTogether) {
 TEST_F(Personnel, FetchOfAnUnknownRecordOrAnotherTypeIsRefused) {
     auto s = login("manager");
     ASSERT_TRUE(s);
-    net::CompactRecord r{};
+    net::ContractRecord r{};
     EXPECT_EQ(fetch(*s, 0x31, 0, 83, 999999, r).status, -1);
     EXPECT_EQ(fetch(*s, 0x31, 0, 16, 1, r).status, -1); // the reinstatement view has no batch form
     // The connection is still in step afterwards.
@@ -210,7 +210,7 @@ TEST_F(Personnel, ChangeResignationAndReinstatementMoveTheEmployee) {
     EXPECT_TRUE(db->scalarInt("SELECT 1 FROM leave_applies WHERE Lea_Id=?", leaId));
     EXPECT_TRUE(db->scalarInt("SELECT 1 FROM person_changes WHERE EmpId=?", emp));
 
-    net::ReleaseRecord got{};
+    net::ReinstatementRecord got{};
     ASSERT_GE(fetch(*s, 0x07, 0x04, 0, leaId, got).status, 0);
     EXPECT_EQ(net::getField(got.jobNum), newJob);
 
@@ -273,7 +273,7 @@ TEST_F(Personnel, PlainUserWithoutTheRightIsRefusedAndTheStreamStaysInStep) {
     EXPECT_EQ(r[0].status, -1);
     auto b = release(*s, 0x01, 1, reinstatement("X1", 1, virud::todayText()));
     EXPECT_EQ(b.status, -1);
-    net::CompactRecord c{};
+    net::ContractRecord c{};
     EXPECT_EQ(fetch(*s, 0x31, 0, 83, 1, c).status, -1);
     // Still in step: a request the clerk may make is answered normally.
     net::NetPacket p(0x01, 0x03);
@@ -417,7 +417,7 @@ TEST_F(Personnel, ANewContractStartsWithTheDefaultProbation) {
         SCOPED_TRACE(std::string(c.value) + (c.enabled ? " on" : " off"));
         db->run("UPDATE ext_parameters SET Par_Value=?, Par_Enabled=? WHERE Par_Key='personnel.probation_months'", c.value,
                 c.enabled);
-        net::CompactRecord r{};
+        net::ContractRecord r{};
         ASSERT_EQ(fetch(*s, 0x31, 0, 83, 0, r).status, 0);
         EXPECT_EQ(r.probation, c.probation);
         EXPECT_EQ(r.probMonths, c.months);
@@ -426,7 +426,7 @@ TEST_F(Personnel, ANewContractStartsWithTheDefaultProbation) {
     // Only a user who may add contracts asks for them.
     auto clerk = login("clerk");
     ASSERT_TRUE(clerk);
-    net::CompactRecord r{};
+    net::ContractRecord r{};
     EXPECT_EQ(fetch(*clerk, 0x31, 0, 83, 0, r).status, -1);
 }
 

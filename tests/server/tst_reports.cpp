@@ -29,8 +29,8 @@ struct Reports : testing_support::SharedServer<Reports> {
     }
 };
 
-report::DCell cell(int no, report::Rect r, int ds = -1, const char* field = "", const char* text = "") {
-    report::DCell c;
+report::DesignCell cell(int no, report::Rect r, int ds = -1, const char* field = "", const char* text = "") {
+    report::DesignCell c;
     c.nCellNo = no;
     c.rcCell = r.moved(100, 100);
     c.nDataSourceId = ds;

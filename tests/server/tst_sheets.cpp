@@ -6,12 +6,12 @@
 #include <filesystem>
 
 #include "support/server_db.h"
-#include "server/handlers/employeechecks.h"
+#include "server/handlers/personnel/employeechecks.h"
 #include "client/core/context.h"
-#include "client/core/rowtable.h"
-#include "client/excel/excel.h"
-#include "client/excel/sheetexport.h"
-#include "client/excel/sheetimport.h"
+#include "client/core/row_table.h"
+#include "client/excel/workbook.h"
+#include "client/excel/sheet_export.h"
+#include "client/excel/sheet_import.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
 #include "server/store/database.h"
@@ -55,7 +55,7 @@ int64_t count(const std::string& sql) {
     return db->scalarInt(sql).value_or(-1);
 }
 
-std::string cell(Excel& x, int r, int c) {
+std::string cell(Workbook& x, int r, int c) {
     std::string s;
     x.GetItemVal(uint16_t(r), uint16_t(c), s);
     return s;
@@ -77,7 +77,7 @@ TEST_F(Sheets, FilledTemplateImportsOnceAndThenEveryRowIsADuplicate) {
     TempDir t;
     const std::string path = (t.path / "staff.xlsx").string();
     {
-        Excel x;
+        Workbook x;
         ASSERT_TRUE(x.InitExce());
         const char head[] = "工号\0姓名\0身份证号\0部门\0薪资类型\0性别\0入职日期\0身高\0";
         ASSERT_TRUE(x.InsertRowData({head, sizeof head}));
@@ -130,13 +130,13 @@ TEST_F(Sheets, FilledTemplateImportsOnceAndThenEveryRowIsADuplicate) {
     // The marks are in a copy beside the workbook, which itself stays unmarked.
     ASSERT_TRUE(second.marked);
     EXPECT_EQ(second.savedPath, core::MarkedCopyPath(path));
-    Excel marked;
+    Workbook marked;
     marked.SetFilePath(second.savedPath);
     ASSERT_TRUE(marked.InitExce());
     EXPECT_EQ(cell(marked, 5, 1), "(Error:No)IM00003");
     EXPECT_EQ(cell(marked, 5, 3), "(Error:No)" + idCard("44010019900101003"));
     EXPECT_EQ(cell(marked, 5, 2), "导入员工3");
-    Excel source;
+    Workbook source;
     source.SetFilePath(path);
     ASSERT_TRUE(source.InitExce());
     EXPECT_EQ(cell(source, 5, 1), "IM00003");
@@ -261,7 +261,7 @@ TEST_F(Sheets, DuplicateCheckAnswersABitSet) {
 
 TEST_F(Sheets, ExportTemplatesFromTheirRulesToTheRowsTheyWrite) {
     TempDir t;
-    Excel::setDocumentDir(t.path.string());
+    Workbook::setDocumentDir(t.path.string());
     // The manager sees every department; the clerk's export is fenced below.
     Client c;
     ASSERT_TRUE(c.login("manager"));
@@ -306,7 +306,7 @@ TEST_F(Sheets, ExportTemplatesFromTheirRulesToTheRowsTheyWrite) {
     auto res = core::ExportTemplate(c.ctx, 8, id, "员工花名册", "Dep_Id=" + std::to_string(depId) + "\n", opt);
     ASSERT_TRUE(res.written);
     EXPECT_EQ(res.rows, expected);
-    Excel x;
+    Workbook x;
     x.SetFilePath(res.savedPath);
     ASSERT_TRUE(x.InitExce());
     EXPECT_EQ(x.sheetName(), "员工花名册");
@@ -335,7 +335,7 @@ TEST_F(Sheets, ExportTemplatesFromTheirRulesToTheRowsTheyWrite) {
     EXPECT_FALSE(bad.written);
     EXPECT_FALSE(c.lines.empty());
     EXPECT_GT(count("SELECT COUNT(*) FROM employees"), 0);
-    Excel::setDocumentDir("");
+    Workbook::setDocumentDir("");
 }
 
 } // namespace

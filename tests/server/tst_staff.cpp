@@ -12,7 +12,7 @@
 #include "net/gbk.h"
 #include "net/records/employee.h"
 #include "net/rowstream.h"
-#include "server/handlers/employeechecks.h"
+#include "server/handlers/personnel/employeechecks.h"
 
 using testing_support::ClientSession;
 using testing_support::ServerProcess;

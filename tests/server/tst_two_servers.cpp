@@ -92,7 +92,7 @@ TEST_F(TwoServers, RecordsWrittenThroughBothGetDistinctKeys) {
             const int64_t emp = emps[keys.size()];
             net::NetPacket p(0x30, 0x01);
             p.selector = 83;
-            net::CompactRecord r{};
+            net::ContractRecord r{};
             r.years = 1;
             net::setField(r.begin, "2024-01-01");
             net::setField(r.end, "2024-12-31");

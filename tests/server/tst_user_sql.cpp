@@ -12,7 +12,7 @@
 
 #include "client/core/report_requests.h"
 #include "client_session.h"
-#include "server/handlers/report_source.h"
+#include "server/handlers/reports/report_source.h"
 #include "support/server_db.h"
 
 using testing_support::ClientSession;

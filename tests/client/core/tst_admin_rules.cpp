@@ -3,9 +3,9 @@
 // count their rows, stack and merge cells.
 #include <gtest/gtest.h>
 
-#include "client/core/dictpage.h"
-#include "client/core/homepage.h"
-#include "client/core/usermanager.h"
+#include "client/core/dictionary_rules.h"
+#include "client/core/home_page.h"
+#include "client/core/user_manager.h"
 #include "net/gbk.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "client/core/attendanceforms.h"
+#include "client/core/attendance_forms.h"
 #include "client/core/context.h"
-#include "client/core/fieldcheck.h"
+#include "client/core/field_check.h"
 #include "net/gbk.h"
 #include "support/peer.h"
 

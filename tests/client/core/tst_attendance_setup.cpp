@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "client/core/calendar.h"
-#include "client/core/hrparams.h"
+#include "client/core/hr_parameters.h"
 #include "client/core/schedule.h"
-#include "client/core/shiftform.h"
+#include "client/core/shift_form.h"
 
 namespace {
 
@@ -200,8 +200,8 @@ TEST(SegmentForm, GroupIdIsTwoDigits) {
 // --- scheduling ------------------------------------------------------------------------------
 
 TEST(Schedule, RecordOfA28DayMonthLeavesTheLastDaysAndErasedDaysZero) {
-    PaibanGrid g;
-    const int first = BuildPaibanGrid(2015, 2, g);
+    ScheduleGrid g;
+    const int first = BuildScheduleGrid(2015, 2, g);
     auto palette = NewPalette();
     palette.push_back({1, "白班"});
     palette.push_back({1001, "三班倒"});
@@ -225,8 +225,8 @@ TEST(Schedule, RecordOfA28DayMonthLeavesTheLastDaysAndErasedDaysZero) {
 
     net::ScheduleRecord back = r;
     back.days[2] = 555; // no palette entry has it
-    PaibanGrid h;
-    BuildPaibanGrid(2015, 2, h);
+    ScheduleGrid h;
+    BuildScheduleGrid(2015, 2, h);
     ApplyScheduleRecord(h, palette, back);
     EXPECT_EQ(h[first].palette, 1);
     EXPECT_EQ(h[first + 2].palette, -1);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "client/core/employeeform.h"
+#include "client/core/employee_form.h"
 #include "net/gbk.h"
 
 using core::EmpText;

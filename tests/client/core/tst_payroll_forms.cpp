@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "client/core/payrollforms.h"
+#include "client/core/payroll_forms.h"
 #include "net/gbk.h"
 #include "net/message.h"
 

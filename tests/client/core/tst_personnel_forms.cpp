@@ -6,8 +6,8 @@
 
 #include "client/core/context.h"
 #include "client/core/dates.h"
-#include "client/core/fieldcheck.h"
-#include "client/core/personnelform.h"
+#include "client/core/field_check.h"
+#include "client/core/personnel_form.h"
 #include "net/gbk.h"
 #include "net/records/employee.h"
 #include "support/peer.h"
@@ -37,11 +37,11 @@ std::vector<TextCase> textCases() {
         core::ContractForm f;
         f.begin = ymd("2024-01-01");
         f.end = ymd("2025-01-01");
-        net::CompactRecord r;
-        issue = core::FillCompactRecord(f, t, r);
+        net::ContractRecord r;
+        issue = core::FillContractRecord(f, t, r);
         core::ContractForm back;
         std::string remark;
-        core::ReadCompactRecord(r, back, remark);
+        core::ReadContractRecord(r, back, remark);
         return remark;
     };
     auto change = [](auto member) {
@@ -61,30 +61,30 @@ std::vector<TextCase> textCases() {
     };
     auto leave = [](auto member) {
         return [member](const std::string& t, core::FormIssue& issue) {
-            core::LeaveInput in;
+            core::ResignationInput in;
             in.employees = "张三";
             in.date = ymd("2024-05-06");
             in.type = "辞职";
             in.*member = t;
-            net::LeaveRecord r;
-            issue = core::FillLeaveRecord(in, r);
-            core::LeaveInput back;
-            core::ReadLeaveRecord(r, back);
+            net::ResignationRecord r;
+            issue = core::FillResignationRecord(in, r);
+            core::ResignationInput back;
+            core::ReadResignationRecord(r, back);
             return back.*member;
         };
     };
     auto release = [](auto member) {
         return [member](const std::string& t, core::FormIssue& issue) {
-            core::ReleaseInput in;
+            core::ReinstatementInput in;
             in.depId = 4;
             in.jobNum = "A001";
             in.depName = "财务部";
             in.date = ymd("2024-05-06");
             in.*member = t;
-            net::ReleaseRecord r;
-            issue = core::FillReleaseRecord(in, r);
-            core::ReleaseInput back;
-            core::ReadReleaseRecord(r, back);
+            net::ReinstatementRecord r;
+            issue = core::FillReinstatementRecord(in, r);
+            core::ReinstatementInput back;
+            core::ReadReinstatementRecord(r, back);
             return back.*member;
         };
     };
@@ -93,15 +93,15 @@ std::vector<TextCase> textCases() {
         {"调动类型", 30, change(&core::ChangeInput::type)},
         {"新职位", 32, change(&core::ChangeInput::position)},
         {"备注", 256, change(&core::ChangeInput::remark)},
-        {"离职类型", 33, leave(&core::LeaveInput::type)},
-        {"离职原因", 33, leave(&core::LeaveInput::reason)},
-        {"职位交接", 33, leave(&core::LeaveInput::positionJZ)},
-        {"备注", 259, leave(&core::LeaveInput::remark)},
-        {"企业评价", 259, leave(&core::LeaveInput::evaluation)},
-        {"工号", 13, release(&core::ReleaseInput::jobNum)},
-        {"部门", 100, release(&core::ReleaseInput::depName)},
-        {"职位", 40, release(&core::ReleaseInput::position)},
-        {"备注", 259, release(&core::ReleaseInput::remark)},
+        {"离职类型", 33, leave(&core::ResignationInput::type)},
+        {"离职原因", 33, leave(&core::ResignationInput::reason)},
+        {"职位交接", 33, leave(&core::ResignationInput::positionJZ)},
+        {"备注", 259, leave(&core::ResignationInput::remark)},
+        {"企业评价", 259, leave(&core::ResignationInput::evaluation)},
+        {"工号", 13, release(&core::ReinstatementInput::jobNum)},
+        {"部门", 100, release(&core::ReinstatementInput::depName)},
+        {"职位", 40, release(&core::ReinstatementInput::position)},
+        {"备注", 259, release(&core::ReinstatementInput::remark)},
     };
 }
 
@@ -130,13 +130,13 @@ TEST(PersonnelRecords, NumbersFlagsAndDatesRoundTrip) {
     f.end = ymd("2023-01-30");
     f.probation = true;
     f.probEnd = ymd("2020-04-30");
-    net::CompactRecord r;
-    ASSERT_FALSE(core::FillCompactRecord(f, "", r));
+    net::ContractRecord r;
+    ASSERT_FALSE(core::FillContractRecord(f, "", r));
     EXPECT_STREQ(r.begin, "2020-01-31");
     EXPECT_STREQ(r.probEnd, "2020-04-30");
     core::ContractForm back;
     std::string remark;
-    core::ReadCompactRecord(r, back, remark);
+    core::ReadContractRecord(r, back, remark);
     EXPECT_EQ(back.begin, f.begin);
     EXPECT_EQ(back.end, f.end);
     EXPECT_TRUE(back.probation);
@@ -146,17 +146,17 @@ TEST(PersonnelRecords, NumbersFlagsAndDatesRoundTrip) {
     EXPECT_EQ(back.probDays, 0);
     // Without a probation its end date stays empty on the wire.
     f.probation = false;
-    ASSERT_FALSE(core::FillCompactRecord(f, "", r));
+    ASSERT_FALSE(core::FillContractRecord(f, "", r));
     EXPECT_STREQ(r.probEnd, "");
     EXPECT_EQ(r.probMonths, 0);
 
-    core::LeaveInput in;
+    core::ResignationInput in;
     in.employees = "张三";
     in.date = ymd("2024-02-29");
     in.type = "辞职";
     in.handover = in.advance = true;
-    net::LeaveRecord lr;
-    ASSERT_FALSE(core::FillLeaveRecord(in, lr));
+    net::ResignationRecord lr;
+    ASSERT_FALSE(core::FillResignationRecord(in, lr));
     EXPECT_EQ(lr.handover, 1);
     EXPECT_EQ(lr.credit, 0);
     EXPECT_EQ(lr.advance, 1);
@@ -165,15 +165,15 @@ TEST(PersonnelRecords, NumbersFlagsAndDatesRoundTrip) {
     const auto* raw = reinterpret_cast<const unsigned char*>(&lr);
     for (size_t i = 645; i < sizeof lr; ++i) EXPECT_EQ(raw[i], 0u);
 
-    core::ReleaseInput rin;
+    core::ReinstatementInput rin;
     rin.depId = 77;
     rin.jobNum = "A001";
     rin.depName = "财务部";
     rin.date = ymd("2024-05-06");
-    net::ReleaseRecord rr;
-    ASSERT_FALSE(core::FillReleaseRecord(rin, rr));
-    core::ReleaseInput rback;
-    core::ReadReleaseRecord(rr, rback);
+    net::ReinstatementRecord rr;
+    ASSERT_FALSE(core::FillReinstatementRecord(rin, rr));
+    core::ReinstatementInput rback;
+    core::ReadReinstatementRecord(rr, rback);
     EXPECT_EQ(rback.depId, 77);
     EXPECT_EQ(rback.date, rin.date);
 }
@@ -354,22 +354,22 @@ TEST(PersonnelForms, SaveChecksInOrderWithTheirLevels) {
     };
     auto leave = [](const char* employees, const char* type) {
         return [=] {
-            core::LeaveInput in;
+            core::ResignationInput in;
             in.employees = employees;
             in.type = type;
             in.date = ymd("2024-01-01");
-            net::LeaveRecord r;
-            return core::FillLeaveRecord(in, r);
+            net::ResignationRecord r;
+            return core::FillResignationRecord(in, r);
         };
     };
     auto release = [](const char* job, const char* dep) {
         return [=] {
-            core::ReleaseInput in;
+            core::ReinstatementInput in;
             in.jobNum = job;
             in.depName = dep;
             in.date = ymd("2024-01-01");
-            net::ReleaseRecord r;
-            return core::FillReleaseRecord(in, r);
+            net::ReinstatementRecord r;
+            return core::FillReinstatementRecord(in, r);
         };
     };
     const Case cases[] = {
@@ -422,7 +422,7 @@ TEST_F(BatchWire, AnIdListAbove200BytesFollowsAsABlockBeforeTheRecord) {
     std::string replies;
     for (int i = 0; i < n; ++i) replies += testing_support::reply(i == 1 ? -2 : 500 + i, std::string("ok\0", 3));
     peer.send(replies);
-    net::CompactRecord r{};
+    net::ContractRecord r{};
     net::setField(r.begin, "2024-01-01");
     auto res = core::SendBatchRecord(ctx, 83, 1, core::BatchOpName(83, 1), ids, &r, sizeof r, nullptr);
 
@@ -445,7 +445,7 @@ TEST_F(BatchWire, AnIdListAbove200BytesFollowsAsABlockBeforeTheRecord) {
 
 TEST_F(BatchWire, AnIdListAbove102400BytesIsRefusedAndNothingIsSent) {
     const std::string ids = idList(102400);
-    net::LeaveRecord r{};
+    net::ResignationRecord r{};
     auto res = core::SendBatchRecord(ctx, 11, 1, core::BatchOpName(11, 1), ids, &r, sizeof r, nullptr);
     EXPECT_TRUE(res.stopped);
     EXPECT_EQ(res.expected, 0);
@@ -465,7 +465,7 @@ TEST_F(BatchWire, ReinstatementRepliesAreReportedByLevel) {
     for (const auto& c : cases) {
         lines.clear();
         peer.send(testing_support::reply(c.status, net::toGbk("说明") + std::string(1, '\0')));
-        net::ReleaseRecord r{};
+        net::ReinstatementRecord r{};
         EXPECT_EQ(core::SaveRelease(ctx, 1, 42, r), c.status);
         net::NetPacket p;
         auto head = peer.read(sizeof p);

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "client/core/employeeform.h"
+#include "client/core/employee_form.h"
 #include "client/core/photo.h"
 #include "net/gbk.h"
 #include "support/peer.h"

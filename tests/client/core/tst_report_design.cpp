@@ -14,7 +14,7 @@ DesignModel model() {
 }
 
 int add(DesignModel& m, Rect r, bool selected = true) {
-    DCell c;
+    DesignCell c;
     c.rcCell = r;
     c.bSelected = selected;
     c.nCellNo = NextCellNo(m.tpl.cells);
@@ -165,7 +165,7 @@ TEST(Designer, ClicksAndRubberBand) {
 }
 
 TEST(Designer, BindingMarkerOnlyOnBoundCellsLargerThanSeven) {
-    DCell c;
+    DesignCell c;
     c.nDataSourceId = 2;
     c.rcCell = {0, 0, 7, 7};
     EXPECT_FALSE(DesignModel::hasMarker(c));

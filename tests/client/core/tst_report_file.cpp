@@ -16,8 +16,8 @@ std::string tempPath(const char* name) {
         .string();
 }
 
-DCell boundCell() {
-    DCell c;
+DesignCell boundCell() {
+    DesignCell c;
     c.rcCell = {130, 220, 250, 245};
     c.nCellNo = 7;
     c.nDataSourceId = 3;
@@ -56,7 +56,7 @@ TEST(RepFile, EmptyTemplateIs92BytesAndKeepsItsSettings) {
     ASSERT_EQ(bytes.size(), 92u);
 
     ReportSettings back;
-    std::vector<DCell> cells;
+    std::vector<DesignCell> cells;
     ASSERT_EQ(ReadRepBytes(bytes, back, cells), RepRead::ok);
     EXPECT_TRUE(cells.empty());
     EXPECT_EQ(back.paper, 5);
@@ -75,12 +75,12 @@ TEST(RepFile, EmptyTemplateIs92BytesAndKeepsItsSettings) {
 TEST(RepFile, LongestNameAndTextSurviveAndLongerOnesAreCutAtACharacter) {
     ReportSettings s;
     s.reportName = std::string(40, 'N');
-    DCell c;
+    DesignCell c;
     c.nCellNo = 1;
     c.strText = std::string(59, 'T');
-    std::vector<DCell> cells{c};
+    std::vector<DesignCell> cells{c};
     ReportSettings back;
-    std::vector<DCell> read;
+    std::vector<DesignCell> read;
     ASSERT_EQ(ReadRepBytes(WriteRepBytes(s, cells), back, read), RepRead::ok);
     EXPECT_EQ(back.reportName, s.reportName);
     ASSERT_EQ(read.size(), 1u);
@@ -99,14 +99,14 @@ TEST(RepFile, BindingsAreDroppedAndPlacesKeptAcrossOrigins) {
     ReportSettings writer;
     writer.originX = 100;
     writer.originY = 100;
-    const DCell c = boundCell();
+    const DesignCell c = boundCell();
     ReportSettings reader;
     reader.originX = 40;
     reader.originY = 70;
-    std::vector<DCell> read;
+    std::vector<DesignCell> read;
     ASSERT_EQ(ReadRepBytes(WriteRepBytes(writer, {c}), reader, read), RepRead::ok);
     ASSERT_EQ(read.size(), 1u);
-    DCell expect = c;
+    DesignCell expect = c;
     expect.nDataSourceId = -1;
     expect.strField.clear();
     expect.bSelected = 0;
@@ -115,7 +115,7 @@ TEST(RepFile, BindingsAreDroppedAndPlacesKeptAcrossOrigins) {
 }
 
 TEST(RepFile, RecordLayoutMatchesTheFile) {
-    DCell c = boundCell();
+    DesignCell c = boundCell();
     const CellRecord r = MakeCellRecord(c, 100, 100);
     const auto* b = reinterpret_cast<const unsigned char*>(&r);
     EXPECT_EQ(b[0], 1);  // merge
@@ -139,12 +139,12 @@ TEST(RepFile, ExportOverALongerFileKeepsItsTailAndImportReadsCount) {
         f << std::string(2000, 'x');
     }
     ReportSettings s;
-    DCell c;
+    DesignCell c;
     c.nCellNo = 1;
     ASSERT_TRUE(WriteRepFile(path, s, {c, c}));
     EXPECT_EQ(std::filesystem::file_size(path), 2000u);
     ReportSettings back;
-    std::vector<DCell> cells;
+    std::vector<DesignCell> cells;
     EXPECT_EQ(ReadRepFile(path, back, cells), 1);
     EXPECT_EQ(cells.size(), 2u);
 
@@ -181,10 +181,10 @@ TEST(RepFile, PaperSizesFollowOrientationExceptCustom) {
 }
 
 TEST(RepRows, CellRowRoundTripAndFlagTexts) {
-    const DCell c = boundCell();
-    DCell back;
+    const DesignCell c = boundCell();
+    DesignCell back;
     ASSERT_TRUE(CellFromRow(CellToRow(c), 0, 0, back));
-    DCell expect = c;
+    DesignCell expect = c;
     expect.bSelected = 0;
     EXPECT_EQ(back, expect);
 
@@ -229,14 +229,14 @@ TEST(RepRecords, CoordinatesAtTheEdgeOfTheRangeStayThere) {
     for (const Case& k : {Case{kMax, 100, kMax, kMax}, Case{kMax - 5, 10, kMax, kMax}, Case{kMin, -100, kMin, kMin},
                           Case{5, 100, 105, 205}}) {
         SCOPED_TRACE(k.stored);
-        CellRecord r = MakeCellRecord(DCell{}, 0, 0);
+        CellRecord r = MakeCellRecord(DesignCell{}, 0, 0);
         r.left = r.top = r.right = r.bottom = k.stored;
-        const DCell c = CellFromRecord(r, k.origin, k.origin);
+        const DesignCell c = CellFromRecord(r, k.origin, k.origin);
         EXPECT_EQ(c.rcCell.left, k.shown);
         EXPECT_EQ(c.rcCell.bottom, k.shown);
         std::vector<std::string> row(33, "0");
         row[11] = row[12] = row[13] = row[14] = std::to_string(k.stored);
-        DCell fromRow;
+        DesignCell fromRow;
         ASSERT_TRUE(CellFromRow(row, k.origin, k.origin, fromRow));
         EXPECT_EQ(fromRow.rcCell.top, k.shown);
         // Written back from the far edge, the record does not wrap either.

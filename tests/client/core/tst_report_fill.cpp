@@ -8,12 +8,12 @@ namespace {
 
 // Every character 6 pixels wide, text 12 high: rows of one line are 16 pixels.
 TextMeasure fixedMeasure() {
-    return {[](const std::string& t, const DCell&) { return static_cast<int>(t.size()) * 6; },
-            [](const DCell&) { return 12; }};
+    return {[](const std::string& t, const DesignCell&) { return static_cast<int>(t.size()) * 6; },
+            [](const DesignCell&) { return 12; }};
 }
 
-DCell cell(int no, Rect r, int ds = -1, const char* field = "", const char* text = "") {
-    DCell c;
+DesignCell cell(int no, Rect r, int ds = -1, const char* field = "", const char* text = "") {
+    DesignCell c;
     c.nCellNo = no;
     c.rcCell = r;
     c.nDataSourceId = ds;

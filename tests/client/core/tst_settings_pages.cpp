@@ -3,7 +3,7 @@
 
 #include "client/core/context.h"
 #include "client/core/rights.h"
-#include "client/core/settingspages.h"
+#include "client/core/settings_dialogs.h"
 #include "net/exchange.h"
 #include "support/context_login.h"
 #include "support/server_process.h"

@@ -8,41 +8,23 @@
 #include <QtTest>
 
 #include "support/server_db.h"
-#include "client/admin/dlg_usermanager.h"
-#include "client/admin/dtreectrl.h"
-#include "client/admin/organizationpage.h"
-#include "client/admin/page_dict.h"
-#include "client/admin/view_homepage.h"
-#include "client/controls/dlistctrl.h"
+#include "client/admin/user_manager_dialog.h"
+#include "client/admin/organization_tree_widget.h"
+#include "client/admin/organization_page.h"
+#include "client/admin/dictionary_page.h"
+#include "client/admin/home_page_view.h"
+#include "client/controls/editable_grid.h"
 #include "client/core/context.h"
 #include "client/core/rights.h"
 #include "net/exchange.h"
 #include "server/store/database.h"
 #include "support/context_login.h"
 #include "support/server_process.h"
+#include "tests/client/gui/gui_support.h"
 
 namespace {
 
-std::vector<std::pair<int, std::string>> g_lines;
-
-bool lineSeen(const std::string& text) {
-    for (const auto& l : g_lines)
-        if (l.second == text) return true;
-    return false;
-}
-
-QTreeWidgetItem* findText(DTreeCtrl* t, const QString& prefix) {
-    QTreeWidgetItemIterator it(t);
-    for (; *it; ++it)
-        if ((*it)->text(0).startsWith(prefix)) return *it;
-    return nullptr;
-}
-
-int rowOf(DListCtrl* l, const QString& text) {
-    for (int r = 0; r < l->GetItemCount(); ++r)
-        if (l->GetItemText(r, 0) == text) return r;
-    return -1;
-}
+gui_support::OutputLines g_out;
 
 } // namespace
 
@@ -53,27 +35,22 @@ class TestAdminGui : public QObject {
 
     int64_t count(const std::string& sql) { return db->scalarInt(sql).value_or(-1); }
 
-    bool login(const std::string& user, const std::string& pw) {
-        core::clientContext().conn.close();
-        return testing_support::LoginContext(core::clientContext(), server.port, user, pw, true);
-    }
-
 private slots:
     void initTestCase() {
         QVERIFY(server.start());
         db = testing_support::openServerDb(server);
-        core::clientContext().setOutput([](int l, const std::string& t) { g_lines.emplace_back(l, t); });
+        g_out.attach();
     }
-    void init() { g_lines.clear(); }
+    void init() { g_out.clear(); }
 
     void dictionaryPageKeepsSystemItems() {
-        QVERIFY(login("manager", server.managerPassword));
-        Page_Dict page;
+        QVERIFY(gui_support::login(server.port, "manager", server.managerPassword, true));
+        DictionaryPage page;
         QVERIFY(page.loadIndexes());
         QVERIFY(page.indexList()->count() >= 29);
         // Nothing selected: nothing is sent.
         QVERIFY(!page.renameIndex());
-        QVERIFY(lineSeen("请选择索引项"));
+        QVERIFY(g_out.exact("请选择索引项"));
 
         page.indexList()->setCurrentRow(0); // 性别
         QCOMPARE(page.indexEdit()->text(), QString("性别"));
@@ -86,9 +63,9 @@ private slots:
         QVERIFY(page.modifyDetail());
         QCOMPARE(page.detailList()->GetItemText(0, 0), QString("男"));
         QCOMPARE(page.detailList()->GetItemText(0, 3), QString("7"));
-        QVERIFY(lineSeen("不允许修改系统内定内容"));
+        QVERIFY(g_out.exact("不允许修改系统内定内容"));
         QVERIFY(!page.deleteDetail());
-        QVERIFY(lineSeen("不允许删除系统内定项"));
+        QVERIFY(g_out.exact("不允许删除系统内定项"));
         QCOMPARE(count("SELECT COUNT(*) FROM dict_items WHERE Dic_Id=1"), 2);
 
         page.detailEdit()->setText("未说明");
@@ -97,16 +74,16 @@ private slots:
         QCOMPARE(page.detailList()->GetItemCount(), 3);
         QCOMPARE(page.detailList()->GetItemText(2, 3), QString("0"));
         QVERIFY(!page.addDetail()); // the same name again
-        QVERIFY(lineSeen("字典管理 明细项已经存在,不能重复"));
+        QVERIFY(g_out.exact("字典管理 明细项已经存在,不能重复"));
 
         // Sort numbers the requests cannot carry are refused, not stored as something else;
         // the list shows the number stored.
         page.detailList()->setCurrentIndex(page.detailList()->model()->index(2, 0));
         for (const char* typed : {"abc", "70000", "-1"}) {
-            g_lines.clear();
+            g_out.clear();
             page.sortEdit()->setText(typed);
             QVERIFY2(!page.modifyDetail(), typed);
-            QVERIFY(lineSeen("排序号须是 0 到 65535 之间的整数"));
+            QVERIFY(g_out.exact("排序号须是 0 到 65535 之间的整数"));
         }
         page.sortEdit()->setText(" 00042 ");
         QVERIFY(page.modifyDetail());
@@ -137,14 +114,14 @@ private slots:
         QCOMPARE(page.indexEdit()->text(), QString("婚姻状况"));
         page.indexEdit()->clear();
         QVERIFY(!page.search());
-        QVERIFY(lineSeen("搜索内容不能为空"));
+        QVERIFY(g_out.exact("搜索内容不能为空"));
     }
 
     void administratorGrantsADepartmentSubtree() {
-        QVERIFY(login("admin", server.adminPassword));
+        QVERIFY(gui_support::login(server.port, "admin", server.adminPassword, true));
         OrganizationPage org; // the dialog copies the navigation tree
         QVERIFY(org.loadFromServer()); // the frame loads it at start-up
-        Dlg_UserManager dlg;
+        UserManagerDialog dlg;
         dlg.open();
         QVERIFY(dlg.userList()->GetItemCount() >= 3);
         QVERIFY(dlg.tree(core::RightsTree::Functions)->topLevelItemCount() > 0);
@@ -152,21 +129,21 @@ private slots:
         QCOMPARE(dlg.tree(core::RightsTree::Home)->topLevelItemCount(), 6);
 
         // Own row: no rights are loaded and the trees refuse clicks.
-        const int own = rowOf(dlg.userList(), "admin");
+        const int own = gui_support::gridRow(dlg.userList(), 0, "admin");
         dlg.selectUser(own);
         QVERIFY(!dlg.tree(core::RightsTree::Departments)->checksActive());
         QVERIFY(!dlg.button("删除用户")->isEnabled());
         QVERIFY(!dlg.clickNode(core::RightsTree::Functions, dlg.tree(core::RightsTree::Functions)->topLevelItem(0)));
-        QVERIFY(lineSeen("权限管理 无法没置自己的权限"));
+        QVERIFY(g_out.exact("权限管理 无法没置自己的权限"));
 
-        const int clerk = rowOf(dlg.userList(), "clerk");
+        const int clerk = gui_support::gridRow(dlg.userList(), 0, "clerk");
         dlg.selectUser(clerk);
-        DTreeCtrl* deps = dlg.tree(core::RightsTree::Departments);
+        OrganizationTreeWidget* deps = dlg.tree(core::RightsTree::Departments);
         QVERIFY(deps->checksActive());
-        QTreeWidgetItem* sales = findText(deps, "营销中心");
+        QTreeWidgetItem* sales = gui_support::treeItem(deps, "营销中心");
         QVERIFY(sales && sales->childCount() > 0);
         QVERIFY(!deps->isChecked(sales));
-        QVERIFY(deps->isChecked(findText(deps, "总部")));
+        QVERIFY(deps->isChecked(gui_support::treeItem(deps, "总部")));
         QVERIFY(dlg.clickNode(core::RightsTree::Departments, sales));
         QVERIFY(deps->isChecked(sales));
         for (int i = 0; i < sales->childCount(); ++i) QVERIFY(deps->isChecked(sales->child(i)));
@@ -187,16 +164,16 @@ private slots:
     // "ID号*" is an employee id both ways: shown for the selected user, taken for a new one; a
     // deleted user leaves nothing behind in the boxes. Driven through the dialog's own controls.
     void userBoxesCarryEmployeeIds() {
-        QVERIFY(login("admin", server.adminPassword));
+        QVERIFY(gui_support::login(server.port, "admin", server.adminPassword, true));
         OrganizationPage org;
         QVERIFY(org.loadFromServer());
-        Dlg_UserManager dlg;
+        UserManagerDialog dlg;
         dlg.open();
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         // Opening chooses nobody: the boxes stay empty until a user is picked.
         QVERIFY(dlg.idEdit()->text().isEmpty() && dlg.nameEdit()->text().isEmpty());
-        const int clerk = rowOf(dlg.userList(), "clerk");
+        const int clerk = gui_support::gridRow(dlg.userList(), 0, "clerk");
         QTest::mouseClick(dlg.userList()->viewport(), Qt::LeftButton, {},
                           dlg.userList()->visualRect(dlg.userList()->model()->index(clerk, 1)).center());
         QCOMPARE(dlg.selectedRow(), clerk);
@@ -213,7 +190,7 @@ private slots:
         dlg.passwordEdit()->setText("pw-1");
         QTest::mouseClick(dlg.button("添加用户"), Qt::LeftButton);
         QCOMPARE(count("SELECT emp_id FROM users WHERE name='newcomer'"), free);
-        const int row = rowOf(dlg.userList(), "newcomer");
+        const int row = gui_support::gridRow(dlg.userList(), 0, "newcomer");
         QVERIFY(row >= 0);
         QCOMPARE(dlg.userList()->GetItemText(row, 2), QString::number(free));
 
@@ -236,14 +213,14 @@ private slots:
     }
 
     void refusedClickKeepsTheCheck() {
-        QVERIFY(login("manager", server.managerPassword));
+        QVERIFY(gui_support::login(server.port, "manager", server.managerPassword, true));
         OrganizationPage org;
         QVERIFY(org.loadFromServer()); // the frame loads it at start-up
-        Dlg_UserManager dlg;
+        UserManagerDialog dlg;
         dlg.open();
         QVERIFY(!dlg.button("设置管理员")->isEnabled());
-        dlg.selectUser(rowOf(dlg.userList(), "admin")); // an administrator's rights are not a manager's to change
-        DTreeCtrl* deps = dlg.tree(core::RightsTree::Departments);
+        dlg.selectUser(gui_support::gridRow(dlg.userList(), 0, "admin")); // an administrator's rights are not a manager's to change
+        OrganizationTreeWidget* deps = dlg.tree(core::RightsTree::Departments);
         QTreeWidgetItem* top = deps->topLevelItem(0);
         const bool before = deps->isChecked(top);
         QVERIFY(!dlg.clickNode(core::RightsTree::Departments, top));
@@ -252,15 +229,15 @@ private slots:
     }
 
     void plainUserOnlyRenamesThemselves() {
-        QVERIFY(login("clerk", server.clerkPassword));
+        QVERIFY(gui_support::login(server.port, "clerk", server.clerkPassword, true));
         OrganizationPage org;
         QVERIFY(org.loadFromServer()); // the frame loads it at start-up
-        Dlg_UserManager dlg;
+        UserManagerDialog dlg;
         dlg.open();
         for (const char* b : {"选择员工", "添加用户", "删除用户", "设置管理员", "取消管理员", "全选功能权限", "反选部门权限"})
             QVERIFY2(!dlg.button(QString::fromUtf8(b))->isEnabled(), b);
         QVERIFY(dlg.button("修改用户名密码")->isEnabled());
-        dlg.selectUser(rowOf(dlg.userList(), "manager"));
+        dlg.selectUser(gui_support::gridRow(dlg.userList(), 0, "manager"));
         QVERIFY(!dlg.tree(core::RightsTree::Functions)->checksActive());
         const int64_t rights = count("SELECT COUNT(*) FROM user_rights WHERE value<>0");
         QVERIFY(!dlg.selectAll(core::RightsTree::Functions, true)); // past the greyed button, the server refuses
@@ -272,9 +249,9 @@ private slots:
     }
 
     void homePageShowsThePanelsOfTheUser() {
-        QVERIFY(login("clerk", server.clerkPassword));
+        QVERIFY(gui_support::login(server.port, "clerk", server.clerkPassword, true));
         QVERIFY(HomePageHasPanels());
-        View_HomePage v;
+        HomePageView v;
         v.resize(900, 600);
         QVERIFY(v.reload());
         QCOMPARE(v.panels().size(), size_t(4));
@@ -291,8 +268,8 @@ private slots:
     // A wheel notch moves one row of the panel under the pointer, however finely the wheel
     // reports its turn; the scroll bar's arrows step the same.
     void homePageWheelScrollsARowPerNotch() {
-        QVERIFY(login("clerk", server.clerkPassword));
-        View_HomePage v;
+        QVERIFY(gui_support::login(server.port, "clerk", server.clerkPassword, true));
+        HomePageView v;
         v.resize(700, 220);
         QVERIFY(v.reload());
         QVERIFY(v.contentSize().height() > 600);

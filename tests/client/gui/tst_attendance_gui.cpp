@@ -11,52 +11,32 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "client/attendance/dlg_calender.h"
-#include "client/attendance/dlg_tpl_afleave.h"
-#include "client/attendance/dlg_tpl_attendance.h"
-#include "client/attendance/page_afleave_add.h"
-#include "client/attendance/page_ban.h"
-#include "client/attendance/page_bangroup.h"
-#include "client/attendance/page_paiban.h"
-#include "client/attendance/page_paiban_default.h"
-#include "client/attendance/page_paiban_lestday.h"
-#include "client/attendance/page_parameterhr.h"
-#include "client/attendance/page_paramterb.h"
-#include "client/controls/dlistctrl.h"
+#include "client/attendance/calendar_dialog.h"
+#include "client/attendance/absence_dialog.h"
+#include "client/attendance/attendance_calc_dialog.h"
+#include "client/attendance/absence_page.h"
+#include "client/attendance/shifts_page.h"
+#include "client/attendance/shift_groups_page.h"
+#include "client/attendance/manual_schedule_page.h"
+#include "client/attendance/default_schedule_page.h"
+#include "client/attendance/rest_days_page.h"
+#include "client/attendance/hr_parameters_page.h"
+#include "client/attendance/extended_parameters_page.h"
+#include "client/controls/editable_grid.h"
 #include "client/core/context.h"
 #include "client/output/output.h"
-#include "client/shell/formmessage.h"
+#include "client/shell/form_message.h"
 #include "server/store/database.h"
 #include "support/context_login.h"
 #include "support/server_db.h"
 #include "support/server_process.h"
+#include "tests/client/gui/gui_support.h"
 
 namespace {
 
-std::vector<std::pair<int, std::string>> g_lines;
+gui_support::OutputLines g_out;
 
-bool said(const std::string& part) {
-    for (const auto& l : g_lines)
-        if (l.second.find(part) != std::string::npos) return true;
-    return false;
-}
-
-QPushButton* button(QWidget* in, const QString& text, const QString& group = {}) {
-    for (auto* b : in->findChildren<QPushButton*>()) {
-        if (b->text() != text) continue;
-        auto* g = qobject_cast<QGroupBox*>(b->parentWidget());
-        if (group.isEmpty() || (g && g->title().contains(group))) return b;
-    }
-    return nullptr;
-}
-
-int rowOf(DListCtrl* l, int column, const QString& text) {
-    for (int r = 0; r < l->GetItemCount(); ++r)
-        if (l->GetItemText(r, column) == text) return r;
-    return -1;
-}
-
-void clickRow(DListCtrl* l, int row, int column = 1) {
+void clickRow(EditableGrid* l, int row, int column = 1) {
     const QModelIndex at = l->model()->index(row, column);
     l->scrollTo(at);
     QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualRect(at).center());
@@ -70,7 +50,7 @@ void press(QPushButton* b) {
 }
 
 void capture() {
-    core::clientContext().setOutput([](int l, const std::string& t) { g_lines.emplace_back(l, t); });
+    g_out.attach();
 }
 
 } // namespace
@@ -81,27 +61,22 @@ class TestAttendanceGui : public QObject {
     std::unique_ptr<store::Database> db;
 
     std::string text(const std::string& sql) { return db->scalarText(sql).value_or(""); }
-    bool login(const std::string& user, const std::string& pw) {
-        core::clientContext().conn.close();
-        return testing_support::LoginContext(core::clientContext(), server.port, user, pw);
-    }
-
 private slots:
     void initTestCase() {
         QVERIFY(server.start());
         db = testing_support::openServerDb(server);
         capture();
-        QVERIFY(login("admin", server.adminPassword));
+        QVERIFY(gui_support::login(server.port, "admin", server.adminPassword));
     }
     void init() {
-        g_lines.clear();
+        g_out.clear();
         capture();
     }
 
     // A date type gets the kind chosen before it is added, shows it, paints days and asks
     // before it goes, naming itself and its days.
     void calendarKindsPaintingAndAskedDelete() {
-        Dlg_Calender dlg;
+        CalendarDialog dlg;
         QVERIFY(dlg.OnInitDialog());
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -128,7 +103,7 @@ private slots:
         dlg.renameEdit()->clear();
         dlg.renameEdit()->insert(QStringLiteral("公司年会公司年会公司年会")); // typed through an input method
         QTest::keyClick(dlg.renameEdit(), Qt::Key_Return);
-        QVERIFY(said("类型名不能超过20个字节"));
+        QVERIFY(g_out.said("类型名不能超过20个字节"));
         dlg.beginRename(k);
         dlg.renameEdit()->clear();
         dlg.renameEdit()->insert(QStringLiteral("公司年会"));
@@ -136,15 +111,15 @@ private slots:
         QCOMPARE(QString::fromStdString(dlg.dateTypes().back().name), QString("公司年会"));
 
         // Choose it in the legend, paint Monday the 3rd, save with the button.
-        QTest::mouseClick(&dlg, Qt::LeftButton, {}, Dlg_Calender::legendNameRect(k).center());
+        QTest::mouseClick(&dlg, Qt::LeftButton, {}, CalendarDialog::legendNameRect(k).center());
         QCOMPARE(dlg.currentType(), k);
         int third = -1;
         for (int i = 0; i < 42; ++i)
             if (dlg.cells()[i].date == year + "0203") third = i;
         QVERIFY(third >= 0);
-        QTest::mouseClick(&dlg, Qt::LeftButton, {}, Dlg_Calender::cellRect(third).center());
+        QTest::mouseClick(&dlg, Qt::LeftButton, {}, CalendarDialog::cellRect(third).center());
         QCOMPARE(dlg.cells()[third].type, k);
-        QTest::mouseClick(button(&dlg, "保存"), Qt::LeftButton);
+        QTest::mouseClick(gui_support::button(&dlg, "保存"), Qt::LeftButton);
         QCOMPARE(text("SELECT Dt_Id FROM calendar_days WHERE Cal_Date='" + year + "-02-03'"), std::to_string(added.id));
 
         // Deleting asks, names the type, its kind and its days; "no" keeps everything.
@@ -167,7 +142,7 @@ private slots:
     // The "夜班" box ticked while a new name is typed belongs to the new shift; a right-click on
     // another shift shows that shift's segments; a refused click leaves the box as the shift is.
     void shiftDesignerNightBoxAndRightClick() {
-        Page_Ban page;
+        ShiftsPage page;
         QVERIFY(page.OnInitDialog());
         page.resize(1300, 700);
         page.show();
@@ -182,11 +157,11 @@ private slots:
         QTest::keyClick(page.nightBox(), Qt::Key_Space); // ticked for the shift being typed
         QVERIFY(page.nightBox()->isChecked());
         QCOMPARE(shifts->GetItemText(0, 1), firstNight); // the selected shift is untouched
-        auto* add = button(&page, "添加", "班次名称");
+        auto* add = gui_support::button(&page, "添加", "班次名称");
         QVERIFY(add);
         add->setFocus();
         QTest::keyClick(add, Qt::Key_Space);
-        const int row = rowOf(shifts, 0, "测试夜班A");
+        const int row = gui_support::gridRow(shifts, 0, "测试夜班A");
         QVERIFY(row >= 0);
         QCOMPARE(shifts->GetItemText(row, 1), QString("是"));
         QCOMPARE(text("SELECT Ban_Night FROM shifts WHERE Ban_Name='测试夜班A'"), std::string("1"));
@@ -196,7 +171,7 @@ private slots:
         // A right-click on a shift with segments loads them, as a click would.
         page.selectShift(row); // the new shift has no segments
         QCOMPARE(page.segmentList()->GetItemCount(), 0);
-        const int withSegments = rowOf(shifts, 0, first);
+        const int withSegments = gui_support::gridRow(shifts, 0, first);
         const QPoint at = shifts->visualRect(shifts->model()->index(withSegments, 1)).center();
         QTimer::singleShot(200, [] {
             if (auto* menu = QApplication::activePopupWidget()) menu->close();
@@ -209,7 +184,7 @@ private slots:
         // A long name is refused in bytes before anything is sent.
         page.nameEdit()->setText(QStringLiteral("一二三四五六七八九十一二三四五六"));
         page.addShift();
-        QVERIFY(said("班次名称不能超过30个字节"));
+        QVERIFY(g_out.said("班次名称不能超过30个字节"));
     }
 
     void nightBoxRefusedStaysAsTheShiftIs() {
@@ -217,24 +192,24 @@ private slots:
                 "ON CONFLICT(user_id, grp, fn) DO UPDATE SET value=0");
         db->run("INSERT INTO user_rights(user_id, grp, fn, value) SELECT id, 24, 4, 1 FROM users WHERE name='clerk' "
                 "ON CONFLICT(user_id, grp, fn) DO UPDATE SET value=1");
-        QVERIFY(login("clerk", server.clerkPassword));
-        Page_Ban page;
+        QVERIFY(gui_support::login(server.port, "clerk", server.clerkPassword));
+        ShiftsPage page;
         QVERIFY(page.OnInitDialog());
         page.show();
         page.selectShift(0);
         const bool was = page.nightBox()->isChecked();
         QTest::mouseClick(page.nightBox(), Qt::LeftButton);
         QCOMPARE(page.nightBox()->isChecked(), was);
-        QVERIFY(login("admin", server.adminPassword));
+        QVERIFY(gui_support::login(server.port, "admin", server.adminPassword));
     }
 
     // "班组设置": a group typed and added from the keyboard, a shift from the copied shift list
     // put into it (once), renamed, the member removed and the group deleted, each delete asked
     // first and named.
     void shiftGroupsThroughTheirButtons() {
-        Page_Ban shifts;
+        ShiftsPage shifts;
         QVERIFY(shifts.OnInitDialog());
-        Page_BanGroup page(&shifts);
+        ShiftGroupsPage page(&shifts);
         QVERIFY(page.OnInitDialog());
         page.resize(1100, 600);
         page.show();
@@ -251,7 +226,7 @@ private slots:
         page.nameEdit()->setFocus();
         QTest::keyClicks(page.nameEdit(), "GroupT");
         press(page.findChild<QPushButton*>("添加班组"));
-        const int g = rowOf(page.groupList(), 0, "GroupT");
+        const int g = gui_support::gridRow(page.groupList(), 0, "GroupT");
         QVERIFY(g >= 0);
         const std::string id = text("SELECT Bg_Id FROM shift_groups WHERE Bg_Name='GroupT'");
         QVERIFY(!id.empty());
@@ -260,7 +235,7 @@ private slots:
         clickRow(page.groupList(), g);
         QCOMPARE(page.memberList()->GetItemCount(), 0);
         press(page.findChild<QPushButton*>("添加班次到班组"));
-        QVERIFY(said("添加班次到班组 请选择要添加的班次"));
+        QVERIFY(g_out.said("添加班次到班组 请选择要添加的班次"));
         const QString shift = page.availableList()->GetItemText(0, 0);
         clickRow(page.availableList(), 0, 0);
         press(page.findChild<QPushButton*>("添加班次到班组"));
@@ -269,7 +244,7 @@ private slots:
         QCOMPARE(page.groupList()->GetItemText(g, 1), QString("1"));
         QCOMPARE(text("SELECT COUNT(*) FROM shift_group_members WHERE Bg_Id=" + id), std::string("1"));
         press(page.findChild<QPushButton*>("添加班次到班组"));
-        QVERIFY(said("班次已经存在,不用重复添加"));
+        QVERIFY(g_out.said("班次已经存在,不用重复添加"));
         QCOMPARE(page.memberList()->GetItemCount(), 1);
 
         page.nameEdit()->selectAll();
@@ -295,14 +270,14 @@ private slots:
         QCOMPARE(text("SELECT COUNT(*) FROM shift_groups WHERE Bg_Id=" + id), std::string("1"));
         answer = true;
         press(page.findChild<QPushButton*>("删除班组"));
-        QCOMPARE(rowOf(page.groupList(), 0, "GroupU"), -1);
+        QCOMPARE(gui_support::gridRow(page.groupList(), 0, "GroupU"), -1);
         QCOMPARE(text("SELECT COUNT(*) FROM shift_groups WHERE Bg_Id=" + id), std::string("0"));
     }
 
     // "默认排班": a shift chosen from the keyboard becomes two employees' default; the lists of
     // who has one and who has none follow; clearing asks first, naming them.
     void defaultScheduleSavedListedAndClearedOnlyWhenAsked() {
-        Page_Paiban_default page;
+        DefaultSchedulePage page;
         QVERIFY(page.OnInitDialog());
         page.resize(900, 500);
         page.show();
@@ -316,14 +291,14 @@ private slots:
         db->run("UPDATE employees SET DefaultScheduleId=0 WHERE EmpId IN (" + a + "," + b + ")");
 
         press(page.findChild<QPushButton*>("保存"));
-        QVERIFY(said("保存默认排班:请选择默认班次"));
+        QVERIFY(g_out.said("保存默认排班:请选择默认班次"));
         page.paletteCombo()->setFocus();
         QTest::keyClick(page.paletteCombo(), Qt::Key_Down);
         QCOMPARE(page.paletteCombo()->currentIndex(), 0);
         const QString shift = page.paletteCombo()->currentText();
         const std::string shiftId = std::to_string(page.paletteCombo()->currentData().toInt());
         press(page.findChild<QPushButton*>("保存"));
-        QVERIFY(said("保存默认排班:请选择员工"));
+        QVERIFY(g_out.said("保存默认排班:请选择员工"));
 
         page.setEmployees(QString::fromStdString(a + "," + b), QString::fromStdString(na + "," + nb));
         press(page.findChild<QPushButton*>("保存"));
@@ -334,9 +309,9 @@ private slots:
         QCOMPARE(page.list()->GetItemText(0, 5), shift);
 
         press(page.findChild<QPushButton*>("查看已默认排班的员工"));
-        QVERIFY(rowOf(page.list(), 0, QString::fromStdString(a)) >= 0);
+        QVERIFY(gui_support::gridRow(page.list(), 0, QString::fromStdString(a)) >= 0);
         press(page.findChild<QPushButton*>("没有设置默认排班的员工"));
-        QCOMPARE(rowOf(page.list(), 0, QString::fromStdString(a)), -1);
+        QCOMPARE(gui_support::gridRow(page.list(), 0, QString::fromStdString(a)), -1);
 
         QString asked;
         page.confirm = [&](const QString& q) {
@@ -357,12 +332,12 @@ private slots:
     // "设置员工休息日": weekdays ticked with the space bar, day numbers typed and added (a wrong
     // one refused), the last N days, each saved; clearing asks first.
     void restDaysSavedByWeekDayNumberAndLastDays() {
-        Page_Paiban_Lestday page;
+        RestDaysPage page;
         page.resize(1000, 600);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         press(page.findChild<QPushButton*>("saveWeekly"));
-        QVERIFY(said("请选择要设置的员工"));
+        QVERIFY(g_out.said("请选择要设置的员工"));
         const std::string e = text("SELECT EmpId FROM employees WHERE LeaveDate IS NULL ORDER BY EmpId DESC LIMIT 1");
         const std::string name = text("SELECT EmpName FROM employees WHERE EmpId=" + e);
         page.setEmployees(QString::fromStdString(e), QString::fromStdString(name));
@@ -378,12 +353,12 @@ private slots:
         QCOMPARE(rule("xs_z0"), std::string("1"));
         QCOMPARE(rule("xs_z6"), std::string("1"));
         QCOMPARE(rule("xs_z3"), std::string("0"));
-        QCOMPARE(rowOf(page.list(), 0, QString::fromStdString(e)), 0); // listed at once
+        QCOMPARE(gui_support::gridRow(page.list(), 0, QString::fromStdString(e)), 0); // listed at once
 
         page.dayEdit()->setFocus();
         QTest::keyClicks(page.dayEdit(), "40");
         press(page.findChild<QPushButton*>("addDay"));
-        QVERIFY(said("日期号数不能大于31或者小于1"));
+        QVERIFY(g_out.said("日期号数不能大于31或者小于1"));
         QCOMPARE(page.dayListEdit()->text(), QString());
         page.dayEdit()->clear();
         QTest::keyClicks(page.dayEdit(), "15");
@@ -396,7 +371,7 @@ private slots:
 
         QTest::keyClicks(page.lastDaysEdit(), "29");
         press(page.findChild<QPushButton*>("saveLast"));
-        QVERIFY(said("不能填大于28或者小于1的数字"));
+        QVERIFY(g_out.said("不能填大于28或者小于1的数字"));
         page.lastDaysEdit()->clear();
         QTest::keyClicks(page.lastDaysEdit(), "2");
         press(page.findChild<QPushButton*>("saveLast"));
@@ -418,7 +393,7 @@ private slots:
 
     // A schedule record that cannot be fetched leaves an empty month, not a crash.
     void scheduleThatCannotBeFetchedShowsAnEmptyMonth() {
-        Page_Paiban page(9, "99999999", nullptr);
+        ManualSchedulePage page(9, "99999999", nullptr);
         QVERIFY(page.OnInitDialog());
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -430,18 +405,18 @@ private slots:
 
     // A value the server refuses goes back to the stored one in the cell.
     void refusedExtendedValueGoesBack() {
-        Page_ParamterB page;
+        ExtendedParametersPage page;
         QVERIFY(page.OnInitDialog());
         page.resize(1000, 500);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         auto* list = page.list();
-        const int row = rowOf(list, 1, "月考勤截止日");
+        const int row = gui_support::gridRow(list, 1, "月考勤截止日");
         QVERIFY(row >= 0);
         const QString stored = list->GetItemText(row, 3);
         list->SetItemText(row, 3, "40");
         page.cellChanged(row, 3, list->GetItemData(row));
-        QVERIFY(said("月考勤截止日应为1到31之间的整数"));
+        QVERIFY(g_out.said("月考勤截止日应为1到31之间的整数"));
         QCOMPARE(list->GetItemText(row, 3), stored);
         list->SetItemText(row, 3, "25");
         page.cellChanged(row, 3, list->GetItemData(row));
@@ -457,29 +432,29 @@ private slots:
 
     // Hour limits take decimals as typed; the precision in minutes takes whole numbers only.
     void hrParametersTakeDecimalHours() {
-        Page_ParameterHR page;
+        HrParametersPage page;
         QVERIFY(page.OnInitDialog());
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         page.edit(13)->clear();
         QTest::keyClicks(page.edit(13), "7.5");
-        QTest::mouseClick(button(&page, "保存"), Qt::LeftButton);
+        QTest::mouseClick(gui_support::button(&page, "保存"), Qt::LeftButton);
         QCOMPARE(text("SELECT value FROM hr_parameters WHERE no=13"), std::string("7.5"));
         page.edit(11)->clear();
         QTest::keyClicks(page.edit(11), "7.5");
-        QTest::mouseClick(button(&page, "保存"), Qt::LeftButton);
-        QVERIFY(said("参数11的值"));
+        QTest::mouseClick(gui_support::button(&page, "保存"), Qt::LeftButton);
+        QVERIFY(g_out.said("参数11的值"));
         QCOMPARE(text("SELECT value FROM hr_parameters WHERE no=13"), std::string("7.5")); // nothing of that save
         page.edit(11)->setText("30");
         page.edit(13)->setText("8");
-        QTest::mouseClick(button(&page, "保存"), Qt::LeftButton);
+        QTest::mouseClick(gui_support::button(&page, "保存"), Qt::LeftButton);
         QCOMPARE(text("SELECT value FROM hr_parameters WHERE no=13"), std::string("8"));
     }
 
     // The daily computation says how far it is and, when it ends, "完成: N 人 M 天", and offers to
     // refresh the view.
     void dailyComputationReportsItsEnd() {
-        Dlg_Tpl_Attendance dlg(QString(), 42);
+        AttendanceCalcDialog dlg(QString(), 42);
         auto* page = dlg.page();
         bool refreshed = false;
         page->setRefresh([&] { refreshed = true; });
@@ -502,8 +477,8 @@ private slots:
     // it was taken as one more step ("17:45:30" saved 17:00:45). Typed as a user types, dates and
     // times land as typed; a separator after a short section still moves on.
     void typedTimesLandAsTyped() {
-        Dlg_Tpl_Attendance dlg(QString(), 42);
-        Page_Attendance* page = dlg.page();
+        AttendanceCalcDialog dlg(QString(), 42);
+        AttendanceCalcPage* page = dlg.page();
         dlg.show();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         QDateTimeEdit* when = page->m_when;
@@ -543,7 +518,7 @@ private slots:
         output::install();
         output::setMessageBox([](QWidget*, const QString&) {}); // no pane here: nothing may block
         const std::string emp = text("SELECT EmpId FROM employees WHERE LeaveDate IS NULL ORDER BY EmpId DESC LIMIT 1");
-        Dlg_Tpl_Afleave dlg(nullptr, 31, 1, QString());
+        AbsenceDialog dlg(nullptr, 31, 1, QString());
         auto* page = dlg.page();
         QVERIFY(page->initialised());
         dlg.show();

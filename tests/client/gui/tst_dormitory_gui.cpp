@@ -8,29 +8,24 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "client/controls/dlistctrl.h"
+#include "client/controls/editable_grid.h"
 #include "client/core/context.h"
-#include "client/dormitory/dlg_doredit.h"
-#include "client/dormitory/dlg_dorout.h"
-#include "client/dormitory/dlg_tpl_dormitory.h"
-#include "client/dormitory/page_dormitorybase.h"
-#include "client/payroll/dlg_welfare.h"
+#include "client/dormitory/move_in_dialog.h"
+#include "client/dormitory/move_out_dialog.h"
+#include "client/dormitory/dormitory_dialog.h"
+#include "client/dormitory/dormitory_page.h"
+#include "client/payroll/welfare_dialog.h"
 #include "server/store/database.h"
 #include "support/context_login.h"
 #include "support/server_db.h"
 #include "support/server_process.h"
+#include "tests/client/gui/gui_support.h"
 
 namespace {
 
-QPushButton* buttonIn(QWidget* w, const QString& text) {
-    for (auto* b : w->findChildren<QPushButton*>())
-        if (b->text() == text) return b;
-    return nullptr;
-}
-
 // A button pressed from the keyboard: focus, then the space bar.
 void press(QWidget* w, const QString& text) {
-    QPushButton* b = buttonIn(w, text);
+    QPushButton* b = gui_support::button(w, text);
     QVERIFY2(b, qPrintable(text));
     b->setFocus();
     QTest::keyClick(b, Qt::Key_Space);
@@ -43,21 +38,15 @@ void typeInto(QLineEdit* e, const QString& text) {
     QTest::keyClicks(e, text);
 }
 
-void clickRow(DListCtrl* list, int row) {
+void clickRow(EditableGrid* list, int row) {
     const int col = list->model()->columnCount() - 1;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, col)).center());
 }
 
-void clickHeader(DListCtrl* list, int col) {
+void clickHeader(EditableGrid* list, int col) {
     QHeaderView* h = list->horizontalHeader();
     const QPoint at(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() - 6);
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
-}
-
-int rowWithText(DListCtrl* list, int col, const QString& text) {
-    for (int r = 0; r < list->GetItemCount(); ++r)
-        if (list->GetItemText(r, col) == text) return r;
-    return -1;
 }
 
 // A date picker typed from its first section, as "2026-11-02" is typed.
@@ -73,31 +62,26 @@ class TestDormitoryGui : public QObject {
     Q_OBJECT
     testing_support::ServerProcess server;
     std::unique_ptr<store::Database> db;
-    std::vector<std::pair<int, std::string>> lines;
+    gui_support::OutputLines out;
 
-    bool said(const std::string& part) const {
-        for (const auto& l : lines)
-            if (l.second.find(part) != std::string::npos) return true;
-        return false;
-    }
     std::string sql(const std::string& q) { return db->scalarText(q).value_or(""); }
 
 private slots:
     void initTestCase() {
-        core::clientContext().setOutput([this](int l, const std::string& t) { lines.emplace_back(l, t); });
+        out.attach();
         QVERIFY(server.start());
         db = testing_support::openServerDb(server);
         QVERIFY(testing_support::LoginContext(core::clientContext(), server.port, "admin", server.adminPassword));
     }
-    void init() { lines.clear(); }
+    void init() { out.clear(); }
 
     // A building, its floors and rooms made through the page; the room list sorted by a header
     // click still hands the clicked room to the fields; deletes ask, naming what goes; then a
     // move-in and a move-out of that room.
     void buildingFloorsRoomsAndResidents() {
-        Dlg_Tpl_Dormitory dlg;
+        DormitoryDialog dlg;
         QVERIFY(dlg.OnInitDialog());
-        Page_DormitoryBase* page = dlg.page();
+        DormitoryPage* page = dlg.page();
         QStringList asked;
         bool answer = false;
         page->confirm = [&](const QString&, const QString& q) {
@@ -114,8 +98,8 @@ private slots:
         typeInto(f.name, "Block-Z");
         typeInto(f.address, "North Rd 9");
         press(page, "添加宿舍楼");
-        const int building = rowWithText(page->buildings(), 0, "Block-Z");
-        QVERIFY2(building >= 0, lines.empty() ? "" : lines.back().second.c_str());
+        const int building = gui_support::gridRow(page->buildings(), 0, "Block-Z");
+        QVERIFY2(building >= 0, out.last());
         clickRow(page->buildings(), building);
         QCOMPARE(page->floors()->GetItemCount(), 0);
 
@@ -138,10 +122,10 @@ private slots:
         typeInto(f.roomFrom, "1");
         typeInto(f.roomTo, "3");
         press(page, "添加宿舍");
-        DListCtrl* rooms = page->rooms();
+        EditableGrid* rooms = page->rooms();
         QCOMPARE(rooms->GetItemCount(), 3);
-        QVERIFY(said("添加宿舍 Block-Z 1楼 101"));
-        QVERIFY(said("添加宿舍 Block-Z 1楼 103"));
+        QVERIFY(out.said("添加宿舍 Block-Z 1楼 101"));
+        QVERIFY(out.said("添加宿舍 Block-Z 1楼 103"));
 
         // Sorted descending by the room column, the first row is the third room, and a click
         // on it puts room 3 in the fields.
@@ -175,7 +159,7 @@ private slots:
 
         const std::string emp = sql("SELECT EmpId FROM employees WHERE LeaveDate IS NULL ORDER BY EmpId DESC LIMIT 1");
         {
-            Dlg_DorEdit in(nullptr, 1, QString(), 0xFFFF, room);
+            MoveInDialog in(nullptr, 1, QString(), 0xFFFF, room);
             QCOMPARE(in.chosenRoom(), room);
             in.setEmployees(QString::fromStdString(emp), QStringLiteral("某人"));
             in.show();
@@ -188,7 +172,7 @@ private slots:
         QCOMPARE(sql("SELECT Dpi_Date FROM dorm_putin WHERE EmpId=" + emp + " AND Roo_Id=" + std::to_string(room)),
                  std::string("2026-11-02"));
         {
-            Dlg_DorOut out(nullptr, 1, QString(), room);
+            MoveOutDialog out(nullptr, 1, QString(), room);
             QVERIFY(out.opened());
             out.show();
             QVERIFY(QTest::qWaitForWindowExposed(&out));
@@ -207,7 +191,7 @@ private slots:
         // An empty building goes after a question that names it.
         typeInto(f.name, "Block-Y");
         press(page, "添加宿舍楼");
-        const int other = rowWithText(page->buildings(), 0, "Block-Y");
+        const int other = gui_support::gridRow(page->buildings(), 0, "Block-Y");
         QVERIFY(other >= 0);
         clickRow(page->buildings(), other);
         asked.clear();
@@ -215,10 +199,10 @@ private slots:
         press(page, "删除宿舍楼");
         QCOMPARE(asked.size(), 1);
         QVERIFY2(asked[0].startsWith("确定删除宿舍楼：Block-Y?"), qPrintable(asked[0]));
-        QVERIFY(rowWithText(page->buildings(), 0, "Block-Y") >= 0);
+        QVERIFY(gui_support::gridRow(page->buildings(), 0, "Block-Y") >= 0);
         answer = true;
         press(page, "删除宿舍楼");
-        QCOMPARE(rowWithText(page->buildings(), 0, "Block-Y"), -1);
+        QCOMPARE(gui_support::gridRow(page->buildings(), 0, "Block-Y"), -1);
         QCOMPARE(sql("SELECT COUNT(*) FROM dorm_buildings WHERE Dob_Name='Block-Y'"), std::string("0"));
     }
 
@@ -226,7 +210,7 @@ private slots:
     // nothing), the amount, the month; saved as typed.
     void welfareRecordTypedIn() {
         const std::string emp = sql("SELECT EmpId FROM employees WHERE LeaveDate IS NULL ORDER BY EmpId LIMIT 1");
-        Dlg_Welfare dlg(nullptr, 70, 1, QString());
+        WelfareDialog dlg(nullptr, 70, 1, QString());
         QVERIFY(dlg.opened());
         dlg.setEmployees(QString::fromStdString(emp), QStringLiteral("某人"));
         dlg.show();
@@ -244,21 +228,21 @@ private slots:
         typeInto(amount, "30a0"); // the letter does not go in
         QCOMPARE(amount->text(), QString("300"));
         press(&dlg, "保存");
-        QVERIFY2(said("成功:1"), lines.empty() ? "" : lines.back().second.c_str());
+        QVERIFY2(out.said("成功:1"), out.last());
         QCOMPARE(sql("SELECT Wel_Amount || ' ' || Wel_Type FROM welfare WHERE EmpId=" + emp + " AND Wel_Type='Meal-9'"),
                  std::string("300 Meal-9"));
 
         // Nothing typed in the amount: refused, with the amount field named and focused.
-        Dlg_Welfare empty(nullptr, 70, 1, QString());
+        WelfareDialog empty(nullptr, 70, 1, QString());
         empty.setEmployees(QString::fromStdString(emp), QStringLiteral("某人"));
         empty.show();
         QVERIFY(QTest::qWaitForWindowActive(&empty));
         empty.findChild<QComboBox*>(QStringLiteral("福利类型*"))->setEditText(QStringLiteral("Meal-9"));
         typeInto(empty.findChild<QLineEdit*>(QStringLiteral("金额*")), "");
-        lines.clear();
+        out.clear();
         press(&empty, "保存");
-        QVERIFY(said("请输入金额"));
-        QVERIFY(!said("成功:1"));
+        QVERIFY(out.said("请输入金额"));
+        QVERIFY(!out.said("成功:1"));
         QCOMPARE(QApplication::focusWidget(), empty.findChild<QLineEdit*>(QStringLiteral("金额*")));
     }
 

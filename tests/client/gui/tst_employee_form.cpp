@@ -6,12 +6,12 @@
 #include <QTest>
 
 #include "client/core/context.h"
-#include "client/core/employeeform.h"
+#include "client/core/employee_form.h"
 #include "client/output/output.h"
-#include "client/output/output_wnd.h"
-#include "client/personnel/dlg_tpl_emp.h"
-#include "client/personnel/page_emp_baseinfo.h"
-#include "client/shell/formmessage.h"
+#include "client/output/output_pane.h"
+#include "client/personnel/employee_dialog.h"
+#include "client/personnel/employee_basics_page.h"
+#include "client/shell/form_message.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
 #include "net/records/fields.h"
@@ -58,7 +58,7 @@ private slots:
         QCOMPARE(core::SaveEmployee(core::clientContext().conn, id, r), id);
         const net::EmployeeRecord before = fetch(id);
 
-        Dlg_Tpl_Emp dlg(nullptr, id);
+        EmployeeDialog dlg(nullptr, id);
         QVERIFY(dlg.opened());
         QCOMPARE(dlg.baseinfo()->controlText(EmpText::Nation), QStringLiteral("旧值2"));
         QVERIFY(dlg.baseinfo()->save());
@@ -75,7 +75,7 @@ private slots:
             QString dormitory;
         } cases[] = {{2, QStringLiteral("一号宿舍楼-102")}, {320, QString()}};
         for (const auto& c : cases) {
-            Dlg_Tpl_Emp dlg(nullptr, c.id);
+            EmployeeDialog dlg(nullptr, c.id);
             QVERIFY(dlg.opened());
             QCOMPARE(dlg.baseinfo()->dormitoryEdit()->text(), c.dormitory);
         }
@@ -84,15 +84,15 @@ private slots:
     // Whatever goes wrong on "保存" is read in the form itself, and the field at fault takes
     // the focus, whether the client or the server found it.
     void errorsShowInTheFormAtTheirField() {
-        COutPutWnd pane(QStringLiteral("输出")); // the pane the form hides
-        Dlg_Tpl_Emp dlg(nullptr, 0);
+        OutputPane pane(QStringLiteral("输出")); // the pane the form hides
+        EmployeeDialog dlg(nullptr, 0);
         QVERIFY(dlg.opened());
         dlg.setWindowModality(Qt::ApplicationModal);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         shell::FormMessageLine* line = shell::messageLineOf(&dlg);
         QVERIFY(line);
-        Page_Emp_Baseinfo* p = dlg.baseinfo();
+        EmployeeBasicsPage* p = dlg.baseinfo();
         auto* save = p->findChild<QPushButton*>(QStringLiteral("保存"));
 
         QTest::mouseClick(save, Qt::LeftButton);

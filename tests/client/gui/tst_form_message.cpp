@@ -14,10 +14,10 @@
 
 #include "client/core/context.h"
 #include "client/output/output.h"
-#include "client/output/output_listbox.h"
-#include "client/output/output_wnd.h"
-#include "client/shell/dialoghabits.h"
-#include "client/shell/formmessage.h"
+#include "client/output/output_list.h"
+#include "client/output/output_pane.h"
+#include "client/shell/dialog_habits.h"
+#include "client/shell/form_message.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, focused);
         QFETCH(int, page);
-        COutPutWnd pane(QStringLiteral("输出"));
+        OutputPane pane(QStringLiteral("输出"));
         Form form;
         form.name->setObjectName(QStringLiteral("name"));
         form.age->setObjectName(QStringLiteral("age"));
@@ -115,7 +115,7 @@ private slots:
     }
 
     void latestMessageReplacesTheLastAndInformationStaysInThePane() {
-        COutPutWnd pane(QStringLiteral("输出"));
+        OutputPane pane(QStringLiteral("输出"));
         Form form;
         form.show();
         core::ClientContext& ctx = core::clientContext();
@@ -134,7 +134,7 @@ private slots:
     // Without a modal form in front, nothing but the pane hears of it; with a message box or a
     // chooser in front of a form, the form below gets it.
     void onlyTheModalFormInFrontOrBelowAChildWindowShowsIt() {
-        COutPutWnd pane(QStringLiteral("输出"));
+        OutputPane pane(QStringLiteral("输出"));
         Form form;
         form.setWindowModality(Qt::NonModal);
         form.show();

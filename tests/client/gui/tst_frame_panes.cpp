@@ -10,20 +10,20 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "client/admin/dtreectrl.h"
-#include "client/admin/organizationpage.h"
+#include "client/admin/organization_tree_widget.h"
+#include "client/admin/organization_page.h"
 #include "client/admin/register.h"
-#include "client/app/dlg_userlogin.h"
-#include "client/app/erp_frame.h"
-#include "client/app/outlook_bar.h"
+#include "client/app/login_dialog.h"
+#include "client/app/main_window.h"
+#include "client/app/navigation_pane.h"
 #include "client/app/ribbon_bar.h"
 #include "client/app/translations.h"
 #include "client/core/context.h"
 #include "client/output/output.h"
-#include "client/views/filterpane.h"
-#include "client/views/pan_viewfunction.h"
+#include "client/views/filter_pane.h"
+#include "client/views/view_function_pane.h"
 #include "client/views/register.h"
-#include "client/views/viewhub.h"
+#include "client/views/view_hub.h"
 #include "shell_fixture.h"
 #include "support/counting_relay.h"
 #include "support/server_process.h"
@@ -48,7 +48,7 @@ private slots:
         s.passwords = &store_;
         auto& ctx = core::clientContext();
         ctx.conn.create();
-        Dlg_UserLogin d;
+        LoginDialog d;
         d.findChild<QLineEdit*>("serverAddress")->setText("127.0.0.1");
         d.findChild<QLineEdit*>("tcpPort")->setText(QString::number(relay_.port));
         d.findChild<QLineEdit*>("userName")->setText("manager");
@@ -60,7 +60,7 @@ private slots:
     // Tree, then rights, then the filter with its choices: each once, nothing else.
     void startUpAsksForEverythingOnceInOrder() {
         relay_.clear();
-        CErpFrame f;
+        MainWindow f;
         QVERIFY(relay_.requests().empty()); // the panes do not load themselves
         QVERIFY(f.initialize());
         const auto seen = relay_.requests();
@@ -86,19 +86,19 @@ private slots:
     }
 
     void viewFunctionPaneIsTheReportTab() {
-        CErpFrame f;
+        MainWindow f;
         QTabWidget* tabs = f.navigationPane()->tabs();
         QCOMPARE(tabs->tabText(2), QStringLiteral("报表功能"));
-        auto* functions = qobject_cast<Pan_ViewFunction*>(tabs->widget(2));
+        auto* functions = qobject_cast<ViewFunctionPane*>(tabs->widget(2));
         QVERIFY(functions);
         QVERIFY(functions->button(1480));
         QVERIFY(qobject_cast<FilterPane*>(tabs->widget(1)));
-        QVERIFY(!tabs->widget(1)->findChild<Pan_ViewFunction*>());
+        QVERIFY(!tabs->widget(1)->findChild<ViewFunctionPane*>());
     }
 
     void ribbonCommandsShowThemeIcons() {
-        CErpFrame f;
-        CMyRibbonBar* r = f.ribbon();
+        MainWindow f;
+        RibbonBar* r = f.ribbon();
         for (int id : r->ids()) {
             QToolButton* b = r->button(id);
             if (!b) continue; // the highlight text box

@@ -22,11 +22,11 @@
 
 #include "client/admin/history_window.h"
 #include "client/core/context.h"
-#include "client/excel/excel.h"
-#include "client/personnel/dlg_tpl_emp.h"
+#include "client/excel/workbook.h"
+#include "client/personnel/employee_dialog.h"
 #include "client/views/record_history_dialog.h"
 #include "client/views/record_history_panel.h"
-#include "client/views/recordviews.h"
+#include "client/views/record_views.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
 #include "net/records/employee.h"
@@ -35,6 +35,7 @@
 #include "support/context_login.h"
 #include "support/server_db.h"
 #include "support/server_process.h"
+#include "tests/client/gui/gui_support.h"
 
 namespace {
 
@@ -79,14 +80,9 @@ QStringList rowOf(QTableWidget* t, int r) {
 class TstHistoryGui : public QObject {
     Q_OBJECT
     testing_support::ServerProcess server;
-    std::vector<std::pair<int, std::string>> lines;
+    gui_support::OutputLines out;
     int32_t adjustId = 0;
 
-    bool said(const std::string& part) const {
-        for (const auto& l : lines)
-            if (l.second.find(part) != std::string::npos) return true;
-        return false;
-    }
     bool login(const std::string& user) {
         auto& ctx = core::clientContext();
         ctx.conn.close();
@@ -108,7 +104,7 @@ class TstHistoryGui : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(server.start());
-        core::clientContext().setOutput([this](int l, const std::string& t) { lines.emplace_back(l, t); });
+        out.attach();
         auto db = testing_support::openServerDb(server);
         const int64_t emp = *db->scalarInt("SELECT MIN(EmpId) FROM employees WHERE LeaveDate IS NULL");
 
@@ -131,7 +127,7 @@ private slots:
 
     void contextMenuShowsBothChangesNewestFirst() {
         QVERIFY(login("manager"));
-        View_SbaSalaryBaseAjust view;
+        SalaryAdjustmentView view;
         view.resize(900, 500);
         view.show();
         view.OnInitialUpdate();
@@ -206,7 +202,7 @@ private slots:
         store::setHistoryContext(*db, who);
         db->run("UPDATE employees SET Phone='13900009999' WHERE EmpId=?", emp);
 
-        Dlg_Tpl_Emp dlg(nullptr, static_cast<int32_t>(emp));
+        EmployeeDialog dlg(nullptr, static_cast<int32_t>(emp));
         QVERIFY(dlg.opened());
         dlg.show();
         auto* tabs = dlg.findChild<QTabWidget*>();
@@ -229,9 +225,9 @@ private slots:
     void adminWindowFiltersAndExports() {
         // Nobody but a super administrator opens it.
         QVERIFY(login("manager"));
-        lines.clear();
+        out.clear();
         OpenHistoryWindow(nullptr);
-        QVERIFY(said("需要超级管理员权限"));
+        QVERIFY(out.said("需要超级管理员权限"));
         QVERIFY(!QApplication::activeModalWidget());
 
         QVERIFY(login("admin"));
@@ -269,16 +265,16 @@ private slots:
 
         QTemporaryDir dir;
         std::string opened;
-        Excel::setDocumentDir(dir.path().toStdString());
-        Excel::setOpener([&](const std::string& p) {
+        Workbook::setDocumentDir(dir.path().toStdString());
+        Workbook::setOpener([&](const std::string& p) {
             opened = p;
             return true;
         });
         QTest::mouseClick(w.exportButton(), Qt::LeftButton);
-        Excel::setOpener(nullptr);
-        Excel::setDocumentDir("");
+        Workbook::setOpener(nullptr);
+        Workbook::setDocumentDir("");
         QVERIFY(!opened.empty());
-        Excel book;
+        Workbook book;
         book.SetFilePath(opened);
         QVERIFY(book.InitExce());
         QCOMPARE(book.GetRowsCount(), shown + 1);

@@ -12,37 +12,28 @@
 #include <QTest>
 #include <QTimer>
 
-#include "client/controls/dlistctrl.h"
+#include "client/controls/editable_grid.h"
 #include "client/core/context.h"
-#include "client/core/payrollforms.h"
-#include "client/dormitory/dlg_wem.h"
-#include "client/payroll/dlg_sapsalarypriece.h"
-#include "client/payroll/dlg_sbaedit.h"
-#include "client/payroll/dlg_tpl_column_extend.h"
-#include "client/payroll/page_calformula.h"
-#include "client/payroll/page_calsalary.h"
-#include "client/payroll/page_extend_cal_column.h"
-#include "client/shell/formmessage.h"
+#include "client/core/payroll_forms.h"
+#include "client/dormitory/meter_reading_dialog.h"
+#include "client/payroll/piece_rate_dialog.h"
+#include "client/payroll/salary_adjustment_dialog.h"
+#include "client/payroll/salary_fields_dialog.h"
+#include "client/payroll/salary_formulas_page.h"
+#include "client/payroll/salary_calc_page.h"
+#include "client/payroll/computed_fields_page.h"
+#include "client/shell/form_message.h"
 #include "support/context_login.h"
 #include "server/store/database.h"
 #include "support/server_db.h"
 #include "support/server_process.h"
+#include "tests/client/gui/gui_support.h"
 
 class TstPayrollGui : public QObject {
     Q_OBJECT
     testing_support::ServerProcess server;
-    std::vector<std::pair<int, std::string>> lines;
+    gui_support::OutputLines out;
 
-    bool said(const std::string& part) const {
-        for (auto& l : lines)
-            if (l.second.find(part) != std::string::npos) return true;
-        return false;
-    }
-    static QPushButton* buttonIn(QWidget* w, const QString& text) {
-        for (auto* b : w->findChildren<QPushButton*>())
-            if (b->text() == text) return b;
-        return nullptr;
-    }
     static void typeInto(QWidget* w, const QString& text) {
         w->setFocus();
         if (auto* e = qobject_cast<QLineEdit*>(w)) e->clear();
@@ -63,20 +54,20 @@ class TstPayrollGui : public QObject {
 
 private slots:
     void initTestCase() {
-        core::clientContext().setOutput([this](int l, const std::string& t) { lines.emplace_back(l, t); });
+        out.attach();
         QVERIFY(server.start());
         QVERIFY(testing_support::LoginContext(core::clientContext(), server.port, "admin", server.adminPassword));
     }
-    void init() { lines.clear(); }
+    void init() { out.clear(); }
 
     // After sorting the base-field list by a header click, a double-click inserted the field
     // that had been at that row before sorting.
     void computedFieldEditorInsertsTheFieldOfTheRowAfterSorting() {
-        Dlg_Tpl_Column_Extend dlg(72);
+        SalaryFieldsDialog dlg(72);
         dlg.show();
-        auto* page = dlg.findChild<Page_Extend_cal_column*>();
+        auto* page = dlg.findChild<ComputedFieldsPage*>();
         QVERIFY(page);
-        DListCtrl* base = page->baseList();
+        EditableGrid* base = page->baseList();
         QVERIFY(base->GetItemCount() > 5);
         const QString firstBefore = base->GetItemText(0, 0);
         auto* header = base->horizontalHeader();
@@ -95,32 +86,32 @@ private slots:
     // A formula with a 400-digit number is refused when saved, and the reason shows in the
     // dialog's own message line, not only in the pane behind it.
     void formulaRefusalShowsInTheFormsMessageLine() {
-        Dlg_Tpl_Column_Extend dlg(72);
+        SalaryFieldsDialog dlg(72);
         dlg.setModal(true); // as exec() shows it: the message line follows the modal form in front
         dlg.show();
-        auto* page = dlg.findChild<Page_CalFormula*>();
+        auto* page = dlg.findChild<SalaryFormulasPage*>();
         QVERIFY(page);
         typeInto(page->orderEdit(), "90");
         page->descriptionEdit()->setText(QStringLiteral("巨大")); // typed through an input method
         page->sqlEdit()->setFocus();
         QTest::keyClicks(page->sqlEdit(), "Sam_R5 = " + QString(400, '9'));
         const int before = page->formulaList()->GetItemCount();
-        QTest::mouseClick(buttonIn(page, QStringLiteral("添加")), Qt::LeftButton);
+        QTest::mouseClick(gui_support::button(page, QStringLiteral("添加")), Qt::LeftButton);
         QCOMPARE(page->formulaList()->GetItemCount(), before);
-        QVERIFY(said("超出范围"));
+        QVERIFY(out.said("超出范围"));
     }
 
     // Reserved items are pay or deductions: the box beside the description changes it on the
     // server for the item chosen by its label.
     void adjustmentFormMarksAReservedItemAsADeduction() {
-        Dlg_SbaEdit dlg(nullptr, 73, 1, QString());
+        SalaryAdjustmentDialog dlg(nullptr, 73, 1, QString());
         dlg.show();
         QTest::mouseClick(dlg.reservedLabel(10), Qt::LeftButton);
         QCOMPARE(dlg.descriptionEdit()->text(), QStringLiteral("个人所得税"));
         QTest::mouseClick(dlg.reservedLabel(2), Qt::LeftButton);
         QCOMPARE(dlg.selectedItem(), 2);
         QTest::mouseClick(dlg.deductionBox(), Qt::LeftButton);
-        QVERIFY(said("修改预留项目类别"));
+        QVERIFY(out.said("修改预留项目类别"));
         std::vector<std::string> names;
         std::vector<bool> deductions;
         QVERIFY(core::LoadReservedItems(core::clientContext(), 73, names, &deductions));
@@ -131,14 +122,14 @@ private slots:
 
     // A record that cannot be fetched left the form closed; it opens empty with the reason.
     void aFormWhoseRecordIsGoneOpensEmpty() {
-        Dlg_SapSalaryPriece dlg(nullptr, 71, 3, QStringLiteral("999999"));
+        PieceRateDialog dlg(nullptr, 71, 3, QStringLiteral("999999"));
         QVERIFY(dlg.opened());
-        QVERIFY(said("获取计件信息"));
+        QVERIFY(out.said("获取计件信息"));
     }
 
     // 0.35 a piece was refused for its integer part 0.
     void pieceRateTakesAPriceBelowOne() {
-        Dlg_SapSalaryPriece dlg(nullptr, 71, 3, QStringLiteral("1")); // a demo record
+        PieceRateDialog dlg(nullptr, 71, 3, QStringLiteral("1")); // a demo record
         QVERIFY(dlg.opened());
         dlg.show();
         auto* price = dlg.findChild<QLineEdit*>(QStringLiteral("单价*"));
@@ -147,10 +138,10 @@ private slots:
         QVERIFY(!price->text().isEmpty()); // filled from the record
         typeInto(qty, "120");
         typeInto(price, "0.35");
-        QTest::mouseClick(buttonIn(&dlg, QStringLiteral("保存")), Qt::LeftButton);
-        QVERIFY(!said("请输入单价"));
-        QVERIFY(said("修改计件记录"));
-        Dlg_SapSalaryPriece back(nullptr, 71, 3, QStringLiteral("1"));
+        QTest::mouseClick(gui_support::button(&dlg, QStringLiteral("保存")), Qt::LeftButton);
+        QVERIFY(!out.said("请输入单价"));
+        QVERIFY(out.said("修改计件记录"));
+        PieceRateDialog back(nullptr, 71, 3, QStringLiteral("1"));
         QCOMPARE(back.findChild<QLineEdit*>(QStringLiteral("单价*"))->text(), QStringLiteral("0.35"));
     }
 
@@ -160,7 +151,7 @@ private slots:
     void enterInAnEditableDropDownTakesTheEntry() {
         auto db = testing_support::openServerDb(server);
         const std::string emp = db->scalarText("SELECT EmpId FROM employees WHERE LeaveDate IS NULL LIMIT 1").value_or("");
-        Dlg_SapSalaryPriece dlg(nullptr, 71, 1, QString());
+        PieceRateDialog dlg(nullptr, 71, 1, QString());
         QVERIFY(dlg.opened());
         dlg.setEmployees(QString::fromStdString(emp), QStringLiteral("某人"));
         dlg.show();
@@ -186,14 +177,14 @@ private slots:
         unit->setCurrentIndex(0);
         typeInto(dlg.findChild<QLineEdit*>(QStringLiteral("数量*")), "12");
         typeInto(dlg.findChild<QLineEdit*>(QStringLiteral("单价*")), "1.5");
-        QTest::mouseClick(buttonIn(&dlg, QStringLiteral("保存")), Qt::LeftButton);
-        QVERIFY2(said("成功:1"), lines.empty() ? "" : lines.back().second.c_str());
+        QTest::mouseClick(gui_support::button(&dlg, QStringLiteral("保存")), Qt::LeftButton);
+        QVERIFY2(out.said("成功:1"), out.last());
         QCOMPARE(db->scalarText("SELECT COUNT(*) FROM salary_piece WHERE Sap_Type='Polish-7'").value_or(""), std::string("1"));
     }
 
     // Computing a month without its dormitory fees or attendance asks first; "No" sends nothing.
     void salaryComputationNamesTheMissingInputsFirst() {
-        Page_CalSalary page(72, QString());
+        SalaryCalcPage page(72, QString());
         page.show();
         auto* all = page.findChild<QCheckBox*>();
         QVERIFY(all);
@@ -202,15 +193,15 @@ private slots:
         QCOMPARE(combos.size(), 2);
         combos[0]->setCurrentText(QString::number(QDate::currentDate().year() + 2));
         answerNextBox(QMessageBox::No);
-        QTest::mouseClick(buttonIn(&page, QStringLiteral("计算薪资")), Qt::LeftButton);
+        QTest::mouseClick(gui_support::button(&page, QStringLiteral("计算薪资")), Qt::LeftButton);
         QVERIFY2(boxText.contains(QStringLiteral("尚无月考勤统计")), qPrintable(boxText));
-        QVERIFY(said("已取消"));
-        QVERIFY(!said("成功"));
+        QVERIFY(out.said("已取消"));
+        QVERIFY(!out.said("成功"));
     }
 
     // "修改" of a reading opens its room and month, the room chosen and its readings shown.
     void meterReadingOpensTheChosenRoomAndMonth() {
-        Dlg_Wem dlg;
+        MeterReadingDialog dlg;
         QVERIFY(dlg.OnInitDialog());
         QVERIFY(dlg.buildings()->GetItemCount() > 0);
         dlg.show();
@@ -222,7 +213,7 @@ private slots:
                           dlg.floors()->visualRect(dlg.floors()->model()->index(0, 0)).center());
         QVERIFY(dlg.rooms()->GetItemCount() > 1);
         const int32_t room = dlg.rooms()->GetItemData(1);
-        Dlg_Wem other;
+        MeterReadingDialog other;
         QVERIFY(other.OnInitDialog());
         QVERIFY(other.openReading(room, "2025-05"));
         QCOMPARE(other.yearBox()->currentText(), QStringLiteral("2025"));

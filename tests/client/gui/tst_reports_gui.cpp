@@ -11,35 +11,30 @@
 #include <QTimer>
 #include <QInputDialog>
 
-#include "client/controls/dlistctrl.h"
-#include "client/controls/dpropertygrid.h"
+#include "client/controls/editable_grid.h"
+#include "client/controls/property_grid.h"
 #include "client/core/context.h"
 #include "client/core/rights.h"
-#include "client/excel/excel.h"
-#include "client/reports/dlg_chooldatasource.h"
-#include "client/reports/dlg_previewreport.h"
-#include "client/reports/dlg_reportcenter.h"
-#include "client/reports/dlg_sqltextedit.h"
+#include "client/excel/workbook.h"
+#include "client/reports/data_source_dialog.h"
+#include "client/reports/report_preview_dialog.h"
+#include "client/reports/report_center_dialog.h"
+#include "client/reports/sql_editor_dialog.h"
 #include "client/reports/report_painter.h"
-#include "client/reports/view_reportdesign.h"
+#include "client/reports/report_designer_view.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
 #include "support/context_login.h"
 #include "support/peer.h"
 #include "support/server_process.h"
+#include "tests/client/gui/gui_support.h"
 
 namespace {
 
-std::vector<std::pair<int, std::string>> g_lines;
+gui_support::OutputLines g_out;
 
-bool seen(const std::string& text) {
-    for (const auto& l : g_lines)
-        if (l.second.find(text) != std::string::npos) return true;
-    return false;
-}
-
-report::DCell cell(int no, report::Rect r, int ds, const char* field, const char* text = "") {
-    report::DCell c;
+report::DesignCell cell(int no, report::Rect r, int ds, const char* field, const char* text = "") {
+    report::DesignCell c;
     c.nCellNo = no;
     c.rcCell = r;
     c.nDataSourceId = ds;
@@ -53,7 +48,7 @@ report::DCell cell(int no, report::Rect r, int ds, const char* field, const char
 report::PreviewModel roster(int rows) {
     report::PreviewModel m;
     m.settings.reportName = "花名册";
-    m.setPage(static_cast<int>(Dlg_PreviewReport::screenDpiX()), static_cast<int>(Dlg_PreviewReport::screenDpiY()));
+    m.setPage(static_cast<int>(ReportPreviewDialog::screenDpiX()), static_cast<int>(ReportPreviewDialog::screenDpiY()));
     m.cells.push_back(cell(1, {40, 20, 400, 60}, -1, "", "员工花名册"));
     m.cells.push_back(cell(2, {40, 86, 190, 108}, -1, "", "部门"));
     m.cells.push_back(cell(3, {190, 86, 340, 108}, -1, "", "姓名"));
@@ -75,7 +70,7 @@ QPushButton* findButton(QWidget* in, const char* text) {
     return nullptr;
 }
 
-int rowNamed(Dlg_ReportCenter& c, const char* name) {
+int rowNamed(ReportCenterDialog& c, const char* name) {
     for (int r = 0; r < c.list()->GetItemCount(); ++r)
         if (c.list()->GetItemText(r, 0) == QString::fromUtf8(name)) return r;
     return -1;
@@ -94,15 +89,11 @@ class TestReportsGui : public QObject {
     Q_OBJECT
     testing_support::ServerProcess server;
 
-    bool login(const std::string& user, const std::string& pw) {
-        return testing_support::LoginContext(core::clientContext(), server.port, user, pw, true);
-    }
-
 private slots:
     void initTestCase() {
-        core::clientContext().setOutput([](int l, const std::string& t) { g_lines.emplace_back(l, t); });
+        g_out.attach();
     }
-    void init() { g_lines.clear(); }
+    void init() { g_out.clear(); }
 
     // Cells are painted in one pass for speed where that shows the same; what must still hold:
     // a text over its own background, a later cell's background over an earlier text where
@@ -128,7 +119,7 @@ private slots:
         QFETCH(int, inkFrom);
         QFETCH(int, inkTo);
         auto at = [](const QRect& r) { return report::Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; };
-        report::DCell a = cell(1, at(first), -1, ""), b = cell(2, at(second), -1, "");
+        report::DesignCell a = cell(1, at(first), -1, ""), b = cell(2, at(second), -1, "");
         a.lfFont.height = -20;
         a.nAlign = align;
         a.crBack = report::Rgb(0, 0, 255);
@@ -154,10 +145,10 @@ private slots:
     }
 
     void shortcutsActOncePerKeyPress() {
-        View_ReportDesign v;
+        ReportDesignerView v;
         auto& m = v.model();
         for (int i = 0; i < 3; ++i) {
-            report::DCell c;
+            report::DesignCell c;
             c.rcCell = report::Rect{200 + i * 100, 200 + i * 7, 250 + i * 100, 220 + i * 7};
             c.nCellNo = i + 1;
             m.tpl.cells.push_back(c);
@@ -190,7 +181,7 @@ private slots:
     }
 
     void mouseDrawsCellsAndTheCellPaneEditsThem() {
-        View_ReportDesign v;
+        ReportDesignerView v;
         v.resize(1100, 800);
         v.show();
         QVERIFY(QTest::qWaitForWindowExposed(&v));
@@ -201,7 +192,7 @@ private slots:
         QCOMPARE(static_cast<int>(m.tpl.cells.size()), 1);
         QCOMPARE(m.tpl.cells[0].rcCell, (report::Rect{305, 305, 385, 330}));
         // The text property applies to the selected cell.
-        DPropertyGrid* pane = v.cellPane();
+        PropertyGrid* pane = v.cellPane();
         int text = -1;
         for (int p = 0; p < pane->propertyCount(); ++p)
             if (pane->propertyName(p) == QStringLiteral("显示内容")) text = p;
@@ -210,11 +201,11 @@ private slots:
         QCOMPARE(m.tpl.cells[0].strText, std::string("合计"));
         // Preview refuses a modified template.
         v.OnCommand(40117);
-        QVERIFY(seen("请先保存保存(数据已改动)"));
+        QVERIFY(g_out.said("请先保存保存(数据已改动)"));
     }
 
     void previewPagesPrintsAndExports() {
-        Dlg_PreviewReport d(0, {});
+        ReportPreviewDialog d(0, {});
         report::PreviewModel m = roster(150);
         reportui::Measurer measurer;
         m.prepare(measurer.measure());
@@ -231,7 +222,7 @@ private slots:
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath("all.pdf"));
         QVERIFY(d.printTo(printer, 1, d.pageCount()));
-        QVERIFY(seen("打印：1份"));
+        QVERIFY(g_out.said("打印：1份"));
         const QString info = run("pdfinfo", {dir.filePath("all.pdf")});
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(d.pageCount()))), qPrintable(info));
         const QString text = run("pdftotext", {"-layout", dir.filePath("all.pdf"), "-"});
@@ -247,9 +238,9 @@ private slots:
         QVERIFY(run("pdfinfo", {dir.filePath("one.pdf")}).contains(QRegularExpression("Pages:\\s+1\\b")));
 
         const QString xlsx = dir.filePath("roster.xlsx");
-        Dlg_PreviewReport::setExportPathForTests(xlsx);
+        ReportPreviewDialog::setExportPathForTests(xlsx);
         d.exportSheet();
-        Dlg_PreviewReport::setExportPathForTests({});
+        ReportPreviewDialog::setExportPathForTests({});
         const QString read = run("/usr/bin/python3",
                                  {"-c", "import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
                                         "print(ws.title)\nfor r in ws.iter_rows(values_only=True):\n"
@@ -266,7 +257,7 @@ private slots:
     // reported as an error ("无法打开 <path>"). The header and footer export, and the message
     // names the file without the folders above it.
     void emptyMonthExportsThroughItsButtonAndSaysWhereItSaved() {
-        Dlg_PreviewReport d(0, {});
+        ReportPreviewDialog d(0, {});
         report::PreviewModel m = roster(0);
         m.data.titles.clear();
         m.hasData = false;
@@ -275,19 +266,19 @@ private slots:
         d.setModel(std::move(m), {});
         QCOMPARE(d.pageCount(), 1);
         QTemporaryDir dir;
-        Excel::setDocumentDir(dir.path().toStdString());
-        Excel::setOpener([](const std::string&) { return false; });
+        Workbook::setDocumentDir(dir.path().toStdString());
+        Workbook::setOpener([](const std::string&) { return false; });
         QPushButton* exportButton = nullptr;
         for (auto* b : d.findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("导出Execl")) exportButton = b;
         QVERIFY(exportButton);
         QTest::mouseClick(exportButton, Qt::LeftButton);
-        Excel::setOpener({});
-        Excel::setDocumentDir({});
+        Workbook::setOpener({});
+        Workbook::setDocumentDir({});
         const QString path = dir.filePath(QStringLiteral("花名册.xlsx"));
         QVERIFY(QFile::exists(path));
-        QVERIFY(seen("导出报表到Execl文件 已保存为 花名册.xlsx, 但无法用桌面程序打开"));
-        for (const auto& l : g_lines) QVERIFY2(l.second.find(dir.path().toStdString()) == std::string::npos, l.second.c_str());
+        QVERIFY(g_out.said("导出报表到Execl文件 已保存为 花名册.xlsx, 但无法用桌面程序打开"));
+        for (const auto& l : g_out.lines) QVERIFY2(l.second.find(dir.path().toStdString()) == std::string::npos, l.second.c_str());
         const QString read = run("/usr/bin/python3", {"-c", "import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
                                                             "print([c for r in ws.iter_rows(values_only=True) for c in r if c])",
                                                       path});
@@ -295,7 +286,7 @@ private slots:
     }
 
     void cardModeExportIsRefused() {
-        Dlg_PreviewReport d(0, {});
+        ReportPreviewDialog d(0, {});
         report::PreviewModel m = roster(3);
         m.settings.mode = 1;
         reportui::Measurer measurer;
@@ -303,23 +294,23 @@ private slots:
         d.setModel(std::move(m), {});
         QCOMPARE(d.pageCount(), 3);
         d.exportSheet();
-        QVERIFY(seen("导出报表到Execl文件 目前不支持卡片模式导出"));
+        QVERIFY(g_out.said("导出报表到Execl文件 目前不支持卡片模式导出"));
     }
 
     void designerSavesLoadsAndPreviewsThroughTheServer() {
         QVERIFY(server.start());
-        QVERIFY(login("manager", server.managerPassword));
+        QVERIFY(gui_support::login(server.port, "manager", server.managerPassword, true));
         // The report center lists the demo reports and opens one in the designer.
-        Dlg_ReportCenter center(nullptr, true);
+        ReportCenterDialog center(nullptr, true);
         QVERIFY(center.loadReports());
         int row = -1;
         for (int r = 0; r < center.list()->GetItemCount(); ++r)
             if (center.list()->GetItemText(r, 0) == QStringLiteral("员工花名册")) row = r;
         QVERIFY(row >= 0);
         const int id = center.list()->GetItemData(row);
-        View_ReportDesign v;
+        ReportDesignerView v;
         QVERIFY(v.LoadTemplate(id));
-        QVERIFY(seen("读取报表"));
+        QVERIFY(g_out.said("读取报表"));
         QCOMPARE(QString::fromStdString(v.model().tpl.settings.reportName), QStringLiteral("员工花名册"));
         QVERIFY(!v.model().tpl.columns.empty());
         // Cancelling the name asked for saves nothing and keeps the original.
@@ -327,7 +318,7 @@ private slots:
         v.askName = [](const QString&) { return QString(); };
         v.OnCommand(40138);
         QCOMPARE(v.model().tpl.settings.reportId, id);
-        QVERIFY(!seen("保存报表"));
+        QVERIFY(!g_out.said("保存报表"));
         v.askName = realAskName;
         // Save as a copy: the designer asks for the copy's name, offering one beside the original's,
         // and then holds the copy, so later saves do not touch the original.
@@ -344,7 +335,7 @@ private slots:
         });
         v.SaveAs();
         QCOMPARE(offered, QStringLiteral("员工花名册 副本"));
-        QVERIFY(seen("保存报表"));
+        QVERIFY(g_out.said("保存报表"));
         QVERIFY(v.model().tpl.settings.reportId != id);
         QVERIFY(v.model().tpl.settings.reportId > 0);
         QCOMPARE(QString::fromStdString(v.model().tpl.settings.reportName), QStringLiteral("花名册副本"));
@@ -388,7 +379,7 @@ private slots:
         QVERIFY(center.loadReports());
         QCOMPARE(rowNamed(center, "花名册副本"), -1);
         // The preview loads the server's data and pages it.
-        Dlg_PreviewReport preview(id, {});
+        ReportPreviewDialog preview(id, {});
         QVERIFY(preview.load());
         QVERIFY(preview.pageCount() >= 2);
         QCOMPARE(preview.model().data.rows.back()[0], std::string("统计"));
@@ -399,8 +390,8 @@ private slots:
     // to him.
     void clerkPreviewsFromTheCenter() {
         QVERIFY(server.start());
-        QVERIFY(login("clerk", server.clerkPassword));
-        Dlg_ReportCenter center(nullptr);
+        QVERIFY(gui_support::login(server.port, "clerk", server.clerkPassword, true));
+        ReportCenterDialog center(nullptr);
         int previewed = -1;
         center.preview = [&](int id) { previewed = id; };
         center.openInDesigner = [](int) { QFAIL("the clerk may not edit"); };
@@ -415,7 +406,7 @@ private slots:
         QTest::mouseClick(findButton(&center, "预览"), Qt::LeftButton);
         QCOMPARE(previewed, center.list()->GetItemData(row));
         QTest::mouseClick(findButton(&center, "编辑"), Qt::LeftButton);
-        QVERIFY(seen("需要报表 修改 权限"));
+        QVERIFY(g_out.said("需要报表 修改 权限"));
         server.stop();
     }
 
@@ -425,14 +416,14 @@ private slots:
     // editor is offered to a super administrator only.
     void dataSourceDialogKeepsRoutineParametersDetachesAndOffersTheEditor() {
         QVERIFY(server.start());
-        QVERIFY(login("admin", server.adminPassword));
-        Dlg_ReportCenter center(nullptr, true);
+        QVERIFY(gui_support::login(server.port, "admin", server.adminPassword, true));
+        ReportCenterDialog center(nullptr, true);
         QVERIFY(center.loadReports());
         const int id = center.list()->GetItemData(rowNamed(center, "月度工资表"));
-        View_ReportDesign v;
+        ReportDesignerView v;
         QVERIFY(v.LoadTemplate(id));
         {
-            Dlg_ChoolDataSource dlg(v.model().tpl);
+            DataSourceDialog dlg(v.model().tpl);
             dlg.load();
             dlg.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -447,7 +438,7 @@ private slots:
             QCOMPARE(params->topLevelItem(0)->text(0), QStringLiteral("@Month"));
             params->setCurrentItem(params->topLevelItem(0));
             QTest::mouseClick(findButton(&dlg, "删除参数"), Qt::LeftButton);
-            QVERIFY(seen("不允许删除系统内定参数"));
+            QVERIFY(g_out.said("不允许删除系统内定参数"));
             QCOMPARE(params->topLevelItemCount(), 1);
             dlg.parameterDescriptionEdit()->setFocus();
             QTest::keyClicks(dlg.parameterDescriptionEdit(), "pay month");
@@ -467,7 +458,7 @@ private slots:
         const int ds = t.sources.front().id;
         const auto bound = std::count_if(t.cells.begin(), t.cells.end(), [&](const auto& c) { return c.nDataSourceId == ds; });
         QVERIFY(bound > 0);
-        Dlg_ChoolDataSource dlg(t);
+        DataSourceDialog dlg(t);
         dlg.load();
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -495,8 +486,8 @@ private slots:
         QCOMPARE(t.sources.size(), size_t(1));
 
         // Below super administrator, no editor.
-        QVERIFY(login("manager", server.managerPassword));
-        Dlg_ChoolDataSource plain(t);
+        QVERIFY(gui_support::login(server.port, "manager", server.managerPassword, true));
+        DataSourceDialog plain(t);
         plain.show();
         QVERIFY(!plain.sqlEditorButton()->isVisible());
         server.stop();
@@ -508,7 +499,7 @@ private slots:
         const std::pair<const char*, const char*> cases[] = {{"花名册", "花名册.pdf"}, {"v1.2 月报", "v1.2 月报.pdf"},
                                                              {"考勤/工资", "考勤_工资.pdf"}};
         for (auto [name, file] : cases) {
-            Dlg_PreviewReport d(0, {});
+            ReportPreviewDialog d(0, {});
             report::PreviewModel m = roster(3);
             m.settings.reportName = name;
             reportui::Measurer measurer;
@@ -528,7 +519,7 @@ private slots:
     void sqlEditorCompletesAndRunsOnTheFirstClick() {
         testing_support::ScriptedPeer peer;
         peer.attach(core::clientContext().conn);
-        Dlg_SqlTextEdit dlg;
+        SqlEditorDialog dlg;
         SqlEdit* edit = dlg.editor();
         edit->setNames({"employees", "emp_view", "departments"});
         dlg.show();
@@ -567,7 +558,7 @@ private slots:
         QCOMPARE(sent.requestClass, 0x23);
         QCOMPARE(sent.operation, 0x06);
         QVERIFY(!edit->completionShown());
-        QVERIFY(seen("语法错误"));
+        QVERIFY(g_out.said("语法错误"));
     }
 };
 

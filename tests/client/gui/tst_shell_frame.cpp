@@ -9,14 +9,14 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "client/app/child_frame.h"
-#include "client/app/dlg_userlogin.h"
-#include "client/app/erp_frame.h"
-#include "client/app/outlook_bar.h"
+#include "client/app/view_tab.h"
+#include "client/app/login_dialog.h"
+#include "client/app/main_window.h"
+#include "client/app/navigation_pane.h"
 #include "client/app/ribbon_bar.h"
 #include "client/core/context.h"
-#include "client/output/output_listbox.h"
-#include "client/output/output_wnd.h"
+#include "client/output/output_list.h"
+#include "client/output/output_pane.h"
 #include "client/shell/registry.h"
 #include "net/exchange.h"
 #include "shell_fixture.h"
@@ -25,17 +25,17 @@
 using testing_support::ServerProcess;
 
 namespace {
-QStringList lines(CErpFrame& f) {
+QStringList lines(MainWindow& f) {
     QStringList out;
-    DOutPutListbox* list = f.outputPane()->listBox();
+    OutputList* list = f.outputPane()->listBox();
     for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
     return out;
 }
 
 // Answers the next modal dialog from inside its event loop.
-void whenDialogOpens(std::function<void(Dlg_UserLogin*)> act) {
+void whenDialogOpens(std::function<void(LoginDialog*)> act) {
     QTimer::singleShot(50, [act] {
-        auto* d = qobject_cast<Dlg_UserLogin*>(QApplication::activeModalWidget());
+        auto* d = qobject_cast<LoginDialog*>(QApplication::activeModalWidget());
         if (d) act(d);
     });
 }
@@ -53,7 +53,7 @@ class TestFrame : public QObject {
     bool loginAs(const QString& user, const std::string& pw) {
         auto& ctx = core::clientContext();
         ctx.conn.create();
-        Dlg_UserLogin d;
+        LoginDialog d;
         d.findChild<QLineEdit*>("serverAddress")->setText("127.0.0.1");
         d.findChild<QLineEdit*>("tcpPort")->setText(QString::number(server_.port));
         d.findChild<QLineEdit*>("userName")->setText(user);
@@ -75,12 +75,12 @@ private slots:
         s.port = QString::number(server_.port);
         for (int id : {40013, 40056, 40143})
             shell::registerCommand(id, [this, id](QWidget*) { commandsRun_ << QString::number(id); });
-        shell::registerView("View_Employee", [](QWidget* p) {
+        shell::registerView("EmployeeView", [](QWidget* p) {
             auto* w = new QLabel(QStringLiteral("employees"), p);
             w->setWindowTitle(QStringLiteral("人事信息"));
             return w;
         });
-        shell::registerView("View_Compact", [](QWidget* p) {
+        shell::registerView("ContractView", [](QWidget* p) {
             auto* w = new QLabel(QStringLiteral("contracts"), p);
             w->setWindowTitle(QStringLiteral("劳动合同"));
             return w;
@@ -92,8 +92,8 @@ private slots:
     }
 
     void ribbonLayout() {
-        CErpFrame f;
-        CMyRibbonBar* r = f.ribbon();
+        MainWindow f;
+        RibbonBar* r = f.ribbon();
         const QList<int> ids = r->ids();
         QCOMPARE(ids.first(), 40013);
         QCOMPARE(ids.last(), 40203);
@@ -124,7 +124,7 @@ private slots:
     void commandsWithoutTheirWindowAreDisabledWithATip() {
         QFETCH(int, id);
         QFETCH(bool, enabled);
-        CErpFrame f;
+        MainWindow f;
         QToolButton* b = f.ribbon()->button(id);
         QCOMPARE(b->isEnabled(), enabled);
         QCOMPARE(b->toolTip().contains(QStringLiteral("后续版本")), !enabled);
@@ -146,7 +146,7 @@ private slots:
         QFETCH(int, id);
         QFETCH(QString, refusal);
         MessageBoxes boxes;
-        CErpFrame f;
+        MainWindow f;
         core::clientContext().level = level;
         f.OnCommand(id);
         if (refusal.isEmpty()) {
@@ -160,7 +160,7 @@ private slots:
 
     void rightsGuardedDialogAsksTheRightsTable() {
         MessageBoxes boxes;
-        CErpFrame f;
+        MainWindow f;
         auto& ctx = core::clientContext();
         ctx.level = 0;
         ctx.rights.clear();
@@ -175,7 +175,7 @@ private slots:
     }
 
     void aViewOpensOnceAndBecomesTheCurrentView() {
-        CErpFrame f;
+        MainWindow f;
         QSignalSpy current(&shell::Bus::instance(), &shell::Bus::currentViewChanged);
         f.show();
         f.OnCommand(40019);
@@ -200,7 +200,7 @@ private slots:
     }
 
     void closingTheLastViewClearsTheCurrentView() {
-        CErpFrame f;
+        MainWindow f;
         f.show();
         f.OnCommand(40019);
         QSignalSpy current(&shell::Bus::instance(), &shell::Bus::currentViewChanged);
@@ -213,7 +213,7 @@ private slots:
     }
 
     void highlightTextGoesToTheCurrentViewOnly() {
-        CErpFrame f;
+        MainWindow f;
         QSignalSpy changed(&shell::Bus::instance(), &shell::Bus::highlightTextChanged);
         f.ribbon()->edit(40203)->setText(QStringLiteral("  张三 "));
         f.OnCommand(40204);
@@ -243,7 +243,7 @@ private slots:
 
     void outputCommands() {
         MessageBoxes boxes;
-        CErpFrame f;
+        MainWindow f;
         f.show();
         QVERIFY(f.outputPane()->isVisible());
         f.OnCommand(40071);
@@ -265,7 +265,7 @@ private slots:
     void startUpFetchesRightsAndShowsTheUser() {
         MessageBoxes boxes;
         QVERIFY(loginAs("clerk", server_.clerkPassword));
-        CErpFrame f;
+        MainWindow f;
         QSignalSpy loggedIn(&shell::Bus::instance(), &shell::Bus::loggedIn);
         QVERIFY(f.initialize());
         QCOMPARE(loggedIn.size(), 1);
@@ -282,12 +282,12 @@ private slots:
     void reconnectWithCancelledLoginLeavesTheClientDisconnected() {
         MessageBoxes boxes;
         QVERIFY(loginAs("manager", server_.managerPassword));
-        CErpFrame f;
+        MainWindow f;
         QVERIFY(f.initialize());
         QSignalSpy dropped(&shell::Bus::instance(), &shell::Bus::disconnected);
         QSignalSpy loggedIn(&shell::Bus::instance(), &shell::Bus::loggedIn);
         bool asked = false;
-        whenDialogOpens([&](Dlg_UserLogin* d) {
+        whenDialogOpens([&](LoginDialog* d) {
             asked = true;
             d->reject();
         });
@@ -310,11 +310,11 @@ private slots:
     void reconnectLogsInAgain() {
         MessageBoxes boxes;
         QVERIFY(loginAs("manager", server_.managerPassword));
-        CErpFrame f;
+        MainWindow f;
         QVERIFY(f.initialize());
         QSignalSpy loggedIn(&shell::Bus::instance(), &shell::Bus::loggedIn);
         const std::string pw = server_.adminPassword;
-        whenDialogOpens([pw](Dlg_UserLogin* d) {
+        whenDialogOpens([pw](LoginDialog* d) {
             d->findChild<QLineEdit*>("userName")->setText("admin");
             d->findChild<QLineEdit*>("password")->setText(QString::fromStdString(pw));
             QTest::mouseClick(d->findChild<QPushButton*>("loginButton"), Qt::LeftButton);
@@ -335,7 +335,7 @@ private slots:
     void closingLogsOut() {
         MessageBoxes boxes;
         QVERIFY(loginAs("admin", server_.adminPassword));
-        auto* f = new CErpFrame;
+        auto* f = new MainWindow;
         QVERIFY(f->initialize());
         f->show();
         QVERIFY(f->close());
@@ -349,7 +349,7 @@ private slots:
     void closingWhileDisconnectedReportsOnceAndCloses() {
         MessageBoxes boxes;
         core::clientContext().conn.close();
-        CErpFrame f;
+        MainWindow f;
         f.show();
         QVERIFY(f.close());
         QVERIFY(!f.isVisible());

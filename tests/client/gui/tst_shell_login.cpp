@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "client/app/dlg_userlogin.h"
+#include "client/app/login_dialog.h"
 #include "client/app/instance_lock.h"
 #include "client/core/context.h"
 #include "net/connection.h"
@@ -34,17 +34,17 @@ class TestLogin : public QObject {
 
     QString port() const { return QString::number(server_.port); }
     // A dialog on a fresh settings file, with the server section filled in.
-    std::unique_ptr<Dlg_UserLogin> dialog(bool fillServer = true) {
-        auto d = std::make_unique<Dlg_UserLogin>(*conn_, setup_);
+    std::unique_ptr<LoginDialog> dialog(bool fillServer = true) {
+        auto d = std::make_unique<LoginDialog>(*conn_, setup_);
         if (fillServer) {
             field(*d, "serverAddress")->setText(QStringLiteral("127.0.0.1"));
             field(*d, "tcpPort")->setText(port());
         }
         return d;
     }
-    static QLineEdit* field(Dlg_UserLogin& d, const char* name) { return d.findChild<QLineEdit*>(name); }
-    static QCheckBox* saveBox(Dlg_UserLogin& d) { return d.findChild<QCheckBox*>("savePassword"); }
-    static void login(Dlg_UserLogin& d, const QString& user, const QString& pw) {
+    static QLineEdit* field(LoginDialog& d, const char* name) { return d.findChild<QLineEdit*>(name); }
+    static QCheckBox* saveBox(LoginDialog& d) { return d.findChild<QCheckBox*>("savePassword"); }
+    static void login(LoginDialog& d, const QString& user, const QString& pw) {
         field(d, "userName")->setText(user);
         field(d, "password")->setText(pw);
         QTest::mouseClick(d.findChild<QPushButton*>("loginButton"), Qt::LeftButton);
@@ -58,9 +58,9 @@ class TestLogin : public QObject {
         secure_.tls = true;
         return secure_.start();
     }
-    std::unique_ptr<Dlg_UserLogin> secureDialog() {
+    std::unique_ptr<LoginDialog> secureDialog() {
         setup_.encryption = LoginSetup::Encryption::Saved; // the setting's default: on
-        auto d = std::make_unique<Dlg_UserLogin>(*conn_, setup_);
+        auto d = std::make_unique<LoginDialog>(*conn_, setup_);
         field(*d, "serverAddress")->setText(QStringLiteral("127.0.0.1"));
         field(*d, "tcpPort")->setText(QString::number(secure_.port));
         return d;

@@ -2,8 +2,8 @@
 
 #include "client/core/context.h"
 #include "client/output/output.h"
-#include "client/output/output_listbox.h"
-#include "client/output/output_wnd.h"
+#include "client/output/output_list.h"
+#include "client/output/output_pane.h"
 #include "shell_fixture.h"
 
 class TestOutput : public QObject {
@@ -24,9 +24,9 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QColor, colour);
         MessageBoxes boxes;
-        COutPutWnd pane(QStringLiteral("输出"));
+        OutputPane pane(QStringLiteral("输出"));
         output::OutputMessage(level, QStringLiteral("网络错误"));
-        DOutPutListbox* list = pane.listBox();
+        OutputList* list = pane.listBox();
         QCOMPARE(list->count(), 1);
         QCOMPARE(list->item(0)->text(), line);
         QCOMPARE(list->lineColour(0), colour);
@@ -36,12 +36,12 @@ private slots:
 
     void withoutPaneSeriousLevelsBecomeMessageBoxes() {
         MessageBoxes boxes;
-        QVERIFY(!DOutPutListbox::active());
+        QVERIFY(!OutputList::active());
         for (int level = 1; level <= 5; ++level) output::OutputMessage(level, QStringLiteral("登陆 失败"));
         QCOMPARE(boxes.texts, QStringList({"错误: 登陆 失败", "提示: 登陆 失败", "登陆 失败"}));
 
         // Once the pane is gone again, messages fall back to boxes.
-        auto* pane = new COutPutWnd(QStringLiteral("输出"));
+        auto* pane = new OutputPane(QStringLiteral("输出"));
         output::OutputMessage(1, QStringLiteral("x"));
         QCOMPARE(boxes.texts.size(), 3);
         delete pane;
@@ -52,7 +52,7 @@ private slots:
     void contextMessagesAndClearGoThroughThePane() {
         MessageBoxes boxes;
         output::install();
-        COutPutWnd pane(QStringLiteral("输出"));
+        OutputPane pane(QStringLiteral("输出"));
         core::clientContext().OutputMessage(2, "没有权限 人事信息 请联系管理员");
         core::clientContext().conn.markLost();
         QCOMPARE(pane.listBox()->count(), 2);
@@ -66,11 +66,11 @@ private slots:
 
     void longLinesWrapAndPushTheNextLineDown() {
         MessageBoxes boxes;
-        COutPutWnd pane(QStringLiteral("输出"));
+        OutputPane pane(QStringLiteral("输出"));
         pane.resize(300, 200);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
-        DOutPutListbox* list = pane.listBox();
+        OutputList* list = pane.listBox();
         const QFontMetrics fm(list->font());
         const QString shortText = QStringLiteral("短");
         QString longText;

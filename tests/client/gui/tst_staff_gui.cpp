@@ -6,38 +6,33 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "client/admin/chool_peopel.h"
-#include "client/admin/dtreectrl.h"
-#include "client/admin/man_department.h"
-#include "client/admin/organizationpage.h"
-#include "client/controls/dlistctrl.h"
+#include "client/admin/employee_chooser_dialog.h"
+#include "client/admin/organization_tree_widget.h"
+#include "client/admin/organization_setup_dialog.h"
+#include "client/admin/organization_page.h"
+#include "client/controls/editable_grid.h"
 #include "client/core/context.h"
-#include "client/core/exfun.h"
+#include "client/core/record_requests.h"
 #include "client/core/rights.h"
 #include "client/shell/registry.h"
-#include "client/personnel/dlg_tpl_emp.h"
-#include "client/personnel/page_emp_baseinfo.h"
+#include "client/personnel/employee_dialog.h"
+#include "client/personnel/employee_basics_page.h"
 #include "net/exchange.h"
 #include "support/context_login.h"
 #include "support/server_process.h"
+#include "tests/client/gui/gui_support.h"
 
 using core::EmpText;
 
 namespace {
 
-std::vector<std::pair<int, std::string>> g_lines;
-
-bool lineSeen(const std::string& text) {
-    for (const auto& l : g_lines)
-        if (l.second == text) return true;
-    return false;
-}
+gui_support::OutputLines g_out;
 
 // Every node as "id:text" under its parent's id, so two trees compare as one list. The staff
 // counts the server adds to its texts are left out: a reloaded tree has fresh ones.
-QStringList shape(const DTreeCtrl* t) {
+QStringList shape(const OrganizationTreeWidget* t) {
     QStringList out;
-    QTreeWidgetItemIterator it(const_cast<DTreeCtrl*>(t));
+    QTreeWidgetItemIterator it(const_cast<OrganizationTreeWidget*>(t));
     for (; *it; ++it)
         out << QString("%1<%2:%3")
                    .arg((*it)->parent() ? t->itemId((*it)->parent()) : 0)
@@ -52,35 +47,24 @@ class TestStaffGui : public QObject {
     Q_OBJECT
     testing_support::ServerProcess server;
 
-    bool login(const std::string& user, const std::string& pw) {
-        return testing_support::LoginContext(core::clientContext(), server.port, user, pw, true);
-    }
-
-    QTreeWidgetItem* findText(DTreeCtrl* t, const QString& prefix) {
-        QTreeWidgetItemIterator it(t);
-        for (; *it; ++it)
-            if ((*it)->text(0).startsWith(prefix)) return *it;
-        return nullptr;
-    }
-
 private slots:
     void initTestCase() {
         QVERIFY(server.start());
-        core::clientContext().setOutput([](int l, const std::string& t) { g_lines.emplace_back(l, t); });
+        g_out.attach();
     }
-    void init() { g_lines.clear(); }
+    void init() { g_out.clear(); }
 
     void treeShowsTheCompany() {
-        QVERIFY(login("admin", server.adminPassword));
+        QVERIFY(gui_support::login(server.port, "admin", server.adminPassword, true));
         OrganizationPage page;
         QVERIFY(page.loadFromServer());
         QCOMPARE(mainOrganizationTree(), page.tree());
-        DTreeCtrl* t = page.tree();
+        OrganizationTreeWidget* t = page.tree();
         QCOMPARE(t->topLevelItemCount(), 3);
-        QTreeWidgetItem* acct = findText(t, "会计组");
+        QTreeWidgetItem* acct = gui_support::treeItem(t, "会计组");
         QVERIFY(acct);
         QCOMPARE(QString::fromStdString(core::DepartmentPath(*t, acct)), QString("总部-财务部-会计组"));
-        QVERIFY(findText(t, "华南销售部"));
+        QVERIFY(gui_support::treeItem(t, "华南销售部"));
         // Rebuilt, not doubled, on the next load; emptied when the connection is dropped.
         const QStringList before = shape(t);
         QVERIFY(page.loadFromServer());
@@ -90,18 +74,18 @@ private slots:
     }
 
     void administratorEditsDepartments() {
-        QVERIFY(login("admin", server.adminPassword));
+        QVERIFY(gui_support::login(server.port, "admin", server.adminPassword, true));
         OrganizationPage page;
         QVERIFY(page.loadFromServer());
-        Man_Department dlg(page.tree());
-        DTreeCtrl* t = dlg.tree();
+        OrganizationSetupDialog dlg(page.tree());
+        OrganizationTreeWidget* t = dlg.tree();
         QCOMPARE(shape(t), shape(page.tree()));
 
-        t->selectNode(findText(t, "财务部"));
-        QCOMPARE(dlg.selectedEdit()->text(), findText(t, "财务部")->text(0).section(' ', 0, 0));
+        t->selectNode(gui_support::treeItem(t, "财务部"));
+        QCOMPARE(dlg.selectedEdit()->text(), gui_support::treeItem(t, "财务部")->text(0).section(' ', 0, 0));
         dlg.childEdit()->setText("审计组");
         QVERIFY(dlg.addChild());
-        QTreeWidgetItem* added = findText(t, "审计组");
+        QTreeWidgetItem* added = gui_support::treeItem(t, "审计组");
         QVERIFY(added);
         QVERIFY(added->parent()->text(0).startsWith("财务部"));
         QCOMPARE(shape(t), shape(page.tree()));
@@ -109,7 +93,7 @@ private slots:
         t->selectNode(added);
         dlg.siblingEdit()->setText("税务组");
         QVERIFY(dlg.addSibling());
-        QVERIFY(findText(t, "税务组")->parent()->text(0).startsWith("财务部"));
+        QVERIFY(gui_support::treeItem(t, "税务组")->parent()->text(0).startsWith("财务部"));
 
         t->selectNode(added);
         dlg.renameEdit()->setText("内审组");
@@ -122,7 +106,7 @@ private slots:
         // A name over 40 bytes is refused before anything is sent.
         dlg.renameEdit()->setText(QString(21, QChar(0x957F)));
         QVERIFY(!dlg.renameDepartment());
-        QVERIFY(lineSeen("部门新名称 内容超长 最大长度英文字符:40 或者 中文字符:20 当前长度:42"));
+        QVERIFY(g_out.exact("部门新名称 内容超长 最大长度英文字符:40 或者 中文字符:20 当前长度:42"));
 
         // The server kept every change: a fresh load shows the same tree.
         const QStringList edited = shape(page.tree());
@@ -160,26 +144,26 @@ private slots:
     }
 
     void administratorMayNotAddTopLevel() {
-        QVERIFY(login("manager", server.managerPassword));
+        QVERIFY(gui_support::login(server.port, "manager", server.managerPassword, true));
         OrganizationPage page;
         QVERIFY(page.loadFromServer());
-        Man_Department dlg(page.tree());
+        OrganizationSetupDialog dlg(page.tree());
         dlg.tree()->selectNode(dlg.tree()->firstRoot());
         dlg.siblingEdit()->setText("新中心");
         QVERIFY(!dlg.addSibling());
-        QVERIFY(lineSeen("添加同级部门 只有超级管理员才能添加根部门 请改用\"添加下级部门\" 或者 非根部门的同级部门"));
+        QVERIFY(g_out.exact("添加同级部门 只有超级管理员才能添加根部门 请改用\"添加下级部门\" 或者 非根部门的同级部门"));
         dlg.childEdit()->setText("新组");
         QVERIFY(dlg.addChild());
     }
 
     void plainUserIsRefused() {
-        QVERIFY(login("clerk", server.clerkPassword));
+        QVERIFY(gui_support::login(server.port, "clerk", server.clerkPassword, true));
         OrganizationPage page;
         QVERIFY(page.loadFromServer());
         OpenOrganizationEditor(nullptr);
-        QVERIFY(lineSeen("设置组织架构 需要管理员 或 超级管理员权限"));
+        QVERIFY(g_out.exact("设置组织架构 需要管理员 或 超级管理员权限"));
         // Even past the client's check, the server refuses and nothing changes locally.
-        Man_Department dlg(page.tree());
+        OrganizationSetupDialog dlg(page.tree());
         const QStringList before = shape(dlg.tree());
         dlg.tree()->selectNode(dlg.tree()->firstRoot());
         dlg.childEdit()->setText("越权组");
@@ -189,11 +173,11 @@ private slots:
     }
 
     void chooserFindsStaffByEachField() {
-        QVERIFY(login("admin", server.adminPassword));
+        QVERIFY(gui_support::login(server.port, "admin", server.adminPassword, true));
         OrganizationPage page;
         QVERIFY(page.loadFromServer());
-        Chool_Peopel dlg;
-        DListCtrl* list = dlg.list();
+        EmployeeChooserDialog dlg;
+        EditableGrid* list = dlg.list();
         QCOMPARE(dlg.refresh(), 1);
         const int all = list->GetItemCount();
         QVERIFY(all > 100);
@@ -217,7 +201,7 @@ private slots:
              [&](int r) { return list->GetItemText(r, 4) == dlg.positionCombo()->itemText(0); }},
             {"state", [&] { dlg.stateCombo()->setCurrentIndex(0); },
              [&](int r) { return list->GetItemText(r, 6) == dlg.stateCombo()->itemText(0); }},
-            {"department", [&] { dlg.setDepartment(page.tree()->itemId(findText(page.tree(), "财务部")), "财务部"); },
+            {"department", [&] { dlg.setDepartment(page.tree()->itemId(gui_support::treeItem(page.tree(), "财务部")), "财务部"); },
              [&](int r) { return list->GetItemText(r, 3).contains("财务部") || list->GetItemText(r, 3).contains("会计组") ||
                                  list->GetItemText(r, 3).contains("出纳组"); }},
         };
@@ -249,8 +233,8 @@ private slots:
     // space bar ticks, "添加" collects; the selection reads as names with job numbers. One set of
     // 工号 and 姓名 boxes: the selection is not a second one.
     void chooserIsDrivenFromTheKeyboard() {
-        QVERIFY(login("admin", server.adminPassword));
-        Chool_Peopel dlg;
+        QVERIFY(gui_support::login(server.port, "admin", server.adminPassword, true));
+        EmployeeChooserDialog dlg;
         QCOMPARE(dlg.windowTitle(), QString("选择员工"));
         for (const char* caption : {"ID号", "工号", "姓名"}) {
             int labels = 0;
@@ -284,11 +268,11 @@ private slots:
     }
 
     void newEmployeeWithPhotoRoundTrips() {
-        QVERIFY(login("admin", server.adminPassword));
+        QVERIFY(gui_support::login(server.port, "admin", server.adminPassword, true));
         OrganizationPage page;
         QVERIFY(page.loadFromServer());
         // The employee view's list, with the view's columns.
-        DListCtrl view;
+        EditableGrid view;
         std::vector<core::ColumnDef> cols;
         QVERIFY(core::FetchViewColumns(core::clientContext(), 8, cols));
         core::ApplyColumns(view.table(), cols);
@@ -313,10 +297,10 @@ private slots:
             QVERIFY(QFileInfo(big).size() > 71680);
         }
 
-        Dlg_Tpl_Emp add(&view, 0);
+        EmployeeDialog add(&view, 0);
         QVERIFY(add.opened());
         QCOMPARE(add.windowTitle(), QString("人事信息"));
-        Page_Emp_Baseinfo* p = add.baseinfo();
+        EmployeeBasicsPage* p = add.baseinfo();
         QVERIFY(!p->controlText(EmpText::JobNum).isEmpty());
         QCOMPARE(p->controlText(EmpText::EntryDate), QDate::currentDate().toString("yyyy-MM-dd"));
         QVERIFY(static_cast<QComboBox*>(p->control(EmpText::Sex))->count() > 0);
@@ -333,10 +317,10 @@ private slots:
         add.hide();
 
         QVERIFY(!p->choosePhotoFile(notImage));
-        QVERIFY(lineSeen("所选文件不是图片: notes.png"));
+        QVERIFY(g_out.exact("所选文件不是图片: notes.png"));
         QVERIFY(p->photoPath().isEmpty());
         QVERIFY(p->choosePhotoFile(big));
-        QVERIFY(lineSeen("照片大于70k, 已按比例缩小"));
+        QVERIFY(g_out.exact("照片大于70k, 已按比例缩小"));
         QVERIFY(!p->photoPath().isEmpty());
         QVERIFY(p->photoPath() != big);
         QVERIFY(QFileInfo(p->photoPath()).size() <= 71680);
@@ -345,7 +329,7 @@ private slots:
 
         // Required fields stop the save one by one.
         QVERIFY(!p->save());
-        QVERIFY(lineSeen("姓名:必填项"));
+        QVERIFY(g_out.exact("姓名:必填项"));
         p->setControlText(EmpText::Name, "测试员工");
         p->setControlText(EmpText::IdCard, "110101199001011237");
         p->setControlText(EmpText::Sex, "女");
@@ -354,11 +338,11 @@ private slots:
         p->setControlText(EmpText::EcPhone, "13900000000");
         auto* salary = static_cast<QComboBox*>(p->control(EmpText::SalaryType));
         salary->setCurrentIndex(0);
-        QTreeWidgetItem* acct = findText(page.tree(), "会计组");
+        QTreeWidgetItem* acct = gui_support::treeItem(page.tree(), "会计组");
         p->setDepartment(page.tree()->itemId(acct), QString::fromStdString(core::DepartmentPath(*page.tree(), acct)));
         p->setControlText(EmpText::JobNum, QString(13, '9'));
         QVERIFY(!p->save());
-        QVERIFY(lineSeen("字符超长: 工号"));
+        QVERIFY(g_out.exact("字符超长: 工号"));
         p->setControlText(EmpText::JobNum, "T20990001");
         // The scaled-down photo chosen above is the one stored.
         QVERIFY(p->save());
@@ -370,9 +354,9 @@ private slots:
         QCOMPARE(view.GetItemData(0), id);
         QVERIFY(view.table().GetTitles().find("姓名") != std::string::npos);
 
-        Dlg_Tpl_Emp again(&view, id);
+        EmployeeDialog again(&view, id);
         QCOMPARE(again.windowTitle(), QString("修改员工信息"));
-        Page_Emp_Baseinfo* q = again.baseinfo();
+        EmployeeBasicsPage* q = again.baseinfo();
         QCOMPARE(q->controlText(EmpText::Name), QString("测试员工"));
         QCOMPARE(q->controlText(EmpText::JobNum), QString("T20990001"));
         QCOMPARE(q->controlText(EmpText::Sex), QString("女")); // typed, so not taken from the number
@@ -415,10 +399,10 @@ private slots:
     // An employee that cannot be fetched must not open an empty form whose save would
     // overwrite the stored record.
     void unfetchableEmployeeDoesNotOpen() {
-        DListCtrl view;
-        Dlg_Tpl_Emp dlg(&view, 99999999);
+        EditableGrid view;
+        EmployeeDialog dlg(&view, 99999999);
         QVERIFY(!dlg.opened());
-        QVERIFY(std::any_of(g_lines.begin(), g_lines.end(), [](const auto& l) {
+        QVERIFY(std::any_of(g_out.lines.begin(), g_out.lines.end(), [](const auto& l) {
             return l.first == 1 && QString::fromStdString(l.second).startsWith("获取用户信息 ");
         }));
     }

@@ -10,20 +10,21 @@
 #include <QTimer>
 
 #include "client/core/context.h"
-#include "client/core/exfun.h"
+#include "client/core/record_requests.h"
 #include "client/shell/registry.h"
-#include "client/controls/dlistctrl.h"
-#include "client/views/dlg_tpl_seting.h"
-#include "client/views/pan_viewfunction.h"
-#include "client/views/qxbastview.h"
-#include "client/views/recordviews.h"
+#include "client/controls/editable_grid.h"
+#include "client/views/view_settings_dialog.h"
+#include "client/views/view_function_pane.h"
+#include "client/views/record_view.h"
+#include "client/views/record_views.h"
 #include "client/views/register.h"
-#include "client/views/viewhub.h"
+#include "client/views/view_hub.h"
 #include "net/exchange.h"
 #include "net/gbk.h"
 #include "support/context_login.h"
 #include "support/peer.h"
 #include "support/server_process.h"
+#include "tests/client/gui/gui_support.h"
 
 namespace {
 std::string stream(std::initializer_list<std::initializer_list<std::string>> rows) {
@@ -52,7 +53,7 @@ void answerNextBox(QMessageBox::StandardButton b) {
     });
 }
 // A view of one page of rows made here, without asking a server.
-void fill(QXBastView& v, std::initializer_list<int32_t> ids, int total, int pages, int current) {
+void fill(RecordView& v, std::initializer_list<int32_t> ids, int total, int pages, int current) {
     v.listModel()->beginChange();
     v.table().DeleteAllColumns();
     v.table().InsertColumn(0, "编号");
@@ -69,9 +70,6 @@ class TestViewsCommands : public QObject {
     std::vector<std::pair<int, std::string>> lines_;
     int clears_ = 0;
 
-    bool login(const std::string& user, const std::string& pw) {
-        return testing_support::LoginContext(core::clientContext(), server_.port, user, pw);
-    }
     QStringList texts() const {
         QStringList out;
         for (const auto& l : lines_) out << QString::fromStdString(l.second);
@@ -96,22 +94,22 @@ private slots:
     }
 
     void viewsTheUserMayNotQueryDoNotOpen() {
-        QVERIFY(login("clerk", server_.clerkPassword));
-        QWidget* refused = shell::createView(QStringLiteral("View_SabSalaryBase"), nullptr);
+        QVERIFY(gui_support::login(server_.port, "clerk", server_.clerkPassword));
+        QWidget* refused = shell::createView(QStringLiteral("BaseSalaryView"), nullptr);
         QVERIFY(!refused);
         QCOMPARE(lines_.size(), size_t(1));
         QCOMPARE(lines_[0].first, 2);
         QVERIFY2(lines_[0].second.rfind("没有权限 ", 0) == 0, lines_[0].second.c_str());
         QVERIFY(lines_[0].second.find("请联系管理员") != std::string::npos);
-        std::unique_ptr<QWidget> allowed(shell::createView(QStringLiteral("View_Employee"), nullptr));
+        std::unique_ptr<QWidget> allowed(shell::createView(QStringLiteral("EmployeeView"), nullptr));
         QVERIFY(allowed);
     }
 
     // The base salaries are computed: 修改 opens nothing there and says where changes are made.
     void baseSalaryCommandsSayWhereChangesAreMade() {
-        QVERIFY(login("manager", server_.managerPassword));
-        std::unique_ptr<QWidget> w(shell::createView(QStringLiteral("View_SabSalaryBase"), nullptr));
-        auto* view = qobject_cast<QXBastView*>(w.get());
+        QVERIFY(gui_support::login(server_.port, "manager", server_.managerPassword));
+        std::unique_ptr<QWidget> w(shell::createView(QStringLiteral("BaseSalaryView"), nullptr));
+        auto* view = qobject_cast<RecordView*>(w.get());
         QVERIFY(view);
         lines_.clear();
         QVERIFY(view->RunCommand(CMD_MODIFY));
@@ -121,7 +119,7 @@ private slots:
     }
 
     void filterMessagesStayAfterThePageArrives() {
-        QVERIFY(login("manager", server_.managerPassword));
+        QVERIFY(gui_support::login(server_.port, "manager", server_.managerPassword));
         core::FilterAttribute age;
         age.viewType = 8;
         age.dataType = "int";
@@ -129,7 +127,7 @@ private slots:
         age.field = "Age";
         age.value = "20至";
         ViewHub::instance().attributes.push_back(age);
-        View_Employee view;
+        EmployeeView view;
         QVERIFY(view.LoadColumns());
         QVERIFY(view.QueryPage(1));
         QCOMPARE(clears_, 1);
@@ -139,8 +137,8 @@ private slots:
     }
 
     void aPageBeyondTheLastShowsTheLast() {
-        QVERIFY(login("manager", server_.managerPassword));
-        View_AskForLeave view;
+        QVERIFY(gui_support::login(server_.port, "manager", server_.managerPassword));
+        LeaveView view;
         QVERIFY(view.LoadColumns());
         QVERIFY(view.QueryPage(1));
         int total, pages, current, size;
@@ -153,10 +151,10 @@ private slots:
     }
 
     void commandsWithoutTheirFormSaySo() {
-        QVERIFY(login("manager", server_.managerPassword));
-        View_Compact view; // contracts: its form is not registered in this program
+        QVERIFY(gui_support::login(server_.port, "manager", server_.managerPassword));
+        ContractView view; // contracts: its form is not registered in this program
         fill(view, {5, 6}, 2, 1, 1);
-        Pan_ViewFunction pane;
+        ViewFunctionPane pane;
         ViewHub::instance().setCurrent(&view);
         QPushButton* add = pane.button(1482);
         QVERIFY(!add->isHidden()); // the view offers the command...
@@ -180,14 +178,14 @@ private slots:
     }
 
     void anotherWindowInFrontTakesThePanesViewAway() {
-        View_Compact view;
+        ContractView view;
         fill(view, {5}, 1, 1, 1);
-        Pan_ViewFunction pane;
+        ViewFunctionPane pane;
         ViewHub::instance().setCurrent(&view);
         QVERIFY(!pane.button(1484)->isHidden());
         QLabel homePage(QStringLiteral("首页"));
         emit shell::Bus::instance().currentViewChanged(&homePage);
-        QCOMPARE(ViewHub::instance().current(), static_cast<QXBastView*>(nullptr));
+        QCOMPARE(ViewHub::instance().current(), static_cast<RecordView*>(nullptr));
         for (int id : {1482, 1483, 1484}) QVERIFY(pane.button(id)->isHidden());
         for (int id : {1480, 1481, 1491, 1492, 1493, 1494, 1533, 1534, 1561}) QVERIFY(!pane.button(id)->isEnabled());
         emit shell::Bus::instance().currentViewChanged(&view);
@@ -196,8 +194,8 @@ private slots:
     }
 
     void pagingButtonsFollowThePagesThatExist() {
-        View_Compact view;
-        Pan_ViewFunction pane;
+        ContractView view;
+        ViewFunctionPane pane;
         ViewHub::instance().setCurrent(&view);
         struct Case {
             int pages, current;
@@ -222,11 +220,11 @@ private slots:
     // field named, the cell opened for correcting; nothing is sent. The move commands act on the
     // row the keyboard highlighted.
     void displaySettingsRefuseWhatCannotBeStored() {
-        QVERIFY(login("manager", server_.managerPassword));
-        Dlg_Tpl_Seting dlg(8);
+        QVERIFY(gui_support::login(server_.port, "manager", server_.managerPassword));
+        ViewSettingsDialog dlg(8);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        DListCtrl* grid = dlg.showSet()->grid();
+        EditableGrid* grid = dlg.showSet()->grid();
         QVERIFY(grid->GetItemCount() >= 3);
         const QString caption = grid->GetItemText(1, 2).trimmed();
         struct Case {
@@ -267,8 +265,8 @@ private slots:
     }
 
     void plainUserReadsViewSettingsOnly() {
-        QVERIFY(login("clerk", server_.clerkPassword));
-        Dlg_Tpl_Seting dlg(8);
+        QVERIFY(gui_support::login(server_.port, "clerk", server_.clerkPassword));
+        ViewSettingsDialog dlg(8);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         auto* line = dlg.showSet()->findChild<QLabel*>("readOnlyLine");
@@ -285,7 +283,7 @@ private slots:
         // A tick in the filter settings does not change (nor go out).
         dlg.findChild<QTabWidget*>()->setCurrentWidget(dlg.property());
         QCoreApplication::processEvents();
-        DListCtrl* filters = dlg.property()->grid();
+        EditableGrid* filters = dlg.property()->grid();
         QVERIFY(filters->GetItemCount() > 0);
         for (int r = 0; r < filters->GetItemCount(); ++r)
             QVERIFY2(filters->GetItemText(r, 1).endsWith(QStringLiteral("类型")), qPrintable(filters->GetItemText(r, 1)));
@@ -302,9 +300,9 @@ private slots:
         auto& ctx = core::clientContext();
         peer.attach(ctx.conn);
         ctx.level = 2;
-        View_Compact view;
+        ContractView view;
         fill(view, {27}, 21, 3, 3);
-        Pan_ViewFunction pane;
+        ViewFunctionPane pane;
         ViewHub::instance().setCurrent(&view);
         view.SetSelectionMark(0);
         peer.send(testing_support::reply(27, net::toGbk("已删除")));
@@ -328,9 +326,9 @@ private slots:
         auto& ctx = core::clientContext();
         peer.attach(ctx.conn);
         ctx.level = 2;
-        View_Compact view;
+        ContractView view;
         fill(view, {5, 6}, 20, 2, 2);
-        Pan_ViewFunction pane;
+        ViewFunctionPane pane;
         ViewHub::instance().setCurrent(&view);
         QCOMPARE(pane.statText(0), QString("20"));
         QVERIFY(!pane.button(1494)->isEnabled());
@@ -358,7 +356,7 @@ private slots:
         auto& ctx = core::clientContext();
         peer.attach(ctx.conn);
         ctx.level = 2;
-        View_SamSalaryMonth view; // monthly salaries: rows have no key to refresh one by one
+        MonthlySalaryView view; // monthly salaries: rows have no key to refresh one by one
         fill(view, {41, 42}, 25, 3, 2);
         view.SetCheck(0, true);
         ViewHub::instance().setAudit(1, QStringLiteral("审核1"), true);

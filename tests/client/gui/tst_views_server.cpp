@@ -5,26 +5,22 @@
 #include <QTest>
 #include <QTimer>
 
-#include "client/controls/dpropertygrid.h"
+#include "client/controls/property_grid.h"
 #include "client/core/context.h"
-#include "client/views/filterpane.h"
-#include "client/views/pan_viewfunction.h"
-#include "client/views/recordviews.h"
-#include "client/views/viewhub.h"
+#include "client/views/filter_pane.h"
+#include "client/views/view_function_pane.h"
+#include "client/views/record_views.h"
+#include "client/views/view_hub.h"
 #include "net/exchange.h"
 #include "support/context_login.h"
 #include "support/server_process.h"
+#include "tests/client/gui/gui_support.h"
 
 class TstViewsServer : public QObject {
     Q_OBJECT
     testing_support::ServerProcess server;
-    std::vector<std::pair<int, std::string>> lines;
+    gui_support::OutputLines out;
 
-    bool said(const std::string& part) const {
-        for (auto& l : lines)
-            if (l.second.find(part) != std::string::npos) return true;
-        return false;
-    }
     // Answers the next message box with the given button; *asked receives its text.
     void answerNextBox(QMessageBox::StandardButton b, QString* asked = nullptr) {
         QTimer::singleShot(50, [b, asked] {
@@ -42,7 +38,7 @@ private slots:
     void initTestCase() {
         QVERIFY(server.start());
         auto& ctx = core::clientContext();
-        ctx.setOutput([this](int l, const std::string& t) { lines.emplace_back(l, t); });
+        out.attach();
         QVERIFY(testing_support::LoginContext(ctx, server.port, "manager", server.managerPassword));
     }
 
@@ -50,8 +46,8 @@ private slots:
         FilterPane pane;
         QVERIFY(pane.InitFilterGrid());
         QVERIFY(pane.grid()->propertyCount() > 0);
-        Pan_ViewFunction functions;
-        View_AskForLeave view;
+        ViewFunctionPane functions;
+        LeaveView view;
         view.resize(900, 500);
         ViewHub::instance().setCurrent(&view);
         view.OnInitialUpdate();
@@ -105,12 +101,12 @@ private slots:
         QCOMPARE(view.FindRowById(a), 0);
         QString asked;
         answerNextBox(QMessageBox::Ok, &asked);
-        lines.clear();
+        out.clear();
         view.DeleteRecords();
         QVERIFY2(asked.contains("共 2 条记录:\n"), qPrintable(asked));
         QCOMPARE(view.FindRowById(a), -1);
         QCOMPARE(view.FindRowById(b), -1);
-        QVERIFY(said("==========预期删除量:2  成功数:2  失败数:0=========="));
+        QVERIFY(out.said("==========预期删除量:2  成功数:2  失败数:0=========="));
         QVERIFY(view.QueryPage(1));
         view.GetPageInfo(total, pages, current, size);
         QCOMPARE(total, allTotal - 2);
@@ -123,11 +119,11 @@ private slots:
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell.center());
         QString before = ViewHub::instance().auditText(1);
         QVERIFY(before == "审核1" || before == "撤消1");
-        lines.clear();
+        out.clear();
         view.AuditStep(1);
         QString after = ViewHub::instance().auditText(1);
-        QVERIFY2(after != before, qPrintable(QString::fromStdString(lines.empty() ? "" : lines.back().second)));
-        QVERIFY(said("量:1  成功数:1  失败数:0"));
+        QVERIFY2(after != before, qPrintable(QString(out.last())));
+        QVERIFY(out.said("量:1  成功数:1  失败数:0"));
         QCOMPARE(functions.button(1485)->text(), after);
         view.AuditStep(1); // and back
         QCOMPARE(ViewHub::instance().auditText(1), before);
@@ -146,8 +142,8 @@ private slots:
     // The keyboard moves the highlighted row; delete and the audit buttons follow that record,
     // not the one last clicked, and a sort does not leave the buttons on another record's state.
     void keyboardChoosesTheRecordCommandsActOn() {
-        Pan_ViewFunction functions;
-        View_Overtime view;
+        ViewFunctionPane functions;
+        OvertimeView view;
         view.resize(900, 600);
         ViewHub::instance().setCurrent(&view);
         view.OnInitialUpdate();
@@ -233,7 +229,7 @@ private slots:
     // A view of several pages sorted by a column title is sorted as a whole: paging on shows the
     // rest in order, and the first row after a descending click is the latest of all.
     void headerSortOrdersEveryPage() {
-        View_AskForLeave view;
+        LeaveView view;
         view.OnInitialUpdate();
         int total, pages, current, size;
         view.GetPageInfo(total, pages, current, size);
