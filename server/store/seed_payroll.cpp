@@ -38,7 +38,6 @@ void seedPayroll(Database& db, const SeedOptions&) {
     // The monthly salary shows what net pay is made of, the tax included.
     db.exec("UPDATE view_fields SET Show=1 WHERE ViewType=72 AND Field IN ('Sam_R1', 'Sam_R2', 'Sam_R3', 'Sam_R10')");
 
-    addComputed(db, 72, "Ex_Gross", "应发工资", "Sam_Base + Sam_Allowance + Sam_Overtime + Sam_Piece + Sam_Welfare", 115);
     addComputed(db, 73, "Ex_Fixed", "固定月薪", "Sba_Base + Sba_Meal + Sba_Fuel + Sba_Phone + Sba_House", 115);
 
     struct Formula {
