@@ -63,7 +63,7 @@ std::vector<Row> rowsOf(int run, const std::string& dep) {
     std::vector<Row> rows;
     rows.reserve(kRows);
     for (int i = 0; i < kRows; ++i) {
-        char job[16], card[24], phone[16];
+        char job[32], card[32], phone[32];
         std::snprintf(job, sizeof job, "B%02dI%06d", run, i);
         std::snprintf(card, sizeof card, "51010019850%02d%04d", run, i);
         std::snprintf(phone, sizeof phone, "1390000%04d", i);

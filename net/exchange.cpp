@@ -1,6 +1,7 @@
 #include "net/exchange.h"
 
 #include "net/gbk.h"
+#include "net/request_batch.h"
 
 namespace net {
 

@@ -24,10 +24,6 @@ enum class ChainMode {
 bool SendWithText(NetPacket& p, Connection& c, std::string_view utf8Text);
 // The same for bytes that are already in wire form (GBK, or binary).
 bool SendWithBytes(NetPacket& p, Connection& c, std::string_view wireText);
-// Frames a request as SendWithBytes would send it, appended to out, so that several requests
-// can go out in one write; false (reported through c) when the bytes are too long to travel.
-bool AppendWithBytes(NetPacket& p, Connection& c, std::string_view wireText, std::string& out);
-bool AppendWithText(NetPacket& p, Connection& c, std::string_view utf8Text, std::string& out);
 
 // 1 chain ended normally, 0 connection lost, -1 server error (reported).
 int ReceiveChain(std::string_view opName, Connection& c, NetPacket& p, const PayloadHandler& h,

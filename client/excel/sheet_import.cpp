@@ -9,6 +9,7 @@
 #include "client/core/organization_tree.h"
 #include "client/excel/workbook.h"
 #include "net/exchange.h"
+#include "net/request_batch.h"
 #include "net/gbk.h"
 #include "net/rowstream.h"
 

@@ -13,6 +13,7 @@
 #include "client/excel/sheet_export.h"
 #include "client/excel/sheet_import.h"
 #include "net/exchange.h"
+#include "net/request_batch.h"
 #include "net/gbk.h"
 #include "server/store/database.h"
 #include "server/client_session.h"
@@ -354,7 +355,9 @@ TEST_F(Sheets, ACancelLeavesExactlyTheAcknowledgedRows) {
         EXPECT_EQ(count("SELECT COUNT(*) FROM employees WHERE Jobnum LIKE " + like + " AND Jobnum >= '" + firstNotDone + "'"), 0);
         EXPECT_TRUE(c.said("导入报告: 成功数量 " + std::to_string(res.counts.succeeded) + ", 失败数量 " +
                            std::to_string(res.counts.failed) + " ..."));
-        if (cancelAt == 4) EXPECT_GT(res.counts.succeeded, 0);
+        if (cancelAt == 4) {
+            EXPECT_GT(res.counts.succeeded, 0);
+        }
     }
 }
 
