@@ -156,6 +156,32 @@ TEST_F(Salary, ReservedItemsCountInNetPayAsPayOrDeduction) {
     EXPECT_DOUBLE_EQ(value(2, "Sam_Total"), 6850); // 7000 - 150
 }
 
+// Months computed before gross pay was written get it from what they hold: net pay plus what
+// was taken off it (the deductions and the reserved items marked as deductions).
+TEST(SalaryGross, MonthsComputedBeforeGetTheirGrossPay) {
+    testing_support::ScratchDb scratch{"gross_backfill"};
+    ASSERT_TRUE(scratch.ok());
+    auto db = scratch.open();
+    std::vector<store::Migration> before, rest;
+    for (const auto& m : store::migrations()) (m.number < 263 ? before : rest).push_back(m);
+    store::migrate(*db, before);
+    db->exec("UPDATE salary_reserved SET Kind=1 WHERE ViewType=73 AND Item IN (4, 10);"
+             "INSERT INTO departments(Dep_Id, Dep_Name) VALUES(1, '生产部');"
+             "INSERT INTO employees(EmpId, Jobnum, EmpName, Dep_Id) VALUES(1, 'A001', '张三', 1), (2, 'A002', '李四', 1);"
+             "INSERT INTO salary_month(EmpId, Sam_Month, Sam_Base, Sam_Deduct, Sam_R1, Sam_R4, Sam_R10, Sam_Total) VALUES"
+             "(1, '2026-01', 5000, 88.5, 500, 100, 13.05, 5298.45), (2, '2026-01', 3000, 0, 0, 0, 0, 3000)");
+    store::migrate(*db, rest);
+    auto gross = [&](int emp) {
+        auto st = db->prepare("SELECT Sam_Gross FROM salary_month WHERE EmpId=?");
+        st->args(emp);
+        return st->step() ? formula::Decimal::fromDouble(st->f64(0))->text(2) : "none";
+    };
+    // 5000 + 500 (item 1, pay) = 5500.00 paid; net 5500 - 100 (item 4) - 13.05 (item 10) - 88.5 = 5298.45,
+    // so 5298.45 + 88.5 + 100 + 13.05 = 5500.00 comes back. Item 1 is pay and is not added again.
+    EXPECT_EQ(gross(1), "5500.00");
+    EXPECT_EQ(gross(2), "3000.00");
+}
+
 // Figures are exact decimals rounded half away from zero at their column's places, once: what
 // is stored is what the list shows, and the month's rows add up to the shown values.
 TEST_F(Salary, MoneyIsExactAndRoundedOnceAtTheColumnsPlaces) {
