@@ -319,14 +319,18 @@ SalaryRun computeSalaries(store::Database& db, const std::string& month, const s
 
     const int sBase = slotOf("Sam_Base"), sAllow = slotOf("Sam_Allowance"), sOver = slotOf("Sam_Overtime"),
               sPiece = slotOf("Sam_Piece"), sWel = slotOf("Sam_Welfare"), sDed = slotOf("Sam_Deduct"),
-              sTotal = slotOf("Sam_Total"), sDorm = slotOf("Sam_Dorm"), sMonth = slotOf("Sam_Month");
+              sTotal = slotOf("Sam_Total"), sGross = slotOf("Sam_Gross"), sDorm = slotOf("Sam_Dorm"),
+              sMonth = slotOf("Sam_Month");
     int itemSlot[kItemCount];
     for (int i = 0; i < kItemCount; ++i) itemSlot[i] = slotOf(std::string("Sam_") + kItems[i]);
     int attSlot[kAtt];
     for (int i = 0; i < kAtt; ++i) attSlot[i] = slotOf(kAttendance[i][1]);
-    bool formulasSetTotal = false;
+    bool formulasSetTotal = false, formulasSetGross = false;
     for (const auto& f : formulas)
-        for (const auto& a : f.items) formulasSetTotal = formulasSetTotal || a.slot == sTotal;
+        for (const auto& a : f.items) {
+            formulasSetTotal = formulasSetTotal || a.slot == sTotal;
+            formulasSetGross = formulasSetGross || (sGross >= 0 && a.slot == sGross);
+        }
 
     const std::string stamp = store::localTimeText();
     std::vector<formula::Value> row(fields.size());
@@ -375,19 +379,28 @@ SalaryRun computeSalaries(store::Database& db, const std::string& month, const s
             }
             if (!why.empty()) break;
         }
-        // Unless a formula says what is paid, it is the sum of the parts: the pay items, the
-        // reserved items marked as pay, less the deductions and the reserved items marked so.
-        if (why.empty() && !formulasSetTotal) {
-            std::optional<Decimal> total = Decimal();
-            for (int s : {sBase, sAllow, sOver, sPiece, sWel})
-                total = plus(total, num(s));
-            for (int r = 1; r <= 10; ++r) {
-                const Decimal v = num(itemSlot[5 + r]);
-                total = deduction[r] ? minus(total, v) : plus(total, v);
+        // Unless a formula says otherwise, gross pay is the pay items and the reserved items
+        // marked as pay; net pay is gross less the reserved items marked as deductions and the
+        // deductions.
+        if (why.empty()) {
+            std::optional<Decimal> gross = Decimal();
+            if (formulasSetGross) {
+                gross = num(sGross);
+            } else {
+                for (int s : {sBase, sAllow, sOver, sPiece, sWel}) gross = plus(gross, num(s));
+                for (int r = 1; r <= 10; ++r)
+                    if (!deduction[r]) gross = plus(gross, num(itemSlot[5 + r]));
+                if (!gross) why = "应发工资超出范围";
+                else set(sGross, *gross);
             }
-            total = minus(total, num(sDed));
-            if (!total) why = "实发工资超出范围";
-            else set(sTotal, *total);
+            if (why.empty() && !formulasSetTotal) {
+                std::optional<Decimal> total = gross->rounded(sGross >= 0 ? places[sGross] : 2);
+                for (int r = 1; r <= 10; ++r)
+                    if (deduction[r]) total = minus(total, num(itemSlot[5 + r]));
+                total = minus(total, num(sDed));
+                if (!total) why = "实发工资超出范围";
+                else set(sTotal, *total);
+            }
         }
         if (!why.empty()) {
             run.errors.push_back(nameOf(emp) + " " + why);

@@ -33,12 +33,13 @@ void seedPayroll(Database& db, const SeedOptions&) {
     for (const auto& r : reserved) {
         db.run("UPDATE salary_reserved SET Descr=?, Kind=? WHERE ViewType=73 AND Item=?", r.name, r.kind, r.item);
         for (const char* f : {"Sba_R", "Sab_R", "Sam_R"})
-            db.run("UPDATE view_fields SET Caption=? WHERE Field=?", r.name, std::string(f) + std::to_string(r.item));
+            // Wide enough for the name in the header: "个人所得税" does not fit the 60 pixels of an unnamed item.
+            db.run("UPDATE view_fields SET Caption=?, Width=CASE WHEN Width < 80 THEN 80 ELSE Width END WHERE Field=?",
+                   r.name, std::string(f) + std::to_string(r.item));
     }
     // The monthly salary shows what net pay is made of, the tax included.
     db.exec("UPDATE view_fields SET Show=1 WHERE ViewType=72 AND Field IN ('Sam_R1', 'Sam_R2', 'Sam_R3', 'Sam_R10')");
 
-    addComputed(db, 72, "Ex_Gross", "应发工资", "Sam_Base + Sam_Allowance + Sam_Overtime + Sam_Piece + Sam_Welfare", 115);
     addComputed(db, 73, "Ex_Fixed", "固定月薪", "Sba_Base + Sba_Meal + Sba_Fuel + Sba_Phone + Sba_House", 115);
 
     struct Formula {

@@ -167,11 +167,12 @@ struct Seeder {
                          ymd(rnd.range(0, 360)), rnd.pick(units));
              });
         rows("INSERT INTO salary_month(EmpId, Sam_Month, Sam_Base, Sam_Allowance, Sam_Overtime, Sam_Piece, Sam_Welfare, "
-             "Sam_Deduct, Sam_Total) VALUES(?,?,?,?,?,?,?,?,?)",
+             "Sam_Deduct, Sam_Gross, Sam_Total) VALUES(?,?,?,?,?,?,?,?,?,?)",
              few * 3, [&](Statement& st, int i) {
                  double base = 3000 + (i % few) % 60 * 100, allow = 400, ot = rnd.range(0, 80) * 12.5,
                         piece = rnd.range(0, 20) * 37.3, wel = rnd.range(0, 3) * 100, ded = rnd.range(0, 5) * 50.25;
-                 st.args(emps[i % few], ym(3 + i / few), base, allow, ot, piece, wel, ded, base + allow + ot + piece + wel - ded);
+                 const double gross = base + allow + ot + piece + wel;
+                 st.args(emps[i % few], ym(3 + i / few), base, allow, ot, piece, wel, ded, gross, gross - ded);
              });
         audit(72, "salary_month", "Sam_Id", 4, 2);
         rows("INSERT INTO salary_adjust(EmpId, Sba_Date, Sba_Base, Sba_Meal, Sba_Fuel, Sba_Phone, Sba_House, Sba_Travel, "

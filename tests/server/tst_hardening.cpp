@@ -245,26 +245,34 @@ TEST(Hardening, CrowdsBehindOneAddressGetInAndItsFloodsLeaveOthersQuick) {
     }
     EXPECT_EQ(in.load(), 200) << (refusals.empty() ? "" : refusals.front());
     // Wrong passwords from one address without pause; a login from elsewhere waits its turn
-    // of the rotation, not for the flood.
+    // of the rotation, not for the flood. Counted in the flood's answers rather than in seconds,
+    // which a loaded machine stretches: thirty guessers keep up to thirty attempts queued, and
+    // first come, first served would answer all of them before the other address; the rotation
+    // lets in at most the attempts already hashing and one turn of the flood's address.
     std::atomic<bool> stop{false};
+    std::atomic<int> floodAnswers{0};
     std::vector<std::thread> flood;
     for (int i = 0; i < 30; ++i)
         flood.emplace_back([&, i] {
             while (!stop) {
                 ClientSession g;
                 if (!g.connect(server)) continue;
-                for (int n = 0; n < 5 && !stop; ++n) g.login("guess" + std::to_string(i), "wrong");
+                for (int n = 0; n < 5 && !stop; ++n) {
+                    g.login("guess" + std::to_string(i), "wrong");
+                    ++floodAnswers;
+                }
             }
         });
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The flood is under way: its attempts are being answered.
+    for (int i = 0; i < 250 && floodAnswers < 60; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     auto other = connectFrom(server, "127.0.0.2");
     ASSERT_TRUE(other);
-    const auto t0 = Clock::now();
+    const int before = floodAnswers;
     EXPECT_GT(other->login("manager", server.managerPassword), 0);
-    const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+    const int during = floodAnswers - before;
     stop = true;
     for (auto& t : flood) t.join();
-    EXPECT_LT(took, 3.0);
+    EXPECT_LE(during, 12) << "flood attempts answered while the other address waited";
 }
 
 TEST(Hardening, FailedThreadStartTurnsAwayOneConnection) {

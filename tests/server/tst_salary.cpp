@@ -135,16 +135,51 @@ TEST_F(Salary, ReservedItemsCountInNetPayAsPayOrDeduction) {
     db->run("INSERT INTO salary_adjust(EmpId, Sba_Date, Sba_Base, Sba_R1, Sba_R3) VALUES(2, '2026-03-20', 5000, 800, 150)");
     engine::computeSalaries(*db, "2026-03", {2});
     EXPECT_DOUBLE_EQ(value(2, "Sam_R1"), 800);
-    EXPECT_DOUBLE_EQ(value(2, "Sam_Total"), 5950); // 5000 + 800 + 150
+    EXPECT_DOUBLE_EQ(value(2, "Sam_Gross"), 5950); // 5000 + 800 + 150
+    EXPECT_DOUBLE_EQ(value(2, "Sam_Total"), 5950); // nothing taken off
 
     db->run("UPDATE salary_reserved SET Kind=1 WHERE ViewType=73 AND Item=3");
     engine::computeSalaries(*db, "2026-03", {2});
-    EXPECT_DOUBLE_EQ(value(2, "Sam_Total"), 5650); // 5000 + 800 - 150
+    EXPECT_DOUBLE_EQ(value(2, "Sam_Gross"), 5800); // 5000 + 800: a deduction is not paid
+    EXPECT_DOUBLE_EQ(value(2, "Sam_Total"), 5650); // 5800 - 150
 
     // A formula that fills a reserved item changes what is paid.
     addFormula(1, "Sam_R2 = 200", 1);
     engine::computeSalaries(*db, "2026-03", {2});
-    EXPECT_DOUBLE_EQ(value(2, "Sam_Total"), 5850); // 5000 + 800 + 200 - 150
+    EXPECT_DOUBLE_EQ(value(2, "Sam_Gross"), 6000); // 5000 + 800 + 200
+    EXPECT_DOUBLE_EQ(value(2, "Sam_Total"), 5850); // 6000 - 150
+
+    // A formula may state gross pay itself; net pay is then taken from it.
+    addFormula(2, "Sam_Gross = 7000", 1);
+    engine::computeSalaries(*db, "2026-03", {2});
+    EXPECT_DOUBLE_EQ(value(2, "Sam_Gross"), 7000);
+    EXPECT_DOUBLE_EQ(value(2, "Sam_Total"), 6850); // 7000 - 150
+}
+
+// Months computed before gross pay was written get it from what they hold: net pay plus what
+// was taken off it (the deductions and the reserved items marked as deductions).
+TEST(SalaryGross, MonthsComputedBeforeGetTheirGrossPay) {
+    testing_support::ScratchDb scratch{"gross_backfill"};
+    ASSERT_TRUE(scratch.ok());
+    auto db = scratch.open();
+    std::vector<store::Migration> before, rest;
+    for (const auto& m : store::migrations()) (m.number < 263 ? before : rest).push_back(m);
+    store::migrate(*db, before);
+    db->exec("UPDATE salary_reserved SET Kind=1 WHERE ViewType=73 AND Item IN (4, 10);"
+             "INSERT INTO departments(Dep_Id, Dep_Name) VALUES(1, '生产部');"
+             "INSERT INTO employees(EmpId, Jobnum, EmpName, Dep_Id) VALUES(1, 'A001', '张三', 1), (2, 'A002', '李四', 1);"
+             "INSERT INTO salary_month(EmpId, Sam_Month, Sam_Base, Sam_Deduct, Sam_R1, Sam_R4, Sam_R10, Sam_Total) VALUES"
+             "(1, '2026-01', 5000, 88.5, 500, 100, 13.05, 5298.45), (2, '2026-01', 3000, 0, 0, 0, 0, 3000)");
+    store::migrate(*db, rest);
+    auto gross = [&](int emp) {
+        auto st = db->prepare("SELECT Sam_Gross FROM salary_month WHERE EmpId=?");
+        st->args(emp);
+        return st->step() ? formula::Decimal::fromDouble(st->f64(0))->text(2) : "none";
+    };
+    // 5000 + 500 (item 1, pay) = 5500.00 paid; net 5500 - 100 (item 4) - 13.05 (item 10) - 88.5 = 5298.45,
+    // so 5298.45 + 88.5 + 100 + 13.05 = 5500.00 comes back. Item 1 is pay and is not added again.
+    EXPECT_EQ(gross(1), "5500.00");
+    EXPECT_EQ(gross(2), "3000.00");
 }
 
 // Figures are exact decimals rounded half away from zero at their column's places, once: what
@@ -358,34 +393,40 @@ TEST_F(SixPeople, EveryFigureOfTheMonthAsWorkedByHand) {
     EXPECT_EQ(run.computed, 6);
 
     const char* const columns[] = {"Sam_Base", "Sam_Allowance", "Sam_Overtime", "Sam_Piece", "Sam_Welfare", "Sam_Dorm",
-                                   "Sam_Deduct", "Sam_R1", "Sam_R4", "Sam_R9", "Sam_R10", "Sam_Total"};
+                                   "Sam_Deduct", "Sam_R1", "Sam_R4", "Sam_R9", "Sam_R10", "Sam_Gross", "Sam_Total"};
     struct Row {
         int64_t emp;
-        const char* figures[12];
+        const char* figures[13];
     };
     const Row expect[] = {
         // 周一: base 8000 * 21 / 21; meal 300; overtime 8000 / 21.75 = 367.816092, / 8 = 45.977012,
         // * 1.5 = 68.965518, * 10 h = 689.65518 -> 689.66. Tax on 8000 + 300 + 689.66 + 200 + 500
         // = 9689.66 less 5000 less 800 = 3889.66, at 3% = 116.6898 -> 116.69.
-        // Net 8000 + 300 + 689.66 + 200 + 500 - 800 - 116.69 = 8772.97.
+        // Gross 8000 + 300 + 689.66 + 200 + 500 = 9689.66; net 9689.66 - 800 - 116.69 = 8772.97.
         {1, {"8000.00", "300.00", "689.66", "0.00", "200.00", "0.00", "0.00", "500.00", "0.00", "800.00", "116.69",
-             "8772.97"}},
+             "9689.66", "8772.97"}},
         // 吴二 (joined the 18th): base 6000 * 10 / 10; piece 100 * 0.35 = 35.00; dormitory 88.00.
-        // Tax on 6035 - 5000 - 600 = 435 at 3% = 13.05. Net 6000 + 35 - 600 - 13.05 - 88 = 5333.95.
-        {2, {"6000.00", "0.00", "0.00", "35.00", "0.00", "88.00", "88.00", "0.00", "0.00", "600.00", "13.05", "5333.95"}},
+        // Tax on 6035 - 5000 - 600 = 435 at 3% = 13.05. Gross 6000 + 35 = 6035.00;
+        // net 6035 - 600 - 13.05 - 88 = 5333.95.
+        {2, {"6000.00", "0.00", "0.00", "35.00", "0.00", "88.00", "88.00", "0.00", "0.00", "600.00", "13.05", "6035.00",
+             "5333.95"}},
         // 郑三 (joined the 11th): base 4350 * 14 / 15 = 4060.00; meal 200; piece 40 * 1.25 + 12 * 2.5
         // = 80.00 (June's not); dormitory 132.00. Taxable 4340 - 5000 < 0: no tax.
-        // Net 4060 + 200 + 80 - 132 = 4208.00.
-        {3, {"4060.00", "200.00", "0.00", "80.00", "0.00", "132.00", "132.00", "0.00", "0.00", "0.00", "0.00", "4208.00"}},
-        // 王四 (left the 20th): base 5000 * 14 / 14; fine 100 (a deduction). Net 4900.00.
-        {4, {"5000.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "100.00", "0.00", "0.00", "4900.00"}},
+        // Gross 4060 + 200 + 80 = 4340.00; net 4340 - 132 = 4208.00.
+        {3, {"4060.00", "200.00", "0.00", "80.00", "0.00", "132.00", "132.00", "0.00", "0.00", "0.00", "0.00", "4340.00",
+             "4208.00"}},
+        // 王四 (left the 20th): base 5000 * 14 / 14; fine 100 (a deduction, so not in gross 5000.00).
+        // Net 5000 - 100 = 4900.00.
+        {4, {"5000.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "100.00", "0.00", "0.00", "5000.00",
+             "4900.00"}},
         // 冯五: income 12000 + 1000 + 2000 = 15000. Five months: 75000 - 5 * 5000 - 5 * 1500 = 42500,
         // at 10% less 2520 = 1730, less 4 * 255 = 1020 withheld: 710.00 (December does not count).
-        // Net 12000 + 1000 + 2000 - 1500 - 710 = 12790.00.
+        // Gross 12000 + 1000 + 2000 = 15000.00; net 15000 - 1500 - 710 = 12790.00.
         {5, {"12000.00", "1000.00", "0.00", "0.00", "0.00", "0.00", "0.00", "2000.00", "0.00", "1500.00", "710.00",
-             "12790.00"}},
-        // 陈六: no attendance, base record 3000 kept; welfare 100 (April's not). Net 3100.00.
-        {6, {"3000.00", "0.00", "0.00", "0.00", "100.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "3100.00"}},
+             "15000.00", "12790.00"}},
+        // 陈六: no attendance, base record 3000 kept; welfare 100 (April's not). Gross and net 3100.00.
+        {6, {"3000.00", "0.00", "0.00", "0.00", "100.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "3100.00",
+             "3100.00"}},
     };
     for (const auto& r : expect)
         for (size_t c = 0; c < std::size(columns); ++c) {
