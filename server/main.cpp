@@ -19,6 +19,7 @@
 #include "server/ops/backup.h"
 #include "server/ops/config_file.h"
 #include "server/store/migrate.h"
+#include "server/store/pg_options.h"
 #include "server/store/seed.h"
 
 namespace {
@@ -269,6 +270,7 @@ int main(int argc, char** argv) {
     std::function<std::unique_ptr<store::Database>()> open;
     if (postgres.empty()) open = [path = cfg.dbPath] { return store::openSqlite(path); };
     else open = [postgres] { return store::openPostgres(postgres); };
+    store::setPostgresUserTextTimeout(cfg.queryTimeoutSec);
     try {
         if (postgres.empty()) {
             createPrivateDirs(std::filesystem::path(cfg.dbPath).parent_path());

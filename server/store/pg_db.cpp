@@ -4,6 +4,10 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <charconv>
 #include <cctype>
 #include <cmath>
@@ -18,6 +22,7 @@
 
 #include "server/store/database.h"
 #include "server/store/db_trouble.h"
+#include "server/store/pg_options.h"
 #include "server/store/history.h"
 #include "server/store/pg_dialect.h"
 
@@ -149,6 +154,9 @@ std::string numberText(double v) {
     return std::string(buf, r.ptr);
 }
 
+// statement_timeout of users' texts, in milliseconds; the server's own statements have none.
+std::atomic<int> g_userTextTimeoutMs{30000};
+
 class PgDatabase;
 
 // What the connections of this process to one database share: values remembered against the
@@ -201,8 +209,9 @@ struct Param {
 
 class PgStatement : public Statement {
 public:
-    PgStatement(PgDatabase& db, std::shared_ptr<const pg::Translated> t, std::shared_ptr<std::map<std::string, std::string>> names)
-        : db_(db), t_(std::move(t)), spellings_(std::move(names)), params_(t_->params) {}
+    PgStatement(PgDatabase& db, std::shared_ptr<const pg::Translated> t, std::shared_ptr<std::map<std::string, std::string>> names,
+                bool userText = false)
+        : db_(db), t_(std::move(t)), spellings_(std::move(names)), params_(t_->params), userText_(userText) {}
     ~PgStatement() override {
         if (res_) PQclear(res_);
         if (described_) PQclear(described_);
@@ -291,6 +300,7 @@ private:
     mutable PGresult* described_ = nullptr;
     int row_ = -1;
     bool done_ = false;
+    bool userText_ = false; // a text a user wrote: runs read-only, under the report role
 };
 
 // Disk full, and the database down or going down, are told to the user as such; every other
@@ -360,10 +370,11 @@ public:
     std::unique_ptr<Statement> prepare(std::string_view sql) override {
         if (guard_) {
             auto t = std::make_shared<pg::Translated>(pg::translate(sql));
+            grantReportRole(*guard_);
             checkGuarded(*t);
             auto names = std::make_shared<std::map<std::string, std::string>>();
             for (const auto& [low, orig] : t->spellings) names->emplace(low, orig);
-            return std::make_unique<PgStatement>(*this, std::move(t), std::move(names));
+            return std::make_unique<PgStatement>(*this, std::move(t), std::move(names), true);
         }
         auto& entry = translated_[std::string(sql)];
         if (!entry.text) {
@@ -435,6 +446,7 @@ public:
         if (hold) {
             run(kCompat);
             installCounters();
+            installReportRole();
         }
     }
     void schemaChanged() override {
@@ -587,6 +599,8 @@ public:
 
     // Runs a translated statement; the result is the caller's.
     PGresult* execute(const pg::Translated& t, const std::vector<Param>& params);
+    // The same for a user's text: read-only, under the report role, within the time limit.
+    PGresult* executeUserText(const pg::Translated& t, const std::vector<Param>& params);
     // The result columns the statement would have, without running it.
     PGresult* describe(const pg::Translated& t, const std::vector<Param>& params);
     const std::string& preparedName(const pg::Translated& t, const std::vector<Param>& params);
@@ -691,6 +705,11 @@ private:
     }
 
     void checkGuarded(const pg::Translated& t);
+    // Runs `sql` (which returns a result) the way a user's text runs; the result is the caller's.
+    PGresult* asUserText(const std::function<PGresult*()>& work);
+    bool reportRole();
+    void grantReportRole(const ReadGuard& guard);
+    void installReportRole();
 
     // Reads every table's counter in one statement, as of now.
     bool readCounters() {
@@ -805,6 +824,7 @@ private:
     bool requestScope_ = false;
 
     const ReadGuard* guard_ = nullptr;
+    std::optional<bool> reportRole_;
     HistoryContext historySent_, historyWanted_;
     bool historyCurrent_ = false, historyPending_ = false, sentInTransaction_ = false;
     PGconn* conn_ = nullptr;
@@ -891,7 +911,8 @@ void PgDatabase::checkGuarded(const pg::Translated& t) {
         for (int i = 0; i < t.params; ++i) sql += i ? ", NULL" : "NULL";
         sql += ")";
     }
-    PGresult* r = PQexec(conn_, sql.c_str());
+    // Planning may already evaluate parts of the text: it too runs as the text itself will.
+    PGresult* r = asUserText([&] { return PQexec(conn_, sql.c_str()); });
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
         std::string msg = messageOf(r, conn_);
         const DbTrouble trouble = troubleOf(r, conn_);
@@ -910,6 +931,17 @@ void PgDatabase::checkGuarded(const pg::Translated& t) {
         if (guard_->hidden(rel)) throw DbError("not authorized: " + rel);
     for (const auto& node : jsonValues(plan, "Node Type"))
         if (node == "ModifyTable" || node == "LockRows") throw DbError("not authorized: " + node);
+    // The plan names every function the way the database resolved it, whatever spelling the
+    // text used (U&"\0070g_..."): a lock or a sleep found only here is refused the same way.
+    std::string word;
+    for (char c : plan + " ") {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else {
+            if (!word.empty() && forbiddenFunction(word)) throw DbError("not authorized: " + word);
+            word.clear();
+        }
+    }
 }
 
 PGresult* PgDatabase::describe(const pg::Translated& t, const std::vector<Param>& params) {
@@ -974,7 +1006,8 @@ const std::string& PgDatabase::preparedName(const pg::Translated& t, const std::
 }
 
 PGresult* PgDatabase::execute(const pg::Translated& t, const std::vector<Param>& params) {
-    if (historyPending_ && !startsWith(t.sql, "SELECT")) sendHistory();
+    // A user's text (run under the guard) only reads, in a transaction the server rolls back.
+    if (historyPending_ && !guard_ && !startsWith(t.sql, "SELECT")) sendHistory();
     const std::string name = preparedName(t, params);
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
@@ -1015,10 +1048,120 @@ const PGresult* PgStatement::shape() const {
     return described_;
 }
 
+// A user's text runs from start to end in a read-only transaction of its own, under the role
+// that may only read what the read guard shows, with the time limit of user texts: the
+// database itself then refuses writes, large objects and hidden tables, however the text
+// spells them. Inside a transaction of the server's, a savepoint takes the place of the
+// transaction.
+PGresult* PgDatabase::asUserText(const std::function<PGresult*()>& work) {
+    const bool nested = inTransaction();
+    const bool role = reportRole();
+    run(nested ? "SAVEPOINT virud_user_text; SET LOCAL transaction_read_only = on" : "BEGIN TRANSACTION READ ONLY");
+    const char* end = nested ? "ROLLBACK TO SAVEPOINT virud_user_text; RELEASE SAVEPOINT virud_user_text" : "ROLLBACK";
+    PGresult* r = nullptr;
+    try {
+        if (role) run("SET LOCAL ROLE virud_report");
+        run(("SET LOCAL statement_timeout = " + std::to_string(g_userTextTimeoutMs.load())).c_str());
+        r = work();
+    } catch (...) {
+        if (PQstatus(conn_) == CONNECTION_OK) try {
+                run(end);
+            } catch (...) {
+            }
+        throw;
+    }
+    if (PQstatus(conn_) == CONNECTION_OK) {
+        try {
+            run(end);
+        } catch (...) {
+            PQclear(r);
+            throw;
+        }
+    }
+    return r;
+}
+
+PGresult* PgDatabase::executeUserText(const pg::Translated& t, const std::vector<Param>& params) {
+    preparedName(t, params); // prepared as the server's own role, outside the transaction
+    return asUserText([&] { return execute(t, params); });
+}
+
+bool PgDatabase::reportRole() {
+    if (!reportRole_) {
+        PGresult* r = PQexec(conn_, "SELECT 1 FROM pg_roles r WHERE r.rolname = 'virud_report' "
+                                    "AND pg_has_role(current_user, r.oid, 'MEMBER')");
+        reportRole_ = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+        PQclear(r);
+        static std::once_flag warned;
+        if (!*reportRole_)
+            std::call_once(warned, [] {
+                std::fprintf(stderr, "virud: PostgreSQL role virud_report is missing or not granted to this server's "
+                                     "role; report and SQL editor texts run read-only but with this role's rights "
+                                     "(see README, Security)\n");
+            });
+    }
+    return *reportRole_;
+}
+
+// The role reads what the read guard shows and nothing else. Tables and views made since the
+// last text (a new report source, a view saved in the SQL editor) are granted as they appear.
+void PgDatabase::grantReportRole(const ReadGuard& guard) {
+    if (!reportRole() || inTransaction()) return;
+    PGresult* r = PQexec(conn_, "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'm', 'p') "
+                                "AND NOT has_table_privilege('virud_report', c.oid, 'SELECT')");
+    std::vector<std::string> missing;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK)
+        for (int i = 0; i < PQntuples(r); ++i) missing.push_back(PQgetvalue(r, i, 0));
+    PQclear(r);
+    // The session reads only while a guard is set; granting is the server's own write.
+    bool open = false;
+    for (const auto& name : missing) {
+        if (guard.hidden(name)) continue;
+        if (!open) {
+            PQclear(PQexec(conn_, "BEGIN TRANSACTION READ WRITE"));
+            open = true;
+        }
+        char* quoted = PQescapeIdentifier(conn_, name.c_str(), name.size());
+        if (!quoted) continue;
+        PGresult* g = PQexec(conn_, ("GRANT SELECT ON " + std::string(quoted) + " TO virud_report").c_str());
+        PQfreemem(quoted);
+        if (PQresultStatus(g) != PGRES_COMMAND_OK)
+            std::fprintf(stderr, "virud: cannot grant %s to virud_report: %s\n", name.c_str(), messageOf(g, conn_).c_str());
+        PQclear(g);
+        if (PQtransactionStatus(conn_) == PQTRANS_INERROR) {
+            PQclear(PQexec(conn_, "ROLLBACK"));
+            open = false;
+        }
+    }
+    if (open) PQclear(PQexec(conn_, "COMMIT"));
+}
+
+// Made when the server starts on a database; needs the right to create roles (a superuser, or
+// CREATEROLE). Without it the administrator makes the role once (README, Security).
+void PgDatabase::installReportRole() {
+    PGresult* r = PQexec(conn_, R"SQL(
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'virud_report') THEN
+    CREATE ROLE virud_report NOLOGIN;
+  END IF;
+  IF NOT pg_has_role(current_user, 'virud_report', 'MEMBER') THEN
+    EXECUTE format('GRANT virud_report TO %I', current_user);
+  END IF;
+  EXECUTE format('GRANT USAGE ON SCHEMA %I TO virud_report', current_schema());
+EXCEPTION WHEN insufficient_privilege OR duplicate_object OR unique_violation THEN
+  NULL;
+END
+$$)SQL");
+    PQclear(r);
+    reportRole_.reset();
+}
+
 bool PgStatement::step() {
     if (done_) clear(); // SQLite runs a finished statement again on the next step
     if (!res_) {
-        res_ = db_.execute(*t_, params_);
+        res_ = userText_ ? db_.executeUserText(*t_, params_) : db_.execute(*t_, params_);
         // The key an INSERT reports back is the backend's business, not a row of the statement.
         if (!t_->insertTable.empty()) {
             done_ = true;
@@ -1034,5 +1177,9 @@ bool PgStatement::step() {
 } // namespace
 
 std::unique_ptr<Database> openPostgres(const std::string& conninfo) { return std::make_unique<PgDatabase>(conninfo); }
+
+// A second past the server's own limit: the server stops the text first and says which limit it hit;
+// the database's limit only backs it up.
+void setPostgresUserTextTimeout(int seconds) { g_userTextTimeoutMs = seconds * 1000 + 1000; }
 
 } // namespace store

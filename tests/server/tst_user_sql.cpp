@@ -140,6 +140,8 @@ TEST(UserSql, LimitsStopTextsAndSayWhichWasHit) {
         {"SELECT length(hex(randomblob(400000000)))", "单个值超过"},
     };
     for (const Case& c : cases) {
+        // The bound on one value is SQLite's own; PostgreSQL's is the time limit and the rows.
+        if (testing_support::testPostgres() && c.says == "单个值超过") continue;
         const auto start = Clock::now();
         EXPECT_LT(report::RunSqlText(admin->conn, c.text), 0) << c.text;
         EXPECT_NE(lastLine(*admin).find(c.says), std::string::npos) << lastLine(*admin);
@@ -280,4 +282,49 @@ TEST(UserSql, UsersAndRightsShowAPlainUserNothingSecret) {
     for (const std::string& secret : {std::string("$argon2"), server.adminPassword, server.clerkPassword,
                                       server.managerPassword, std::string("127.0.0.1")})
         EXPECT_EQ(seen.find(secret), std::string::npos) << secret;
+}
+
+// On PostgreSQL the database itself refuses what a user's text must not do, however the text
+// spells it: it runs in a read-only transaction from start to end, under a role that cannot
+// read the tables the read guard hides.
+TEST(UserSql, PostgresRunsUserTextsReadOnlyUnderTheReportRole) {
+    if (!testing_support::testPostgres()) GTEST_SKIP() << "needs VIRUD_TEST_POSTGRES";
+    ServerProcess server;
+    ASSERT_TRUE(server.start());
+    auto admin = loginAs(server, "admin", server.adminPassword);
+    ASSERT_TRUE(admin);
+    std::string before, after;
+    ASSERT_TRUE(testing_support::psql(server.postgres, "SELECT count(*) FROM pg_largeobject_metadata", &before));
+    // A large object written through a spelling of the name no word list knows: whatever the
+    // text returns, nothing it wrote is kept.
+    report::RunSqlText(admin->conn, "SELECT U&\"\\006Co_from_bytea\"(0, 'x'::bytea)");
+    ASSERT_TRUE(testing_support::psql(server.postgres, "SELECT count(*) FROM pg_largeobject_metadata", &after));
+    EXPECT_EQ(after, before) << "a large object was written";
+    // A lock held past the text would stop the other servers' writers.
+    report::RunSqlText(admin->conn, "SELECT U&\"\\0070g_advisory_lock\"(4242)");
+    std::string held;
+    ASSERT_TRUE(testing_support::psql(server.postgres, "SELECT count(*) FROM pg_locks WHERE locktype='advisory' AND objid=4242", &held));
+    EXPECT_EQ(held, "0\n") << "an advisory lock outlived the text";
+    // A query inside a function's argument, which the plan does not show, reading password hashes.
+    EXPECT_LT(report::RunSqlText(admin->conn,
+                                 "SELECT ts_rewrite('a'::tsquery, 'SELECT pwd_hash::tsquery, ''b''::tsquery FROM users')"),
+              0)
+        << lastLine(*admin);
+    // Reading what the guard shows still works.
+    EXPECT_GE(report::RunSqlText(admin->conn, "SELECT COUNT(*) FROM employees"), 0) << lastLine(*admin);
+}
+
+// A text that would run for a minute is stopped by the database at the query time limit, even
+// when its sleep is spelled so that no word list knows it, and the session goes on.
+TEST(UserSql, PostgresStopsAUserTextAtTheTimeLimit) {
+    if (!testing_support::testPostgres()) GTEST_SKIP() << "needs VIRUD_TEST_POSTGRES";
+    ServerProcess server;
+    server.extraArgs = {"--query-timeout", "2"};
+    ASSERT_TRUE(server.start());
+    auto admin = loginAs(server, "admin", server.adminPassword);
+    ASSERT_TRUE(admin);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_LT(report::RunSqlText(admin->conn, "SELECT U&\"\\0070g_sleep\"(60)"), 0) << lastLine(*admin);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(50)) << "the sleep ran to its end";
+    EXPECT_GE(report::RunSqlText(admin->conn, "SELECT COUNT(*) FROM employees"), 0) << lastLine(*admin);
 }
