@@ -1106,7 +1106,11 @@ bool PgDatabase::reportRole() {
 // The role reads what the read guard shows and nothing else. Tables and views made since the
 // last text (a new report source, a view saved in the SQL editor) are granted as they appear.
 void PgDatabase::grantReportRole(const ReadGuard& guard) {
-    if (!reportRole() || inTransaction()) return;
+    if (!reportRole() || PQtransactionStatus(conn_) == PQTRANS_INERROR) return;
+    // Inside a transaction of the server's (the seed registers its report sources in one, on
+    // tables it may have made in it) the grants go with that transaction, each under a
+    // savepoint so a refused one spoils nothing.
+    const bool nested = inTransaction();
     PGresult* r = PQexec(conn_, "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                                 "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'm', 'p') "
                                 "AND NOT has_table_privilege('virud_report', c.oid, 'SELECT')");
@@ -1118,17 +1122,24 @@ void PgDatabase::grantReportRole(const ReadGuard& guard) {
     bool open = false;
     for (const auto& name : missing) {
         if (guard.hidden(name)) continue;
-        if (!open) {
+        if (!open && !nested) {
             PQclear(PQexec(conn_, "BEGIN TRANSACTION READ WRITE"));
             open = true;
         }
         char* quoted = PQescapeIdentifier(conn_, name.c_str(), name.size());
         if (!quoted) continue;
-        PGresult* g = PQexec(conn_, ("GRANT SELECT ON " + std::string(quoted) + " TO virud_report").c_str());
+        const std::string grant = "GRANT SELECT ON " + std::string(quoted) + " TO virud_report";
         PQfreemem(quoted);
+        PGresult* g = PQexec(conn_, (nested ? "SAVEPOINT virud_grant; " + grant : grant).c_str());
         if (PQresultStatus(g) != PGRES_COMMAND_OK)
             std::fprintf(stderr, "virud: cannot grant %s to virud_report: %s\n", name.c_str(), messageOf(g, conn_).c_str());
         PQclear(g);
+        if (nested) {
+            PQclear(PQexec(conn_, PQtransactionStatus(conn_) == PQTRANS_INERROR
+                                      ? "ROLLBACK TO SAVEPOINT virud_grant; RELEASE SAVEPOINT virud_grant"
+                                      : "RELEASE SAVEPOINT virud_grant"));
+            continue;
+        }
         if (PQtransactionStatus(conn_) == PQTRANS_INERROR) {
             PQclear(PQexec(conn_, "ROLLBACK"));
             open = false;
