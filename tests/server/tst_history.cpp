@@ -4,6 +4,7 @@
 // cannot be changed, and reading them keeps to the reader's rights and departments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -285,6 +286,70 @@ TEST_F(History, ARecordsHistoryShowsEachChangeNewestFirstAndItsAudits) {
     rows = recordHistory(*admin, 73, id);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0][3], "删除");
+}
+
+// Fields that hold another record's id show what users know that record by, read when the
+// history is shown: an employee's job number and name, a department's name as it is now or, once
+// deleted, the name its deletion kept; a default schedule's shift or shift group by its name,
+// and none where there is none. A record's own key stays its number.
+TEST_F(History, FieldsNamingOtherRecordsShowWhatTheyName) {
+    auto admin = login("admin");
+    ASSERT_TRUE(admin);
+    const int employeeView = static_cast<int>(*db->scalarInt("SELECT MIN(ViewType) FROM view_types WHERE TableName='employees'"));
+    const int64_t emp = activeEmployee();
+    const std::string person = *db->scalarText("SELECT Jobnum || ' ' || EmpName FROM employees WHERE EmpId=?", emp);
+    const int64_t home = *db->scalarInt("SELECT Dep_Id FROM employees WHERE EmpId=?", emp);
+    const std::string homeName = *db->scalarText("SELECT Dep_Name FROM departments WHERE Dep_Id=?", home);
+    const int64_t schedule = *db->scalarInt("SELECT DefaultScheduleId FROM employees WHERE EmpId=?", emp);
+    const int64_t shift = *db->scalarInt("SELECT MIN(Ban_Id) FROM shifts");
+    const int64_t group = *db->scalarInt("SELECT MIN(Bg_Id) FROM shift_groups");
+    const std::string shiftName = *db->scalarText("SELECT Ban_Name FROM shifts WHERE Ban_Id=?", shift);
+    const std::string groupName = *db->scalarText("SELECT Bg_Name FROM shift_groups WHERE Bg_Id=?", group);
+    const std::string scheduleName =
+        schedule == 0 ? "(无)" : *db->scalarText("SELECT Pal_Name FROM shift_palette WHERE Pal_Id=?", schedule);
+
+    store::HistoryContext who;
+    who.userName = "namer";
+    store::setHistoryContext(*db, who);
+    // A department the employee is lent to, renamed while there, and gone afterwards.
+    db->run("INSERT INTO departments(Dep_Name, Dep_ParentId) VALUES('临时部', ?)", home);
+    const int64_t lent = db->lastInsertId();
+    db->run("UPDATE employees SET Dep_Id=? WHERE EmpId=?", lent, emp);
+    db->run("UPDATE departments SET Dep_Name='借调部' WHERE Dep_Id=?", lent);
+    db->run("UPDATE employees SET Dep_Id=? WHERE EmpId=?", home, emp);
+    db->run("DELETE FROM departments WHERE Dep_Id=?", lent);
+    for (int64_t s : {shift, group, int64_t{0}, schedule})
+        db->run("UPDATE employees SET DefaultScheduleId=? WHERE EmpId=?", s, emp);
+    db->run("INSERT INTO salary_adjust(EmpId, Sba_Date, Sba_Base, Sba_Remark) VALUES(?, '2031-01-01', 5000, '对照')", emp);
+    const std::string adjust = std::to_string(db->lastInsertId());
+
+    auto changes = [&](int type, int64_t id) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& r : recordHistory(*admin, type, static_cast<int32_t>(id)))
+            if (r[1] == "namer") out.emplace_back(r[5], r[6]);
+        return out;
+    };
+    const auto employee = changes(employeeView, emp);
+    using Change = std::pair<std::string, std::string>;
+    // Newest first: the default schedule's four steps, then the two moves.
+    std::vector<Change> expect = {
+        {"(无)", scheduleName}, {groupName, "(无)"}, {shiftName, groupName}, {scheduleName, shiftName},
+        {"借调部 (已删除)", homeName}, {homeName, "借调部 (已删除)"},
+    };
+    if (schedule == 0) expect.erase(expect.begin()); // the last step back changed nothing
+    ASSERT_GE(employee.size(), expect.size());
+    EXPECT_EQ(std::vector<Change>(employee.begin(), employee.begin() + static_cast<long>(expect.size())), expect);
+
+    const auto added = changes(73, std::stoll(adjust));
+    EXPECT_NE(std::find(added.begin(), added.end(), Change{"", person}), added.end()) << ::testing::PrintToString(added);
+    EXPECT_NE(std::find(added.begin(), added.end(), Change{"", adjust}), added.end()) << ::testing::PrintToString(added);
+
+    // The full list says the same in its changes column.
+    int status = 0;
+    bool listed = false;
+    for (const auto& r : list(*admin, "namer", "employees", "", &status))
+        if (r[6].find(homeName + " → 借调部 (已删除)") != std::string::npos) listed = true;
+    EXPECT_TRUE(listed);
 }
 
 // A computation run leaves one entry with its counts instead of one per row it wrote.

@@ -3,6 +3,7 @@
 // audits and computations; nothing here or anywhere else changes or deletes an entry.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <map>
 #include <set>
 
@@ -173,6 +174,144 @@ private:
     std::set<std::string> tables_;
 };
 
+// Fields that hold the id of another record show what users know it by: an employee's job number
+// and name, a department's or shift's name. They are read when the history is shown, so a
+// renamed department shows its name of today; a record that is gone shows the name its deletion
+// entry kept, marked as deleted.
+class ReferenceTexts {
+public:
+    explicit ReferenceTexts(store::Database& db) : db_(db) {}
+
+    // value as stored in a field column of an entry of table; itself when the column holds no id.
+    std::string of(const std::string& table, const std::string& column, const std::string& value) {
+        if (value.empty()) return value;
+        const Target* t = targetOf(lower(table), lower(column), value);
+        if (!t) return value;
+        int64_t id = 0;
+        const auto r = std::from_chars(value.data(), value.data() + value.size(), id);
+        if (r.ec != std::errc() || r.ptr != value.data() + value.size()) return value;
+        auto [it, fresh] = known_.try_emplace({t->table, id});
+        if (fresh) it->second = lookUp(*t, id);
+        return it->second;
+    }
+
+private:
+    struct Target {
+        const char* table;
+        const char* key;
+        const char* text;                // over the row as r
+        std::vector<const char*> names;  // the columns a deletion entry keeps that make up the text
+    };
+    static constexpr int64_t kLastShiftId = 1000; // ids above name shift groups
+
+    static const Target* target(std::string_view table) {
+        static const std::vector<Target> targets = {
+            {"employees", "EmpId", "r.Jobnum || ' ' || r.EmpName", {"Jobnum", "EmpName"}},
+            {"departments", "Dep_Id", "r.Dep_Name", {"Dep_Name"}},
+            {"shifts", "Ban_Id", "r.Ban_Name", {"Ban_Name"}},
+            {"shift_groups", "Bg_Id", "r.Bg_Name", {"Bg_Name"}},
+            {"dorm_buildings", "Dob_Id", "r.Dob_Name", {"Dob_Name"}},
+            {"dorm_rooms", "Roo_Id",
+             "COALESCE((SELECT b.Dob_Name FROM dorm_buildings b WHERE b.Dob_Id=r.Dob_Id) || ' ', '') || r.Roo_No",
+             {"Roo_No"}},
+            {"users", "id", "r.name", {"name"}},
+            {"dict_index", "Dic_Id", "r.Dic_Name", {"Dic_Name"}},
+            {"date_types", "Dt_Id", "r.Dt_Name", {"Dt_Name"}},
+            {"reports", "Rep_Id", "r.Rep_Name", {"Rep_Name"}},
+            {"report_nodes", "Node_Id", "r.Name", {"Name"}},
+            {"report_sources", "Ds_Id", "r.Ds_Name", {"Ds_Name"}},
+            {"report_routines", "Rt_Id", "r.Rt_Name", {"Rt_Name"}},
+            {"modules", "Mod_Id", "r.Mod_Name", {"Mod_Name"}},
+            {"home_modules", "Mod_Id", "r.Mod_Title", {"Mod_Title"}},
+            {"ext_sources", "Src_Id", "r.Src_Name", {"Src_Name"}},
+        };
+        for (const auto& t : targets)
+            if (table == t.table) return &t;
+        return nullptr;
+    }
+
+    // The record a column of a table points at; nullptr for a column that holds no id, and for a
+    // record's own key, which is the record the entry is about.
+    static const Target* targetOf(const std::string& table, const std::string& column, const std::string& value) {
+        struct Rule {
+            const char* table; // "" for every table
+            const char* column;
+            const char* target; // "palette": a shift, or above the last shift id a shift group
+        };
+        static const Rule rules[] = {
+            {"", "empid", "employees"},
+            {"users", "emp_id", "employees"},
+            {"", "dep_id", "departments"},
+            {"departments", "dep_parentid", "departments"},
+            {"departments", "dep_topid", "departments"},
+            {"release_positions", "rel_depid", "departments"},
+            {"", "ban_id", "shifts"},
+            {"absence_shifts", "shiftid", "shifts"},
+            {"", "bg_id", "shift_groups"},
+            {"employees", "defaultscheduleid", "palette"},
+            {"", "roo_id", "dorm_rooms"},
+            {"", "dob_id", "dorm_buildings"},
+            {"", "user_id", "users"},
+            {"reports", "rep_owner", "users"},
+            {"", "dic_id", "dict_index"},
+            {"import_fields", "dictid", "dict_index"},
+            {"", "dt_id", "date_types"},
+            {"", "rep_id", "reports"},
+            {"", "node_id", "report_nodes"},
+            {"report_nodes", "parentid", "report_nodes"},
+            {"", "ds_id", "report_sources"},
+            {"", "rt_id", "report_routines"},
+            {"reports", "mod_id", "modules"},
+            {"modules", "mod_id", "modules"},
+            {"user_home_modules", "mod_id", "home_modules"},
+            {"home_modules", "mod_id", "home_modules"},
+            {"", "src_id", "ext_sources"},
+        };
+        std::string_view name;
+        for (const auto& r : rules)
+            if (column == r.column && (!*r.table || table == r.table)) {
+                name = r.target;
+                break;
+            }
+        // A schedule's days hold what was planned for each: a shift or a shift group.
+        if (name.empty() && table == "schedules" && column.size() > 5 && column.compare(0, 5, "pai_d") == 0 &&
+            column.find_first_not_of("0123456789", 5) == std::string::npos)
+            name = "palette";
+        if (name.empty()) return nullptr;
+        if (name == "palette") {
+            int64_t id = 0;
+            std::from_chars(value.data(), value.data() + value.size(), id);
+            name = id > kLastShiftId ? "shift_groups" : "shifts";
+        }
+        const Target* t = target(name);
+        if (t && table == t->table && column == lower(t->key)) return nullptr;
+        return t;
+    }
+
+    std::string lookUp(const Target& t, int64_t id) {
+        if (auto text = db_.scalarText(std::string("SELECT ") + t.text + " FROM " + t.table + " r WHERE r." + t.key + "=?", id))
+            return *text;
+        // 0 is nobody's id: the field was left empty (a top department's parent, no default shift).
+        if (id == 0) return "(无)";
+        std::string kept;
+        if (auto fields = db_.scalarText("SELECT Chg_Fields FROM change_history WHERE Chg_Table=? AND Chg_RecordId=? "
+                                         "AND Chg_Kind='delete' ORDER BY Chg_Id DESC LIMIT 1",
+                                         std::string(t.table), std::to_string(id))) {
+            const auto parsed = parseFields(*fields);
+            for (const char* n : t.names)
+                for (const auto& f : parsed)
+                    if (lower(f.name) == lower(n) && !f.before.empty()) {
+                        kept += (kept.empty() ? "" : " ") + f.before;
+                        break;
+                    }
+        }
+        return (kept.empty() ? std::to_string(id) : kept) + " (已删除)";
+    }
+
+    store::Database& db_;
+    std::map<std::pair<std::string, int64_t>, std::string> known_;
+};
+
 // What a table holds, in the users' words: the name of a record view on it, or of its area.
 std::string tableCaption(store::Database& db, const std::string& table) {
     if (auto name = db.scalarText("SELECT Name FROM view_types WHERE lower(TableName)=? ORDER BY ViewType LIMIT 1",
@@ -255,22 +394,34 @@ void recordHistory(Ctx& c) {
     Captions captions;
     captions.addView(db, v->type);
     captions.addTable(db, v->table);
-    auto st = db.prepare("SELECT Chg_Id, Chg_Time, Chg_UserName, Chg_Address, Chg_Kind, Chg_Fields FROM change_history "
-                         "WHERE Chg_Table=? AND Chg_RecordId=? ORDER BY Chg_Id DESC LIMIT ?");
-    st->args(v->table, std::to_string(id), kListLimit);
+    // The entries are read whole before the names of what their fields point at are looked up,
+    // so that no other statement runs while this one is open.
+    struct Read {
+        int32_t entry;
+        std::vector<std::string> head;
+        std::string fields;
+    };
+    std::vector<Read> entries;
+    {
+        auto st = db.prepare("SELECT Chg_Id, Chg_Time, Chg_UserName, Chg_Address, Chg_Kind, Chg_Fields FROM change_history "
+                             "WHERE Chg_Table=? AND Chg_RecordId=? ORDER BY Chg_Id DESC LIMIT ?");
+        st->args(v->table, std::to_string(id), kListLimit);
+        while (st->step())
+            entries.push_back({st->i32(0),
+                               {st->text(1), st->text(2).empty() ? "系统" : st->text(2), st->text(3), kindText(st->text(4))},
+                               st->text(5)});
+    }
+    ReferenceTexts refs(db);
     ChainWriter w(c);
-    while (st->step()) {
-        const int32_t entry = st->i32(0);
-        std::vector<std::string> head = {st->text(1), st->text(2).empty() ? "系统" : st->text(2), st->text(3),
-                                         kindText(st->text(4))};
-        auto fields = parseFields(st->text(5));
+    for (const auto& e : entries) {
+        auto fields = parseFields(e.fields);
         if (fields.empty()) fields.push_back({});
         for (const auto& f : fields) {
-            auto row = head;
+            auto row = e.head;
             row.push_back(f.name.empty() ? "" : captions.of(f.name));
-            row.push_back(f.before);
-            row.push_back(f.after);
-            if (!w.add(entry, row)) return;
+            row.push_back(refs.of(v->table, f.name, f.before));
+            row.push_back(refs.of(v->table, f.name, f.after));
+            if (!w.add(e.entry, row)) return;
         }
     }
     w.finish();
@@ -312,6 +463,7 @@ void listHistory(Ctx& c) {
                          kindText(st->text(6)), st->text(7)}});
     }
     // Captions are looked up once the rows are read, so the read does not interleave with them.
+    ReferenceTexts refs(db);
     ChainWriter w(c);
     for (auto& [id, row] : rows) {
         const std::string t = row[3];
@@ -322,8 +474,9 @@ void listHistory(Ctx& c) {
         std::string changes;
         for (const auto& f : parseFields(row[6])) {
             if (!changes.empty()) changes += "; ";
-            changes += captions[t].of(f.name) + ": " + (f.before.empty() ? "(空)" : f.before) + " → " +
-                       (f.after.empty() ? "(空)" : f.after);
+            const std::string before = refs.of(t, f.name, f.before), after = refs.of(t, f.name, f.after);
+            changes += captions[t].of(f.name) + ": " + (before.empty() ? "(空)" : before) + " → " +
+                       (after.empty() ? "(空)" : after);
         }
         row[3] = tableNames[t];
         row[6] = changes;

@@ -82,6 +82,7 @@ class TstHistoryGui : public QObject {
     testing_support::ServerProcess server;
     gui_support::OutputLines out;
     int32_t adjustId = 0;
+    QString person; // the adjustment's employee as users know them: job number and name
 
     bool login(const std::string& user) {
         auto& ctx = core::clientContext();
@@ -107,6 +108,7 @@ private slots:
         out.attach();
         auto db = testing_support::openServerDb(server);
         const int64_t emp = *db->scalarInt("SELECT MIN(EmpId) FROM employees WHERE LeaveDate IS NULL");
+        person = QString::fromStdString(*db->scalarText("SELECT Jobnum || ' ' || EmpName FROM employees WHERE EmpId=?", emp));
 
         // Entered by the administrator, changed by the manager, then by the administrator.
         net::SalaryAdjustRecord adj{};
@@ -170,6 +172,14 @@ private slots:
                 QCOMPARE(summary->text(), QStringLiteral("共 3 条修改记录"));
                 // Fields the view does not show go by the users' names too.
                 for (int r = 0; r < t->rowCount(); ++r) QVERIFY2(rowOf(t, r)[4] != "EmpId", qPrintable(rowOf(t, r).join('|')));
+                // The employee the addition names shows as users know them, not by a number.
+                bool employeeShown = false;
+                for (int r = 0; r < t->rowCount(); ++r)
+                    if (rowOf(t, r)[4] == QStringLiteral("员工")) {
+                        QCOMPARE(rowOf(t, r)[6], person);
+                        employeeShown = true;
+                    }
+                QVERIFY(employeeShown);
             },
             &shown);
         // The context menu by keyboard: the menu key, then the last entry (修改记录 closes the
