@@ -1,6 +1,7 @@
 #include "net/exchange.h"
 
 #include "net/gbk.h"
+#include "net/request_batch.h"
 
 namespace net {
 
@@ -24,6 +25,27 @@ bool SendWithBytes(NetPacket& p, Connection& c, std::string_view wire) {
 
 bool SendWithText(NetPacket& p, Connection& c, std::string_view utf8) {
     return SendWithBytes(p, c, toGbk(utf8));
+}
+
+bool AppendWithBytes(NetPacket& p, Connection& c, std::string_view wire, std::string& out) {
+    const size_t len = wire.size() + 1;
+    if (len > kMaxBlock) {
+        c.report(MsgError, "批量添加人数超过最大上限");
+        return false;
+    }
+    p.length = static_cast<uint32_t>(len);
+    std::memset(p.payload, 0, sizeof p.payload);
+    if (len <= kInlinePayload) std::memcpy(p.payload, wire.data(), wire.size());
+    out.append(reinterpret_cast<const char*>(&p), sizeof p);
+    if (len > kInlinePayload) {
+        out.append(wire);
+        out.push_back('\0');
+    }
+    return true;
+}
+
+bool AppendWithText(NetPacket& p, Connection& c, std::string_view utf8, std::string& out) {
+    return AppendWithBytes(p, c, toGbk(utf8), out);
 }
 
 int ReceiveChain(std::string_view opName, Connection& c, NetPacket& p, const PayloadHandler& h, ChainMode mode) {

@@ -25,6 +25,11 @@ void Dispatch::markUserQuery(uint16_t cls, uint16_t op) {
     if (it != routes_.end()) it->second.userQuery = true;
 }
 
+void Dispatch::markGroupCommit(uint16_t cls, uint16_t op) {
+    auto it = routes_.find((uint32_t(cls) << 16) | op);
+    if (it != routes_.end()) it->second.groupCommit = true;
+}
+
 bool Dispatch::payloadIsText(uint16_t cls, uint16_t op) {
     switch (cls) {
     case 0x0E: return op == 0x05;

@@ -40,6 +40,9 @@ struct Route {
     std::function<size_t(const net::NetPacket&)> trailerOf;
     // Runs a text the user wrote: it waits for one of the pool's places for such texts.
     bool userQuery = false;
+    // Writes one small record: a run of such requests already waiting on the connection is
+    // handled in one transaction, each in its own savepoint, and answered after the commit.
+    bool groupCommit = false;
 };
 
 class Dispatch {
@@ -50,6 +53,7 @@ public:
     void trailer(uint16_t cls, uint16_t op, size_t bytes);
     void trailer(uint16_t cls, uint16_t op, std::function<size_t(const net::NetPacket&)> bytesOf);
     void markUserQuery(uint16_t cls, uint16_t op);
+    void markGroupCommit(uint16_t cls, uint16_t op);
     // Requests whose payload is a text (or two NUL-separated ones) and whose `length` peers
     // fill or leave 0 as they please: the payload field is read up to its last text whatever
     // `length` says, unless it announces a follow-up block.

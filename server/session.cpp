@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -45,7 +46,7 @@ const CurrentUser& Ctx::user() const { return s_.user(); }
 
 bool Ctx::reply(net::NetPacket& p) {
     answered_ = true;
-    return net::SendPacket(s_.conn(), p);
+    return s_.send(&p, sizeof p);
 }
 
 bool Ctx::replyStatus(int32_t status, std::string_view t) {
@@ -66,11 +67,22 @@ bool Ctx::replyStatus(int32_t status, std::string_view t) {
     return reply(p);
 }
 
-bool Ctx::sendRaw(const void* data, size_t n) { return net::SendAll(s_.conn(), data, static_cast<long>(n)); }
+bool Ctx::sendRaw(const void* data, size_t n) { return s_.send(data, n); }
 bool Ctx::readRaw(void* data, size_t n) { return net::RecvAll(s_.conn(), data, static_cast<long>(n)); }
 bool Ctx::readPacket(net::NetPacket& p) { return net::RecvPacket(s_.conn(), p); }
 
 namespace {
+// What the client is told of a failed request. Only our own texts for the user travel; anything
+// else may name SQL, tables or paths. A database that is full or down is no fault of the
+// request, and the user can act on it (free space, try again later), so it is said as such.
+std::string failureText(const std::exception& e) {
+    const bool forUser = dynamic_cast<const UserError*>(&e) || typeid(e) == typeid(std::runtime_error);
+    const store::DbTrouble trouble = store::troubleOf(e);
+    if (trouble == store::DbTrouble::full) return "数据库空间不足";
+    if (trouble == store::DbTrouble::unavailable) return "数据库暂时不可用, 请稍后再试";
+    return forUser ? std::string("服务器错误: ") + e.what() : std::string("服务器内部错误, 详情见服务器日志");
+}
+
 // Every table a user's standing is read from: a write to any of them moves the stamp.
 constexpr std::string_view kAccessTables = "SELECT 1 FROM users, user_rights, app_functions";
 } // namespace
@@ -249,7 +261,17 @@ store::Database& Session::db() {
 }
 
 void Session::releaseDb() {
+    // A group's open transaction is not given away between its requests.
+    if (groupOpen_) return;
     if (db_) cfg_.pool->release(std::move(db_));
+}
+
+bool Session::send(const void* data, size_t n) {
+    if (holding_) {
+        held_.append(static_cast<const char*>(data), n);
+        return true;
+    }
+    return net::SendAll(conn_, data, static_cast<long>(n));
 }
 
 void Session::setUser(int id, int level) {
@@ -384,6 +406,12 @@ void Session::run() {
 }
 
 bool Session::handle(net::NetPacket& p) {
+    const Route* route = Dispatch::global().find(p.requestClass, p.operation);
+    if (route && route->groupCommit && !groupOpen_) return handleGroup(p);
+    return handleOne(p);
+}
+
+bool Session::handleOne(net::NetPacket& p) {
     // Whatever path the request takes, its database connection goes back to the pool with it.
     struct Release {
         Session& s;
@@ -462,17 +490,145 @@ bool Session::handle(net::NetPacket& p) {
         route->fn(ctx);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "virud: %s failed: %s\n", name, e.what());
-        // Only our own texts for the user travel; anything else may name SQL, tables or paths.
-        // A database that is full or down is no fault of the request, and the user can act on
-        // it (free space, try again later), so it is said as such.
-        const bool forUser = dynamic_cast<const UserError*>(&e) || typeid(e) == typeid(std::runtime_error);
-        const store::DbTrouble trouble = store::troubleOf(e);
-        std::string text = forUser ? std::string("服务器错误: ") + e.what() : std::string("服务器内部错误, 详情见服务器日志");
-        if (trouble == store::DbTrouble::full) text = "数据库空间不足";
-        if (trouble == store::DbTrouble::unavailable) text = "数据库暂时不可用, 请稍后再试";
-        if (!ctx.isAnswered() || ctx.chainOpen()) ctx.error(text);
+        requestFailed_ = true;
+        if (!ctx.isAnswered() || ctx.chainOpen()) ctx.error(failureText(e));
     }
     return conn_.isOpen();
+}
+
+namespace {
+// A group ends after this many requests or this long, whichever comes first, so other
+// connections never wait long for the write lock it holds.
+constexpr int kGroupRequests = 256;
+constexpr auto kGroupTime = std::chrono::milliseconds(50);
+} // namespace
+
+// Whether the next request is already here in full, and of the same kind: only then does it
+// join the group, so the open transaction never waits on the peer.
+bool Session::nextWaiting(uint16_t requestClass, uint16_t operation) {
+    constexpr long head = sizeof(net::NetPacket);
+    peek_.resize(head);
+    if (conn_.peek(peek_.data(), head) < head) return false;
+    net::NetPacket next;
+    std::memcpy(&next, peek_.data(), sizeof next);
+    if (next.requestClass != requestClass || next.operation != operation) return false;
+    if (next.length > net::kMaxBlock) return false;
+    if (next.length > net::kInlinePayload) {
+        const long whole = head + static_cast<long>(next.length);
+        peek_.resize(static_cast<size_t>(whole));
+        if (conn_.peek(peek_.data(), whole) < whole) return false;
+    }
+    return true;
+}
+
+// Small writes that arrive together (an import's rows) share one commit: each runs in its own
+// savepoint, so a refused or failed one takes nothing of its neighbours with it, and every
+// answer waits until the commit has made its row durable. If the commit fails, no row that was
+// to be acknowledged is: each such answer becomes the failure.
+bool Session::handleGroup(net::NetPacket& p) {
+    // Each request of the group gets a savepoint before it is read, so one the database cannot
+    // isolate is left unread for the ordinary path instead.
+    auto savepoint = [this] {
+        try {
+            db().exec("SAVEPOINT grouped_request");
+            return true;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "virud: savepoint failed: %s\n", e.what());
+            return false;
+        }
+    };
+    bool begun = false;
+    try {
+        db().begin();
+        begun = true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "virud: cannot begin a group of requests: %s\n", e.what());
+    }
+    if (!begun || !savepoint()) {
+        if (begun) try {
+                db().rollback();
+            } catch (...) {
+            }
+        releaseDb();
+        return handleOne(p);
+    }
+    groupOpen_ = true;
+    holding_ = true;
+    held_.clear();
+    std::vector<size_t> starts;
+    bool alive = true, dbFailed = false;
+    std::string failure;
+    const auto until = std::chrono::steady_clock::now() + kGroupTime;
+    for (int n = 1;; ++n) {
+        starts.push_back(held_.size());
+        requestFailed_ = false;
+        alive = handleOne(p);
+        try {
+            db().exec(requestFailed_ ? "ROLLBACK TO SAVEPOINT grouped_request; RELEASE SAVEPOINT grouped_request"
+                                     : "RELEASE SAVEPOINT grouped_request");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "virud: savepoint release failed: %s\n", e.what());
+            failure = failureText(e);
+            dbFailed = true;
+            break;
+        }
+        if (!alive || done_ || n >= kGroupRequests || std::chrono::steady_clock::now() >= until ||
+            !nextWaiting(p.requestClass, p.operation) || !savepoint())
+            break;
+        if (!net::RecvPacket(conn_, p)) {
+            alive = false;
+            break;
+        }
+        lastRequest_ = std::chrono::steady_clock::now();
+    }
+    holding_ = false;
+    bool committed = false;
+    if (alive && !dbFailed) {
+        try {
+            db().commit();
+            committed = true;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "virud: commit of %zu requests failed: %s\n", starts.size(), e.what());
+            failure = failureText(e);
+        }
+    }
+    if (!committed) try {
+            db().rollback();
+        } catch (...) {
+        }
+    groupOpen_ = false;
+    releaseDb();
+    // Without the peer nothing can be acknowledged, so nothing was kept.
+    if (!alive) {
+        held_.clear();
+        return false;
+    }
+    std::string out;
+    if (committed) {
+        out.swap(held_);
+    } else {
+        starts.push_back(held_.size());
+        for (size_t i = 0; i + 1 < starts.size(); ++i) {
+            std::string_view answer(held_.data() + starts[i], starts[i + 1] - starts[i]);
+            net::NetPacket first;
+            if (answer.size() >= sizeof first) std::memcpy(&first, answer.data(), sizeof first);
+            if (answer.size() < sizeof first || first.status < 0) {
+                out += answer;
+                continue;
+            }
+            net::NetPacket no;
+            no.status = -1;
+            std::string g = net::toGbk(failure);
+            if (g.size() > 199) {
+                g.resize(199);
+                while (!g.empty() && !net::fromGbk(g)) g.pop_back();
+            }
+            net::putField(no.payload, sizeof no.payload, g);
+            out.append(reinterpret_cast<const char*>(&no), sizeof no);
+        }
+        held_.clear();
+    }
+    return send(out.data(), out.size()) && conn_.isOpen();
 }
 
 } // namespace virud

@@ -151,8 +151,15 @@ public:
     const std::string& peerAddress() const { return peer_; }
     const ServerConfig& config() const { return cfg_; }
 
+    // Everything a request answers goes through here: straight onto the socket, or held back
+    // while a group of requests waits for its commit.
+    bool send(const void* data, size_t n);
+
 private:
     bool handle(net::NetPacket& p);
+    bool handleOne(net::NetPacket& p);
+    bool handleGroup(net::NetPacket& p);
+    bool nextWaiting(uint16_t requestClass, uint16_t operation);
     bool waitForRequest();
     bool startTls();
     void refreshUser();
@@ -166,6 +173,13 @@ private:
     std::atomic<bool> loggedIn_{false};
     std::atomic<bool> done_{false};
     std::atomic<bool> spoke_{false};
+    // A group of requests committed together: its transaction stays open (and its database
+    // connection with this session) from the first request to the commit, and its answers wait.
+    bool groupOpen_ = false;
+    bool holding_ = false;
+    bool requestFailed_ = false;
+    std::string held_;
+    std::vector<char> peek_;
 };
 
 } // namespace virud

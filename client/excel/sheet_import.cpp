@@ -9,6 +9,7 @@
 #include "client/core/organization_tree.h"
 #include "client/excel/workbook.h"
 #include "net/exchange.h"
+#include "net/request_batch.h"
 #include "net/gbk.h"
 #include "net/rowstream.h"
 
@@ -216,6 +217,21 @@ bool SheetImporter::Check(Workbook& book) {
     return !failed;
 }
 
+namespace {
+
+// Rows travel in batches: the duplicate checks of a batch back to back, then the inserts of the
+// rows that passed, the replies read in the order the requests went.
+
+// How two cells could name the same record on the server (job numbers are compared trimmed,
+// ID cards ignore the case of their check letter): erring towards "same" only costs a batch.
+std::string sameKey(const std::string& s) {
+    std::string k = trim(s);
+    for (char& ch : k) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return k;
+}
+
+} // namespace
+
 SheetImporter::Counts SheetImporter::ImportRows(Workbook& book, const ImportProgress& progress) {
     Counts n;
     int jobCol = 0, cardCol = 0;
@@ -225,72 +241,153 @@ SheetImporter::Counts SheetImporter::ImportRows(Workbook& book, const ImportProg
     }
     const int rows = book.GetRowsCount();
     n.total = std::max(rows - 1, 0);
-    for (int r = 2; r <= rows; ++r) {
+    struct Row {
+        int r = 0;
+        std::string job, card;
+        bool free = false;
+        // What the row has to say, given out in row order once its batch is through, so the
+        // output reads as if each row had been done on its own.
+        std::vector<std::pair<int, std::string>> said;
+    };
+    std::string wire;
+    int r = 2;
+    while (r <= rows && !n.stopped) {
         if (progress && !progress(n.done, n.total)) {
             n.cancelled = true;
             break;
         }
-        const std::string job = jobCol ? cellText(book, r, jobCol) : "";
-        const std::string card = cardCol ? cellText(book, r, cardCol) : "";
-        net::NetPacket p(0x0E, 0x05);
-        p.status = type_;
-        std::string jobCond = "JobNum='" + QuoteSql(job) + "'";
-        std::string text = "IdCard='" + QuoteSql(card) + "'";
-        // text1 holds 19 bytes: a longer job-number condition follows the ID card's on a line
-        // of its own, so a job number is never cut.
-        if (net::gbkLength(jobCond) <= sizeof p.text1 - 1) p.setText1(jobCond);
-        else text += "\n" + jobCond;
-        if (!net::SendWithText(p, ctx_.conn, text) || !net::RecvPacket(ctx_.conn, p)) {
+        std::vector<Row> batch;
+        std::vector<std::string> jobs, cards;
+        for (; r <= rows && batch.size() < batchRows_; ++r) {
+            Row row;
+            row.r = r;
+            row.job = jobCol ? cellText(book, r, jobCol) : "";
+            row.card = cardCol ? cellText(book, r, cardCol) : "";
+            // A number repeated within the batch is checked only after the earlier row's insert
+            // has been answered, so the server reports it as existing, as it would row by row.
+            const std::string jk = sameKey(row.job), ck = sameKey(row.card);
+            if ((!jk.empty() && std::find(jobs.begin(), jobs.end(), jk) != jobs.end()) ||
+                (!ck.empty() && std::find(cards.begin(), cards.end(), ck) != cards.end()))
+                break;
+            jobs.push_back(jk);
+            cards.push_back(ck);
+            batch.push_back(std::move(row));
+        }
+
+        wire.clear();
+        size_t framed = 0;
+        for (; framed < batch.size(); ++framed) {
+            const Row& row = batch[framed];
+            net::NetPacket p(0x0E, 0x05);
+            p.status = type_;
+            std::string jobCond = "JobNum='" + QuoteSql(row.job) + "'";
+            std::string text = "IdCard='" + QuoteSql(row.card) + "'";
+            // text1 holds 19 bytes: a longer job-number condition follows the ID card's on a line
+            // of its own, so a job number is never cut.
+            if (net::gbkLength(jobCond) <= sizeof p.text1 - 1) p.setText1(jobCond);
+            else text += "\n" + jobCond;
+            if (!net::AppendWithText(p, ctx_.conn, text, wire)) {
+                n.stopped = true;
+                break;
+            }
+        }
+        batch.resize(framed);
+        if (!net::SendAll(ctx_.conn, wire.data(), static_cast<long>(wire.size()))) {
             n.stopped = true;
             break;
         }
-        if (p.status == -1) {
-            out(net::MsgError, p.payloadStr());
-            n.stopped = true;
-            break;
-        }
-        ++n.done;
-        if (p.status != 0) {
+        // The first check the server could not answer ends the run; the replies after it are
+        // still read so the connection stays in step, and the rows before it are still inserted.
+        size_t checked = batch.size();
+        for (size_t i = 0; i < batch.size(); ++i) {
+            Row& row = batch[i];
+            net::NetPacket p;
+            if (!net::RecvPacket(ctx_.conn, p)) {
+                n.stopped = true;
+                checked = 0;
+                break;
+            }
+            if (i >= checked) continue;
+            if (p.status == -1) {
+                row.said.emplace_back(net::MsgError, p.payloadStr());
+                n.stopped = true;
+                checked = i;
+                continue;
+            }
+            if (p.status == 0) {
+                row.free = true;
+                continue;
+            }
+            ++n.done;
             if (p.status & 1) {
-                out(net::MsgTip, "Error: 工号(" + job + ")已经存在 请改正后再导入");
-                book.SetItemVal(uint16_t(r), uint16_t(jobCol), "(Error:No)" + job);
+                row.said.emplace_back(net::MsgTip, "Error: 工号(" + row.job + ")已经存在 请改正后再导入");
+                book.SetItemVal(uint16_t(row.r), uint16_t(jobCol), "(Error:No)" + row.job);
             }
             if (p.status & 2) {
-                out(net::MsgTip, "Error: 身份证号码(" + card + ")已经存在 请改正后再导入");
-                book.SetItemVal(uint16_t(r), uint16_t(cardCol), "(Error:No)" + card);
+                row.said.emplace_back(net::MsgTip, "Error: 身份证号码(" + row.card + ")已经存在 请改正后再导入");
+                book.SetItemVal(uint16_t(row.r), uint16_t(cardCol), "(Error:No)" + row.card);
             }
             if (p.status & 4) {
-                out(net::MsgTip, "Error: 工号(" + job + ")将被复职员工占用 请改正后再导入");
-                book.SetItemVal(uint16_t(r), uint16_t(jobCol), "(Error:No)" + job);
+                row.said.emplace_back(net::MsgTip, "Error: 工号(" + row.job + ")将被复职员工占用 请改正后再导入");
+                book.SetItemVal(uint16_t(row.r), uint16_t(jobCol), "(Error:No)" + row.job);
             }
             ++n.failed;
-            continue;
         }
-        std::string names, values;
-        for (auto [fi, c] : mapping_) {
-            const ImportField& f = fields_[fi];
-            const std::string v = cellText(book, r, c);
-            if (!names.empty()) names += ',', values += ',';
-            names += f.field;
-            if (v.empty()) values += "null";
-            else if (f.isText() || f.isDate()) values += "'" + QuoteSql(v) + "'";
-            else values += v;
+        // Between the checks and the inserts: a cancel here leaves the checked rows out.
+        if (checked > 0 && !n.stopped && progress && !progress(n.done, n.total)) {
+            n.cancelled = true;
+            checked = 0;
         }
-        std::string wire = net::toGbk(names);
-        wire.push_back('\0');
-        wire += net::toGbk(values);
-        net::NetPacket ins(0, 0);
-        ins.selector = type_;
-        if (!net::SendWithBytes(ins, ctx_.conn, wire) || !net::RecvPacket(ctx_.conn, ins)) {
+
+        wire.clear();
+        std::vector<Row*> inserts;
+        for (size_t i = 0; i < checked; ++i) {
+            Row& row = batch[i];
+            if (!row.free) continue;
+            std::string names, values;
+            for (auto [fi, c] : mapping_) {
+                const ImportField& f = fields_[fi];
+                const std::string v = cellText(book, row.r, c);
+                if (!names.empty()) names += ',', values += ',';
+                names += f.field;
+                if (v.empty()) values += "null";
+                else if (f.isText() || f.isDate()) values += "'" + QuoteSql(v) + "'";
+                else values += v;
+            }
+            std::string bytes = net::toGbk(names);
+            bytes.push_back('\0');
+            bytes += net::toGbk(values);
+            net::NetPacket ins(0, 0);
+            ins.selector = type_;
+            if (!net::AppendWithBytes(ins, ctx_.conn, bytes, wire)) {
+                n.stopped = true;
+                break;
+            }
+            inserts.push_back(&row);
+        }
+        if (!inserts.empty() && !net::SendAll(ctx_.conn, wire.data(), static_cast<long>(wire.size()))) {
             n.stopped = true;
-            break;
+            inserts.clear();
         }
-        if (ins.status == -1) {
-            out(net::MsgError, "添加工号(" + job + ")" + ins.payloadStr());
-            ++n.failed;
-        } else {
-            ++n.succeeded;
+        // Every insert sent is answered and counted, even after a cancel: the server keeps what
+        // it acknowledges, and the counts must say exactly that.
+        for (Row* row : inserts) {
+            net::NetPacket ins;
+            if (!net::RecvPacket(ctx_.conn, ins)) {
+                n.stopped = true;
+                break;
+            }
+            ++n.done;
+            if (ins.status == -1) {
+                row->said.emplace_back(net::MsgError, "添加工号(" + row->job + ")" + ins.payloadStr());
+                ++n.failed;
+            } else {
+                ++n.succeeded;
+            }
         }
+        for (const Row& row : batch)
+            for (const auto& [level, text] : row.said) out(level, text);
+        if (n.cancelled) break;
     }
     if (progress && !n.cancelled) progress(n.done, n.total);
     return n;

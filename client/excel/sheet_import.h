@@ -2,6 +2,7 @@
 // Importing records from a workbook: the server's field definitions and dictionaries, the
 // header mapping, the cell checks that mark faults in the workbook itself, and the row by row
 // duplicate check and insert. Messages go to the context's output like every request's.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,7 +48,8 @@ std::string MarkedCopyPath(const std::string& workbook);
 // The single quotes of a value doubled, the way the server reads quoted texts.
 std::string QuoteSql(const std::string& text);
 
-// Rows are done one by one; the callback hears (done, total) and returns false to cancel.
+// The callback hears (done, total) before each batch of rows and between its checks and its
+// inserts, and returns false to cancel; rows already sent are still answered and counted.
 using ImportProgress = std::function<bool(int done, int total)>;
 
 class SheetImporter {
@@ -71,8 +73,11 @@ public:
         bool stopped = false;   // a server error or a lost connection ended the run
         bool cancelled = false; // the progress callback said stop
     };
-    // The duplicate check and insert of rows 2 .. used rows, after a passed Check.
+    // The duplicate check and insert of rows 2 .. used rows, after a passed Check. Requests go
+    // out a batch at a time without waiting for each reply; rows end as they would one by one.
     Counts ImportRows(Workbook& book, const ImportProgress& progress = {});
+    // Rows per batch; 1 waits for every reply before the next request (to measure against).
+    void setBatchRows(size_t rows) { batchRows_ = std::max<size_t>(rows, 1); }
 
     // The whole run of "导入" on a file: open, load once, check, mark or import, save.
     // showMarks is told when a failed check has saved the marked workbook (its path).
@@ -95,6 +100,10 @@ private:
     std::vector<ImportDictEntry> dicts_;
     std::vector<ImportDepartment> departments_;
     std::vector<std::pair<int, int>> mapping_;
+    // Small enough that a batch's replies fit the socket buffers while its requests are still
+    // being written, and that a cancel is seen within milliseconds; large enough that the round
+    // trips no longer count.
+    size_t batchRows_ = 128;
 };
 
 } // namespace core

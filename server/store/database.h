@@ -169,23 +169,31 @@ public:
     }
 };
 
-// Rolls back unless committed; keeps each batch record in its own transaction.
+// Rolls back unless committed; keeps each batch record in its own transaction. Inside a
+// transaction already open (several requests committed together) it is a savepoint: its work
+// is undone alone, and kept until the outer transaction decides.
 class Transaction {
 public:
-    explicit Transaction(Database& db) : db_(db) { db_.begin(); }
+    explicit Transaction(Database& db) : db_(db), nested_(db.inTransaction()) {
+        if (nested_) db_.exec("SAVEPOINT nested_work");
+        else db_.begin();
+    }
     ~Transaction() {
         if (!done_) try {
-                db_.rollback();
+                if (nested_) db_.exec("ROLLBACK TO SAVEPOINT nested_work; RELEASE SAVEPOINT nested_work");
+                else db_.rollback();
             } catch (...) {
             }
     }
     void commit() {
-        db_.commit();
+        if (nested_) db_.exec("RELEASE SAVEPOINT nested_work");
+        else db_.commit();
         done_ = true;
     }
 
 private:
     Database& db_;
+    const bool nested_;
     bool done_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include "client/excel/sheet_export.h"
 #include "client/excel/sheet_import.h"
 #include "net/exchange.h"
+#include "net/request_batch.h"
 #include "net/gbk.h"
 #include "server/store/database.h"
 #include "server/client_session.h"
@@ -214,6 +215,150 @@ TEST_F(Sheets, InsertRefusesFieldsThatAreNotImportFieldsAndBindsValues) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM employees WHERE Jobnum='HX''0007' AND "
                     "EmpName='O''Brien'');--'"),
               1);
+}
+
+// An import's rows sent back to back in one write: the server commits them together, yet each
+// gets its own answer, in order; a refused row takes nothing of its neighbours with it; and
+// what is acknowledged is in the database by the time the answer arrives.
+TEST_F(Sheets, RowsSentTogetherAreCommittedTogetherEachWithItsOwnAnswer) {
+    Client c;
+    ASSERT_TRUE(c.login("clerk"));
+    auto depName = testing_support::openServerDb(server)->scalarText(
+        "SELECT Dep_Name FROM departments ORDER BY Dep_Id LIMIT 1");
+    ASSERT_TRUE(depName);
+    const std::string dep = depName->substr(0, depName->find(' '));
+    const std::string names = "JobNum,EmpName,IDCard,DepShortname,SalaryType";
+    auto row = [&](const std::string& job, const std::string& name, const std::string& card, const std::string& pay) {
+        return "'" + job + "','" + name + "','" + card + "','" + dep + "','" + pay + "'";
+    };
+    struct Case {
+        bool check;         // a duplicate check instead of an insert
+        std::string job, values;
+        std::string refusal; // insert: empty when it goes in; check: unused
+        int checkBits = 0;
+    };
+    const Case cases[] = {
+        {false, "GB0001", row("GB0001", "甲一", idCard("33010119900101001"), "月薪"), ""},
+        {false, "GB0002", row("GB0002", "乙二", "330101199001010028", "月薪"), "身份证号 校验位错误"},
+        {false, "GB0003", row("GB0003", "丙三", idCard("33010119900101003"), "月薪"), ""},
+        // The first row's number again, within the same burst: the burst sees its own rows.
+        {false, "GB0001", row("GB0001", "丁四", idCard("33010119900101004"), "月薪"), "工号已经存在"},
+        {false, "GB0005", row("GB0005", "戊五", idCard("33010119900101005"), "年薪"), "字典匹配失败"},
+        {false, "GB0006", row("GB0006", "己六", idCard("33010119900101006"), "月薪"), ""},
+        // A check behind the inserts ends the burst and is answered after its commit.
+        {true, "GB0003", "", "", 1},
+        {false, "GB0008", row("GB0008", "辛八", idCard("33010119900101008"), "月薪"), ""},
+    };
+    const int64_t before = count("SELECT COUNT(*) FROM employees");
+    std::string wire;
+    for (const Case& k : cases) {
+        if (k.check) {
+            net::NetPacket p(0x0E, 0x05);
+            p.status = 8;
+            p.setText1("JobNum='" + k.job + "'");
+            ASSERT_TRUE(net::AppendWithText(p, c.ctx.conn, "IdCard=''", wire));
+            continue;
+        }
+        std::string bytes = net::toGbk(names);
+        bytes.push_back('\0');
+        bytes += net::toGbk(k.values);
+        net::NetPacket p(0, 0);
+        p.selector = 8;
+        ASSERT_TRUE(net::AppendWithBytes(p, c.ctx.conn, bytes, wire));
+    }
+    ASSERT_TRUE(net::SendAll(c.ctx.conn, wire.data(), long(wire.size())));
+    std::vector<net::NetPacket> answers(std::size(cases));
+    for (auto& a : answers) ASSERT_TRUE(net::RecvPacket(c.ctx.conn, a));
+
+    auto db = testing_support::openServerDb(server);
+    int inserted = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& k = cases[i];
+        const net::NetPacket& a = answers[i];
+        SCOPED_TRACE(std::to_string(i) + " " + k.job);
+        if (k.check) {
+            EXPECT_EQ(a.status, k.checkBits);
+        } else if (k.refusal.empty()) {
+            // The answer is this row's own new record, already visible to another connection.
+            ++inserted;
+            EXPECT_EQ(a.status, db->scalarInt("SELECT EmpId FROM employees WHERE Jobnum=?", k.job).value_or(-9))
+                << a.payloadStr();
+        } else {
+            EXPECT_EQ(a.status, -1);
+            EXPECT_NE(a.payloadStr().find(k.refusal), std::string::npos) << a.payloadStr();
+        }
+    }
+    EXPECT_EQ(db->scalarInt("SELECT COUNT(*) FROM employees"), before + inserted);
+    EXPECT_EQ(db->scalarText("SELECT EmpName FROM employees WHERE Jobnum='GB0001'"), "甲一");
+    EXPECT_FALSE(db->scalarInt("SELECT 1 FROM employees WHERE Jobnum IN ('GB0002', 'GB0005')"));
+}
+
+// A cancel leaves in the database exactly the rows the import counted as acknowledged: those
+// already sent are answered and counted, none after them is sent.
+TEST_F(Sheets, ACancelLeavesExactlyTheAcknowledgedRows) {
+    TempDir t;
+    constexpr int kRows = 400;
+    auto dep = testing_support::openServerDb(server)->scalarText("SELECT Dep_Name FROM departments ORDER BY Dep_Id LIMIT 1");
+    ASSERT_TRUE(dep);
+    // A workbook of its own per run, so each run starts with none of its rows in.
+    auto writeBook = [&](int run) {
+        const std::string path = (t.path / ("cancel" + std::to_string(run) + ".xlsx")).string();
+        Workbook x;
+        EXPECT_TRUE(x.InitExce());
+        const char head[] = "工号\0姓名\0身份证号\0部门\0薪资类型\0";
+        EXPECT_TRUE(x.InsertRowData({head, sizeof head}));
+        for (int i = 0; i < kRows; ++i) {
+            char job[16], card[24];
+            std::snprintf(job, sizeof job, "C%dX%05d", run, i);
+            std::snprintf(card, sizeof card, "4501001990010%d%03d", run, i);
+            const uint16_t r = uint16_t(i + 2);
+            x.SetItemVal(r, 1, job);
+            x.SetItemVal(r, 2, "取消员工" + std::to_string(i));
+            // Every 7th row's ID card has a wrong check character: refused on insert.
+            x.SetItemVal(r, 3, i % 7 == 3 ? std::string(card) + (idCard(card).back() == '1' ? "2" : "1") : idCard(card));
+            x.SetItemVal(r, 4, dep->substr(0, dep->find(' ')));
+            x.SetItemVal(r, 5, "月薪");
+        }
+        EXPECT_TRUE(x.SaveAs(path));
+        return path;
+    };
+    Client c;
+    ASSERT_TRUE(c.login("clerk"));
+    std::vector<core::ImportDepartment> deps;
+    ASSERT_EQ(core::FetchImportDepartments(c.ctx, deps), 1);
+    // The user cancels at the first, second or fourth look at the progress: before anything
+    // was sent, after the first rows were checked, and once some rows are in and the next ones
+    // have been checked but not inserted.
+    for (int cancelAt : {1, 2, 4}) {
+        SCOPED_TRACE("cancel at call " + std::to_string(cancelAt));
+        const std::string path = writeBook(cancelAt);
+        c.lines.clear();
+        int calls = 0, lastDone = -1;
+        core::SheetImporter imp(c.ctx, 8);
+        auto res = imp.Run(path, deps, {}, [&](int done, int) {
+            lastDone = done;
+            return ++calls < cancelAt;
+        }, false);
+        ASSERT_TRUE(res.checked);
+        EXPECT_TRUE(res.counts.cancelled);
+        EXPECT_EQ(res.counts.done, lastDone);
+        EXPECT_LT(res.counts.done, kRows);
+        const std::string like = "'C" + std::to_string(cancelAt) + "X%'";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM employees WHERE Jobnum LIKE " + like), res.counts.succeeded);
+        // Acknowledged rows are the first ones of the sheet, without the refused ones.
+        int expectedIn = 0;
+        for (int i = 0; i < res.counts.done; ++i) expectedIn += i % 7 == 3 ? 0 : 1;
+        EXPECT_EQ(res.counts.succeeded, expectedIn);
+        EXPECT_EQ(res.counts.failed, res.counts.done - expectedIn);
+        char firstNotDone[16];
+        std::snprintf(firstNotDone, sizeof firstNotDone, "C%dX%05d", cancelAt, res.counts.done);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM employees WHERE Jobnum LIKE " + like + " AND Jobnum >= '" + firstNotDone + "'"), 0);
+        EXPECT_TRUE(c.said("导入报告: 成功数量 " + std::to_string(res.counts.succeeded) + ", 失败数量 " +
+                           std::to_string(res.counts.failed) + " ..."));
+        if (cancelAt == 4) {
+            EXPECT_GT(res.counts.succeeded, 0);
+        }
+    }
 }
 
 TEST_F(Sheets, DuplicateCheckAnswersABitSet) {

@@ -519,6 +519,8 @@ void registerSpreadsheets(Dispatch& d) {
     d.on(0x05, 0x0D, importCaptions);
     d.on(0x0E, 0x05, duplicateCheck);
     d.on(0x00, 0x00, importRow);
+    // An import sends its rows back to back; they are committed together.
+    d.markGroupCommit(0x00, 0x00);
 }
 
 Registrar reg(registerSpreadsheets);

@@ -1,16 +1,25 @@
 // The import's checks on a workbook before anything is sent: which cells get which mark, and
-// what blocks the run.
+// what blocks the run; and the rows' requests, sent a batch at a time, against a scripted peer.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "client/core/context.h"
 #include "client/excel/workbook.h"
 #include "client/excel/sheet_import.h"
+#include "net/connection.h"
+#include "net/packet.h"
+#include "net/exchange.h"
 
 namespace {
 
@@ -192,4 +201,186 @@ TEST(SheetImportCheck, UnsendableCharactersAndAmbiguousDepartmentsAreMarked) {
     };
     EXPECT_TRUE(said("姓名 中的字符 \"䶮\" 无法保存(系统字符集不支持), 请改用其他写法"));
     EXPECT_TRUE(said("部门 销售部 不唯一, 可能是: 华东区/销售部, 华南区/销售部; 请先改名区分"));
+}
+
+namespace {
+
+// A stand-in for the server on the other end of a socket pair. It answers nothing until the
+// client has gone quiet, so a client that waited for each reply before its next request would
+// show up as one request per round; and it answers each request by what that row says, so a
+// reply given to the wrong row shows up as a wrong mark. Job numbers starting "DUP" exist,
+// "RES" are reserved, "FAIL" cannot be checked, "BAD" are refused on insert; ID cards starting
+// "DUPC" exist; a job number inserted earlier exists from then on.
+class ScriptedServer {
+public:
+    explicit ScriptedServer(int fd) : fd_(fd), thread_([this] { serve(); }) {}
+    ~ScriptedServer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
+    }
+    // How many requests arrived before each round of answers.
+    std::vector<size_t> rounds() {
+        std::lock_guard lock(m_);
+        return rounds_;
+    }
+
+private:
+    static std::string quoted(const std::string& cond) {
+        auto a = cond.find('\''), b = cond.rfind('\'');
+        return a == std::string::npos || b <= a ? std::string() : cond.substr(a + 1, b - a - 1);
+    }
+    bool readAll(void* p, size_t n) {
+        for (size_t got = 0; got < n;) {
+            ssize_t r = ::read(fd_, static_cast<char*>(p) + got, n - got);
+            if (r <= 0) return false;
+            got += size_t(r);
+        }
+        return true;
+    }
+    net::NetPacket answer(const net::NetPacket& q, const std::string& block) {
+        net::NetPacket a;
+        if (q.requestClass == 0x0E && q.operation == 0x05) {
+            const std::string job = quoted(q.text1Str()), card = quoted(q.payloadStr());
+            if (job.rfind("FAIL", 0) == 0) {
+                a.status = -1;
+                a.setPayloadText("查重条件无效");
+            } else {
+                a.status = (job.rfind("DUP", 0) == 0 || inserted_.count(job) ? 1 : 0) |
+                           (card.rfind("DUPC", 0) == 0 ? 2 : 0) | (job.rfind("RES", 0) == 0 ? 4 : 0);
+            }
+        } else {
+            // names NUL values NUL; the job number is the first value.
+            const std::string values = block.substr(block.find('\0') + 1);
+            const std::string job = quoted(values.substr(0, values.find(',')));
+            if (job.rfind("BAD", 0) == 0 || inserted_.count(job)) {
+                a.status = -1;
+                a.setPayloadText(inserted_.count(job) ? "工号已经存在" : "身份证号 校验位错误");
+                a.length = 0;
+            } else {
+                inserted_.insert(job);
+                a.status = int32_t(inserted_.size());
+            }
+        }
+        return a;
+    }
+    void serve() {
+        for (;;) {
+            std::vector<std::pair<net::NetPacket, std::string>> got;
+            for (;;) {
+                pollfd pf{fd_, POLLIN, 0};
+                if (::poll(&pf, 1, got.empty() ? 10000 : 150) <= 0) break;
+                net::NetPacket q;
+                if (!readAll(&q, sizeof q)) return;
+                std::string block;
+                if (q.length > net::kInlinePayload) {
+                    block.resize(q.length);
+                    if (!readAll(block.data(), block.size())) return;
+                } else {
+                    block.assign(q.payload, std::min<size_t>(q.length, sizeof q.payload));
+                }
+                got.emplace_back(q, block);
+            }
+            if (got.empty()) return;
+            {
+                std::lock_guard lock(m_);
+                rounds_.push_back(got.size());
+            }
+            for (auto& [q, block] : got) {
+                net::NetPacket a = answer(q, block);
+                if (::write(fd_, &a, sizeof a) != ssize_t(sizeof a)) return;
+            }
+        }
+    }
+    int fd_;
+    std::set<std::string> inserted_;
+    std::mutex m_;
+    std::vector<size_t> rounds_;
+    std::thread thread_;
+};
+
+struct PipelineFixture {
+    core::ClientContext ctx;
+    std::vector<std::pair<int, std::string>> lines;
+    core::SheetImporter imp{ctx, 8};
+    std::unique_ptr<ScriptedServer> server;
+    PipelineFixture() {
+        int fds[2];
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        ctx.conn.adopt(fds[0]);
+        server = std::make_unique<ScriptedServer>(fds[1]);
+        ctx.setOutput([this](int l, const std::string& t) { lines.emplace_back(l, t); });
+        imp.setDefinitions({{0, 1, 12, 0, "JobNum", "工号", "varchar"},
+                            {1, 2, 25, 0, "IDCard", "身份证号", "varchar"},
+                            {0, 3, 62, 0, "DepShortname", "部门", "varchar"}},
+                           {}, {{1, "总部"}});
+    }
+};
+
+} // namespace
+
+// Rows go out a batch at a time, and every reply still lands on its own row: the marks, the
+// messages (in row order, as row by row) and the counts are those of each row's own answer.
+TEST(SheetImportPipeline, RepliesReadInOrderLandOnTheirOwnRows) {
+    PipelineFixture f;
+    Workbook x = book({{"工号", "身份证号", "部门"},
+                       {"J01", "C01", "总部"},   // 2: inserted
+                       {"DUP3", "C03", "总部"},  // 3: job number exists
+                       {"J04", "DUPC4", "总部"}, // 4: ID card exists
+                       {"BAD5", "C05", "总部"},  // 5: refused on insert
+                       {"J01", "C06", "总部"},   // 6: row 2's number: exists once row 2 is in
+                       {"RES7", "C07", "总部"},  // 7: reserved for a reinstatement
+                       {"J08", "C08", "总部"},
+                       {"J09", "C09", "总部"},
+                       {"J10", "C10", "总部"}});
+    ASSERT_TRUE(f.imp.Check(x));
+    f.lines.clear();
+    auto n = f.imp.ImportRows(x);
+    EXPECT_EQ(n.succeeded, 4);
+    EXPECT_EQ(n.failed, 5);
+    EXPECT_EQ(n.done, 9);
+    EXPECT_FALSE(n.stopped);
+    const std::vector<std::pair<int, std::string>> expected = {
+        {net::MsgTip, "Error: 工号(DUP3)已经存在 请改正后再导入"},
+        {net::MsgTip, "Error: 身份证号码(DUPC4)已经存在 请改正后再导入"},
+        {net::MsgError, "添加工号(BAD5)身份证号 校验位错误"},
+        {net::MsgTip, "Error: 工号(J01)已经存在 请改正后再导入"},
+        {net::MsgTip, "Error: 工号(RES7)将被复职员工占用 请改正后再导入"},
+    };
+    EXPECT_EQ(f.lines, expected);
+    struct Mark {
+        int row, col;
+        const char* text;
+    };
+    const Mark marks[] = {{2, 1, "J01"},        {3, 1, "(Error:No)DUP3"}, {4, 2, "(Error:No)DUPC4"}, {4, 1, "J04"},
+                          {5, 1, "BAD5"},       {6, 1, "(Error:No)J01"},  {7, 1, "(Error:No)RES7"},  {8, 1, "J08"},
+                          {10, 2, "C10"}};
+    for (const Mark& m : marks) EXPECT_EQ(cell(x, m.row, m.col), m.text) << m.row << "," << m.col;
+    // Rows 2-5 checked together (row 6 repeats row 2's number, so it waits for row 2's
+    // insert), then the inserts of rows 2 and 5; rows 6-10, then the inserts of 8-10.
+    EXPECT_EQ(f.server->rounds(), (std::vector<size_t>{4, 2, 5, 3}));
+}
+
+// A check the server cannot answer ends the run there: the rows before it in the batch are
+// still inserted, the rows after it are not, and the connection stays in step.
+TEST(SheetImportPipeline, AFailedCheckEndsTheRunAfterTheRowsBeforeIt) {
+    PipelineFixture f;
+    Workbook x = book({{"工号", "身份证号", "部门"},
+                       {"J01", "C01", "总部"},
+                       {"FAIL2", "C02", "总部"},
+                       {"J03", "C03", "总部"}});
+    ASSERT_TRUE(f.imp.Check(x));
+    f.lines.clear();
+    auto n = f.imp.ImportRows(x);
+    EXPECT_TRUE(n.stopped);
+    EXPECT_EQ(n.succeeded, 1);
+    EXPECT_EQ(n.failed, 0);
+    EXPECT_EQ(f.lines, (std::vector<std::pair<int, std::string>>{{net::MsgError, "查重条件无效"}}));
+    EXPECT_EQ(f.server->rounds(), (std::vector<size_t>{3, 1}));
+    // The next request is answered as its own: nothing of the batch was left unread.
+    net::NetPacket p(0x0E, 0x05);
+    p.setText1("JobNum='J01'");
+    ASSERT_TRUE(net::SendWithText(p, f.ctx.conn, "IdCard=''"));
+    ASSERT_TRUE(net::RecvPacket(f.ctx.conn, p));
+    EXPECT_EQ(p.status, 1);
 }
