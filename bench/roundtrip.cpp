@@ -14,19 +14,22 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "client/core/rights.h"
 #include "net/exchange.h"
+#include "net/tls.h"
 #include "server/client_session.h"
 
 namespace {
 
-// Accepts one connection on an ephemeral loopback port and sends back every packet it reads.
+// Accepts one connection on an ephemeral loopback port and sends back every packet it reads;
+// with a certificate, inside TLS.
 class EchoServer {
 public:
-    bool start() {
+    bool start(std::shared_ptr<net::TlsServer> tls = nullptr) {
         listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -44,6 +47,8 @@ public:
             if (fd >= 0) {
                 net::Connection c;
                 c.adopt(fd); // the same socket options as every other connection
+                std::string why;
+                if (tls && !tls->handshake(c, &why)) _exit(1);
                 net::NetPacket p;
                 while (net::RecvPacket(c, p) && net::SendPacket(c, p)) {
                 }
@@ -72,7 +77,47 @@ struct World {
     testing_support::ClientSession session;
     EchoServer echo;
     net::Connection echoConn;
+    // The same over TLS: an encrypted server, and an echo behind a certificate of its own.
+    testing_support::ServerProcess tlsServer;
+    net::Connection tlsSession, tlsEchoConn;
+    EchoServer tlsEcho;
 };
+
+// Connects, shakes hands (accepting only the given fingerprint, or any for the echo) and, for a
+// server, reads the greeting and logs in as admin.
+bool connectTls(net::Connection& c, int port, const std::string& fingerprint, const std::string* adminPassword) {
+    if (!net::ConnectServer(c, "127.0.0.1", std::to_string(port))) return false;
+    std::string why;
+    auto decide = [&](const net::PeerCertificate& pc) {
+        return fingerprint.empty() || net::normalizeFingerprint(pc.fingerprint) == net::normalizeFingerprint(fingerprint);
+    };
+    if (net::startClientTls(c, "127.0.0.1", decide, &why) != net::TlsOutcome::ok) {
+        std::fprintf(stderr, "bench_roundtrip: TLS handshake failed: %s\n", why.c_str());
+        return false;
+    }
+    if (!adminPassword) return true;
+    net::NetPacket greeting;
+    if (!net::RecvPacket(c, greeting)) return false;
+    net::NetPacket login(0x01, 0x01);
+    login.setText1("admin");
+    login.setText2(*adminPassword);
+    return net::SendCommand(c, login, "", true) >= 0;
+}
+
+// A certificate made for the echo alone, in a folder removed afterwards.
+std::shared_ptr<net::TlsServer> echoCertificate() {
+    char dir[] = "/tmp/bench-roundtrip-XXXXXX";
+    if (!mkdtemp(dir)) return nullptr;
+    const std::string cert = std::string(dir) + "/echo.crt", key = std::string(dir) + "/echo.key";
+    std::string error;
+    std::shared_ptr<net::TlsServer> tls;
+    if (net::makeSelfSignedCertificate(cert, key, "127.0.0.1", &error)) tls = net::TlsServer::load(cert, key, &error);
+    if (!tls) std::fprintf(stderr, "bench_roundtrip: no certificate for the echo: %s\n", error.c_str());
+    std::remove(cert.c_str());
+    std::remove(key.c_str());
+    ::rmdir(dir);
+    return tls;
+}
 World* g_world = nullptr;
 
 void countExchanges(benchmark::State& state) {
@@ -202,6 +247,28 @@ int main(int argc, char** argv) {
         return v[v.size() / 2];
     };
     const double e = median(echoRates), st = median(statementRates), pk = median(packetRates);
+    // With TLS on both sides, on the line before the last: the same alternation.
+    world.tlsServer.tls = true;
+    if (world.tlsServer.start() && connectTls(world.tlsSession, world.tlsServer.port, world.tlsServer.fingerprint,
+                                              &world.tlsServer.adminPassword)) {
+        auto tls = echoCertificate();
+        if (tls && world.tlsEcho.start(tls) && connectTls(world.tlsEchoConn, world.tlsEcho.port(), "", nullptr)) {
+            std::vector<double> tlsEchoRates, tlsStatementRates;
+            for (int round = 0; round < 15; ++round) {
+                tlsEchoRates.push_back(burst(world.tlsEchoConn, 0x01, 0x03));
+                tlsStatementRates.push_back(burst(world.tlsSession, 0x05, 0x1B));
+            }
+            const double te = median(tlsEchoRates), ts = median(tlsStatementRates);
+            std::printf("%.2f of the TLS echo with one statement over TLS (%.0f/s, TLS echo %.0f/s, alternating)\n",
+                        ts / te, ts, te);
+            world.tlsEchoConn.close();
+        } else {
+            std::printf("TLS echo did not start: no TLS ratio\n");
+        }
+        world.tlsSession.close();
+    } else {
+        std::printf("encrypted virud-server did not start: no TLS ratio\n");
+    }
     std::printf("%.2f of the raw echo with one statement, %.2f without the database (%.0f/s, %.0f/s, echo %.0f/s, "
                 "alternating)\n",
                 st / e, pk / e, st, pk, e);

@@ -49,6 +49,7 @@ void DbPool::releaseUserQuerySlot() {
 
 void DbPool::release(std::unique_ptr<store::Database> db) {
     if (!db) return;
+    db->holdCountersForRequest(false);
     // A handler that left a transaction open must not hand it to the next request.
     if (db->inTransaction()) {
         try {

@@ -254,6 +254,7 @@ store::Database& Session::db() {
     if (!db_) {
         db_ = cfg_.pool->acquire();
         if (!db_) throw store::DbTroubleError("no database connection", store::DbTrouble::unavailable);
+        db_->holdCountersForRequest(true);
         writeAs(*db_, user_, peer_);
     }
     return *db_;

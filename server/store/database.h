@@ -109,6 +109,20 @@ public:
         (void)key;
         return std::nullopt;
     }
+    // Anything read from the database kept the same way, for every connection: definitions read
+    // on every request (views, their fields) cost no statement while their tables are unchanged.
+    // The key says what the object is; whoever keeps it under a key recalls it as that type.
+    virtual std::shared_ptr<const void> recalledObject(const std::string& key, int64_t stamp) {
+        (void)key, (void)stamp;
+        return nullptr;
+    }
+    virtual void keepObject(const std::string& key, int64_t stamp, std::shared_ptr<const void> object) {
+        (void)key, (void)stamp, (void)object;
+    }
+    // Between these calls (one request) the change counters are read once and stamps taken from
+    // that reading: stamps older than the values read under them only cost a recount later. The
+    // connection's own writes make it read them again.
+    virtual void holdCountersForRequest(bool hold) { (void)hold; }
     // Rows listed by a table's own row key keep their positions while no row before them is
     // added or removed, whatever else changes. keyOrderVersion: the table's change counter, when
     // keyColumn is that row key (take it before reading); rowsKeptBefore: whether since that

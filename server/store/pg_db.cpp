@@ -3,6 +3,7 @@
 // results come back as text and are read the way SQLite would present them.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -14,6 +15,9 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "server/store/database.h"
@@ -98,6 +102,20 @@ CREATE OR REPLACE FUNCTION virud_concat_step(acc text, v bigint) RETURNS text LA
 CREATE OR REPLACE AGGREGATE group_concat(bigint, text) (SFUNC = virud_concat_step, STYPE = text);
 CREATE OR REPLACE AGGREGATE group_concat(bigint) (SFUNC = virud_concat_step, STYPE = text);
 CREATE TABLE IF NOT EXISTS virud_spellings (low TEXT PRIMARY KEY, orig TEXT NOT NULL);
+-- Every writing statement moves its table's counter inside its own transaction, so the move is
+-- seen exactly when the rows are, by every server on the database. A connection counts in a slot
+-- of its own choosing: writers of one table rarely wait for each other's counter row, and a
+-- table's number is the sum of its slots. '#id' tells this database from one made anew under the
+-- same name; '#epoch' moves with every change of the schema.
+CREATE TABLE IF NOT EXISTS virud_changes (tbl TEXT NOT NULL, slot INTEGER NOT NULL, version BIGINT NOT NULL,
+  PRIMARY KEY (tbl, slot));
+INSERT INTO virud_changes VALUES ('#id', 0, (random() * 1e12)::bigint), ('#epoch', 0, 0) ON CONFLICT DO NOTHING;
+CREATE OR REPLACE FUNCTION virud_changed() RETURNS trigger LANGUAGE plpgsql AS $f$
+BEGIN
+  INSERT INTO virud_changes AS c (tbl, slot, version) VALUES (TG_TABLE_NAME, pg_backend_pid() % 64, 1)
+    ON CONFLICT (tbl, slot) DO UPDATE SET version = c.version + 1;
+  RETURN NULL;
+END $f$;
 -- The catalogue as SQLite shows it, for the report sources and the SQL editor.
 CREATE OR REPLACE VIEW sqlite_master AS
   SELECT CASE c.relkind WHEN 'v' THEN 'view' ELSE 'table' END::text AS type, c.relname::text AS name,
@@ -140,6 +158,49 @@ std::string numberText(double v) {
 std::atomic<int> g_userTextTimeoutMs{30000};
 
 class PgDatabase;
+
+// What the connections of this process to one database share: values remembered against the
+// database's change counters, the tables each statement text reads, and which names are tables
+// whose writes are counted. Other servers keep their own; the counters make them all agree.
+struct SharedState {
+    std::mutex mu;
+    int64_t generation = INT64_MIN; // the database's identity and schema epoch these were made under
+    struct Kept {
+        int64_t stamp, value;
+    };
+    std::unordered_map<std::string, Kept> kept;
+    struct KeptObject {
+        int64_t stamp;
+        std::shared_ptr<const void> object;
+    };
+    std::unordered_map<std::string, KeptObject> objects;
+    // Lower-case name -> whether writes to it are counted (a table with the trigger); views and
+    // tables without it are known too, so a text reading them is never remembered.
+    std::unordered_map<std::string, bool> relations;
+    bool relationsLoaded = false;
+    std::unordered_map<std::string, std::optional<std::vector<std::string>>> readsOf;
+    static constexpr size_t kMaxKept = 4096;
+
+    // Under mu: forgets everything made under another identity or schema.
+    void enter(int64_t gen) {
+        if (gen == generation) return;
+        generation = gen;
+        kept.clear();
+        objects.clear();
+        relations.clear();
+        relationsLoaded = false;
+        readsOf.clear();
+    }
+    static std::shared_ptr<SharedState> of(const std::string& conninfo) {
+        static std::mutex registryMu;
+        static std::map<std::string, std::weak_ptr<SharedState>> registry;
+        std::lock_guard lk(registryMu);
+        auto& slot = registry[conninfo];
+        auto state = slot.lock();
+        if (!state) slot = state = std::make_shared<SharedState>();
+        return state;
+    }
+};
 
 struct Param {
     enum Kind : char { Null = 'n', Int = 'i', Real = 'r', Text = 't', Blob = 'b' } kind = Null;
@@ -284,6 +345,7 @@ public:
         registerHistoryConnection(this, {[this](const HistoryContext& h) { applyHistory(h); },
                                          [this](std::string_view sql) { run(std::string(sql).c_str()); }});
         cancel_ = PQgetCancel(conn_);
+        shared_ = SharedState::of(conninfo);
     }
     ~PgDatabase() override {
         unregisterHistoryConnection(this);
@@ -336,13 +398,36 @@ public:
 
     void exec(std::string_view sql) override {
         const auto script = pg::translateScript(sql, [this](const std::string& t) { return primaryKey(t); });
+        counters_.reset(); // what this connection writes is newer than what it read
         for (const auto& one : script) {
-            run(one.sql.c_str());
             if (one.sql == "BEGIN") {
-                run(kWriterLock);
-            } else if (startsWith(one.sql, "CREATE") || startsWith(one.sql, "ALTER")) {
+                // One round trip: the transaction, its lock, and the writer when it changed.
+                std::string text = std::string("BEGIN; ") + kWriterLock;
+                const bool history = historyPending_;
+                if (history) text += "; " + historySettings();
+                run(text.c_str());
+                if (history) historySent(true);
+                continue;
+            }
+            if (startsWith(one.sql, "COMMIT") || startsWith(one.sql, "END") || startsWith(one.sql, "ROLLBACK")) {
+                const bool committed = !startsWith(one.sql, "ROLLBACK") && PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+                try {
+                    run(one.sql.c_str());
+                } catch (...) {
+                    transactionEnded(false);
+                    throw;
+                }
+                transactionEnded(committed);
+                continue;
+            }
+            if (!startsWith(one.sql, "SELECT")) sendHistory();
+            run(one.sql.c_str());
+            if (startsWith(one.sql, "CREATE") || startsWith(one.sql, "ALTER")) {
                 // Rows a migration inserts right after creating its table already need their keys.
-                if (startsWith(one.sql, "CREATE TABLE")) installKeys();
+                if (startsWith(one.sql, "CREATE TABLE")) {
+                    installKeys();
+                    installCounters();
+                }
                 rememberSpellings(one);
             }
         }
@@ -360,37 +445,114 @@ public:
                  : ("SELECT pg_advisory_unlock(" + std::to_string(kSchemaLock) + ")").c_str());
         if (hold) {
             run(kCompat);
+            installCounters();
             installReportRole();
         }
     }
     void schemaChanged() override {
         installKeys();
+        installCounters();
+        run("UPDATE virud_changes SET version = version + 1 WHERE tbl = '#epoch'");
+        counters_.reset();
         keys_.clear();
         primary_.clear();
         translated_.clear();
     }
     // The history triggers read the writer from settings of the connection. A setting made inside
-    // a transaction goes when it rolls back, so one made there is sent again the next time.
+    // a transaction goes when it rolls back, so one made there is sent again the next time. Only a
+    // write needs it: it is sent with the next statement that may write, not with every request.
     void applyHistory(const HistoryContext& ctx) {
-        if (ctx == historySent_ && historyCurrent_) return;
-        const std::string user = std::to_string(ctx.userId);
-        const char* v[] = {ctx.quiet ? "1" : "0", user.c_str(), ctx.userName.c_str(), ctx.address.c_str()};
-        PGresult* r = PQexecParams(conn_,
-                                   "SELECT set_config('virud.history_quiet', $1, false), set_config('virud.history_user', $2, false), "
-                                   "set_config('virud.history_name', $3, false), set_config('virud.history_address', $4, false)",
-                                   4, nullptr, v, nullptr, nullptr, 0);
-        const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
-        std::string msg = ok ? "" : messageOf(r, conn_);
-        const DbTrouble trouble = ok ? DbTrouble::none : troubleOf(r, conn_);
-        PQclear(r);
-        if (!ok) {
-            historyCurrent_ = false;
-            recover();
-            throwDbError(msg, trouble);
-        }
-        historySent_ = ctx;
-        historyCurrent_ = !inTransaction();
+        historyWanted_ = ctx;
+        historyPending_ = !(ctx == historySent_ && historyCurrent_);
     }
+    // The settings as one text, to go ahead of a statement in the same round trip.
+    std::string historySettings() {
+        const HistoryContext& ctx = historyWanted_;
+        auto literal = [this](const std::string& v) {
+            char* q = PQescapeLiteral(conn_, v.data(), v.size());
+            if (!q) throwDbError(messageOf(nullptr, conn_), troubleOf(nullptr, conn_));
+            std::string out = q;
+            PQfreemem(q);
+            return out;
+        };
+        return std::string("SELECT set_config('virud.history_quiet', '") + (ctx.quiet ? "1" : "0") +
+               "', false), set_config('virud.history_user', '" + std::to_string(ctx.userId) +
+               "', false), set_config('virud.history_name', " + literal(ctx.userName) +
+               ", false), set_config('virud.history_address', " + literal(ctx.address) + ", false)";
+    }
+    void historySent(bool inTransaction) {
+        historySent_ = historyWanted_;
+        historyCurrent_ = !inTransaction;
+        historyPending_ = false;
+        sentInTransaction_ = inTransaction;
+    }
+    // A setting made inside a transaction stays with its commit and goes with its rollback.
+    void transactionEnded(bool committed) {
+        if (!sentInTransaction_) return;
+        sentInTransaction_ = false;
+        if (committed) historyCurrent_ = true;
+        else historyPending_ = true;
+    }
+    void sendHistory() {
+        if (!historyPending_) return;
+        const bool inTx = inTransaction();
+        try {
+            run(historySettings().c_str());
+        } catch (...) {
+            historyCurrent_ = false;
+            throw;
+        }
+        historySent(inTx);
+    }
+    // A stamp is the sum of the counters of the tables a text reads, plus the database's identity
+    // and schema epoch. Counters are read outside transactions only: inside one, this
+    // connection's own uncounted (or never-to-be-committed) changes would be read under them.
+    std::optional<int64_t> changeStamp(std::string_view sql) override {
+        if (guard_ || inTransaction()) return std::nullopt;
+        if (!counters_ || !requestScope_)
+            if (!readCounters()) return std::nullopt;
+        const auto tables = tablesRead(std::string(sql));
+        if (!tables) return std::nullopt;
+        uint64_t stamp = static_cast<uint64_t>(generation_);
+        for (const auto& t : *tables)
+            if (auto it = counters_->find(t); it != counters_->end()) stamp += static_cast<uint64_t>(it->second);
+        return static_cast<int64_t>(stamp);
+    }
+    std::optional<int64_t> remembered(const std::string& key, int64_t stamp) override {
+        std::lock_guard lk(shared_->mu);
+        auto it = shared_->kept.find(key);
+        if (it == shared_->kept.end() || it->second.stamp != stamp) return std::nullopt;
+        return it->second.value;
+    }
+    void remember(const std::string& key, int64_t stamp, int64_t value) override {
+        std::lock_guard lk(shared_->mu);
+        if (shared_->generation != generation_) return; // read under another schema
+        if (shared_->kept.size() >= SharedState::kMaxKept) shared_->kept.clear();
+        shared_->kept[key] = {stamp, value};
+    }
+    std::optional<std::pair<int64_t, int64_t>> rememberedWithStamp(const std::string& key) override {
+        std::lock_guard lk(shared_->mu);
+        auto it = shared_->kept.find(key);
+        if (it == shared_->kept.end()) return std::nullopt;
+        return std::make_pair(it->second.stamp, it->second.value);
+    }
+    std::shared_ptr<const void> recalledObject(const std::string& key, int64_t stamp) override {
+        std::lock_guard lk(shared_->mu);
+        auto it = shared_->objects.find(key);
+        if (it == shared_->objects.end() || it->second.stamp != stamp) return nullptr;
+        return it->second.object;
+    }
+    void keepObject(const std::string& key, int64_t stamp, std::shared_ptr<const void> object) override {
+        std::lock_guard lk(shared_->mu);
+        if (shared_->generation != generation_) return;
+        if (shared_->objects.size() >= SharedState::kMaxKept) shared_->objects.clear();
+        shared_->objects[key] = {stamp, std::move(object)};
+    }
+    void holdCountersForRequest(bool hold) override {
+        requestScope_ = hold;
+        counters_.reset();
+    }
+
     bool tryHold(int64_t key) override {
         auto v = scalarInt("SELECT CASE WHEN pg_try_advisory_lock(?) THEN 1 ELSE 0 END", key);
         return v && *v == 1;
@@ -466,6 +628,8 @@ private:
         if (PQstatus(conn_) == CONNECTION_BAD) {
             PQreset(conn_);
             historyCurrent_ = false;
+            historyPending_ = true;
+            sentInTransaction_ = false;
             prepared_.clear();
         }
     }
@@ -547,10 +711,122 @@ private:
     void grantReportRole(const ReadGuard& guard);
     void installReportRole();
 
+    // Reads every table's counter in one statement, as of now.
+    bool readCounters() {
+        counters_.reset();
+        PGresult* r = PQexec(conn_, "SELECT tbl, sum(version)::bigint FROM virud_changes GROUP BY tbl");
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            // A database gone away is said as such, like any statement's; anything else only
+            // means nothing is remembered.
+            const std::string msg = messageOf(r, conn_);
+            const DbTrouble trouble = troubleOf(r, conn_);
+            PQclear(r);
+            recover();
+            if (trouble != DbTrouble::none) throwDbError(msg, trouble);
+            return false;
+        }
+        std::unordered_map<std::string, int64_t> counters;
+        for (int i = 0; i < PQntuples(r); ++i)
+            counters.emplace(PQgetvalue(r, i, 0), std::strtoll(PQgetvalue(r, i, 1), nullptr, 10));
+        PQclear(r);
+        const auto id = counters.find("#id"), epoch = counters.find("#epoch");
+        if (id == counters.end() || epoch == counters.end()) return false;
+        // Identity and epoch mixed into one far-off number: stamps of another database or schema
+        // land nowhere near this one's.
+        uint64_t g = static_cast<uint64_t>(id->second) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(epoch->second);
+        g ^= g >> 29;
+        g *= 0xBF58476D1CE4E5B9ull;
+        g ^= g >> 32;
+        generation_ = static_cast<int64_t>(g);
+        counters_ = std::move(counters);
+        std::lock_guard lk(shared_->mu);
+        shared_->enter(generation_);
+        return true;
+    }
+    // The tables a text reads: every word of it that names a counted table. A word naming a view
+    // or a table whose writes are not counted leaves the text unremembered; a word that merely
+    // looks like a table name only makes the stamp move more often.
+    std::optional<std::vector<std::string>> tablesRead(const std::string& sql) {
+        {
+            std::lock_guard lk(shared_->mu);
+            if (auto it = shared_->readsOf.find(sql); it != shared_->readsOf.end()) return it->second;
+        }
+        std::unordered_map<std::string, bool> relations;
+        bool loaded;
+        {
+            std::lock_guard lk(shared_->mu);
+            loaded = shared_->relationsLoaded;
+            if (loaded) relations = shared_->relations;
+        }
+        if (!loaded) {
+            PGresult* r = PQexec(conn_,
+                                 "SELECT c.relname, c.relkind = 'r' AND EXISTS (SELECT 1 FROM pg_trigger t WHERE "
+                                 "t.tgrelid = c.oid AND t.tgname = 'virud_changed') FROM pg_class c "
+                                 "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r','v','m','p','f')");
+            if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+                const std::string msg = messageOf(r, conn_);
+                const DbTrouble trouble = troubleOf(r, conn_);
+                PQclear(r);
+                recover();
+                if (trouble != DbTrouble::none) throwDbError(msg, trouble);
+                return std::nullopt;
+            }
+            for (int i = 0; i < PQntuples(r); ++i) relations.emplace(PQgetvalue(r, i, 0), *PQgetvalue(r, i, 1) == 't');
+            PQclear(r);
+            std::lock_guard lk(shared_->mu);
+            if (shared_->generation == generation_) {
+                shared_->relations = relations;
+                shared_->relationsLoaded = true;
+            }
+        }
+        std::optional<std::vector<std::string>> tables = std::vector<std::string>{};
+        std::string word;
+        for (size_t i = 0; i <= sql.size() && tables; ++i) {
+            const char ch = i < sql.size() ? sql[i] : ' ';
+            if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_') {
+                word += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                continue;
+            }
+            if (word.empty()) continue;
+            if (auto it = relations.find(word); it != relations.end()) {
+                if (!it->second) tables.reset();
+                else if (std::find(tables->begin(), tables->end(), word) == tables->end()) tables->push_back(word);
+            }
+            word.clear();
+        }
+        if (tables && tables->empty()) tables.reset();
+        std::lock_guard lk(shared_->mu);
+        if (shared_->generation == generation_) {
+            if (shared_->readsOf.size() >= SharedState::kMaxKept) shared_->readsOf.clear();
+            shared_->readsOf[sql] = tables;
+        }
+        return tables;
+    }
+    // Every table of the schema gets the trigger that counts its writes (the counters' own and
+    // the spellings excepted).
+    void installCounters() {
+        PGresult* r = prepareRaw(
+            "SELECT c.relname FROM pg_class c WHERE c.relnamespace = current_schema()::regnamespace "
+            "AND c.relkind IN ('r', 'p') AND c.relname NOT LIKE 'virud\\_%' "
+            "AND NOT EXISTS (SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND t.tgname = 'virud_changed')",
+            {});
+        std::string sql;
+        for (int i = 0; i < PQntuples(r); ++i)
+            sql += std::string("CREATE TRIGGER virud_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON \"") +
+                   PQgetvalue(r, i, 0) + "\" FOR EACH STATEMENT EXECUTE FUNCTION virud_changed();\n";
+        PQclear(r);
+        if (!sql.empty()) run(sql.c_str());
+    }
+
+    std::shared_ptr<SharedState> shared_;
+    std::optional<std::unordered_map<std::string, int64_t>> counters_;
+    int64_t generation_ = 0;
+    bool requestScope_ = false;
+
     const ReadGuard* guard_ = nullptr;
     std::optional<bool> reportRole_;
-    HistoryContext historySent_;
-    bool historyCurrent_ = false;
+    HistoryContext historySent_, historyWanted_;
+    bool historyCurrent_ = false, historyPending_ = false, sentInTransaction_ = false;
     PGconn* conn_ = nullptr;
     PGcancel* cancel_ = nullptr; // PQcancel may be called from another thread
     std::unordered_map<std::string, Entry> translated_;
@@ -730,6 +1006,8 @@ const std::string& PgDatabase::preparedName(const pg::Translated& t, const std::
 }
 
 PGresult* PgDatabase::execute(const pg::Translated& t, const std::vector<Param>& params) {
+    // A user's text (run under the guard) only reads, in a transaction the server rolls back.
+    if (historyPending_ && !guard_ && !startsWith(t.sql, "SELECT")) sendHistory();
     const std::string name = preparedName(t, params);
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
@@ -751,6 +1029,7 @@ PGresult* PgDatabase::execute(const pg::Translated& t, const std::vector<Param>&
     const char* tag = PQcmdStatus(r);
     if (!std::strncmp(tag, "INSERT", 6) || !std::strncmp(tag, "UPDATE", 6) || !std::strncmp(tag, "DELETE", 6)) {
         changes_ = std::atoi(PQcmdTuples(r));
+        counters_.reset();
         if (!t.insertTable.empty() && st == PGRES_TUPLES_OK && PQntuples(r) > 0)
             lastId_ = std::strtoll(PQgetvalue(r, PQntuples(r) - 1, 0), nullptr, 10);
     }
@@ -827,7 +1106,11 @@ bool PgDatabase::reportRole() {
 // The role reads what the read guard shows and nothing else. Tables and views made since the
 // last text (a new report source, a view saved in the SQL editor) are granted as they appear.
 void PgDatabase::grantReportRole(const ReadGuard& guard) {
-    if (!reportRole() || inTransaction()) return;
+    if (!reportRole() || PQtransactionStatus(conn_) == PQTRANS_INERROR) return;
+    // Inside a transaction of the server's (the seed registers its report sources in one, on
+    // tables it may have made in it) the grants go with that transaction, each under a
+    // savepoint so a refused one spoils nothing.
+    const bool nested = inTransaction();
     PGresult* r = PQexec(conn_, "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                                 "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'm', 'p') "
                                 "AND NOT has_table_privilege('virud_report', c.oid, 'SELECT')");
@@ -839,17 +1122,24 @@ void PgDatabase::grantReportRole(const ReadGuard& guard) {
     bool open = false;
     for (const auto& name : missing) {
         if (guard.hidden(name)) continue;
-        if (!open) {
+        if (!open && !nested) {
             PQclear(PQexec(conn_, "BEGIN TRANSACTION READ WRITE"));
             open = true;
         }
         char* quoted = PQescapeIdentifier(conn_, name.c_str(), name.size());
         if (!quoted) continue;
-        PGresult* g = PQexec(conn_, ("GRANT SELECT ON " + std::string(quoted) + " TO virud_report").c_str());
+        const std::string grant = "GRANT SELECT ON " + std::string(quoted) + " TO virud_report";
         PQfreemem(quoted);
+        PGresult* g = PQexec(conn_, (nested ? "SAVEPOINT virud_grant; " + grant : grant).c_str());
         if (PQresultStatus(g) != PGRES_COMMAND_OK)
             std::fprintf(stderr, "virud: cannot grant %s to virud_report: %s\n", name.c_str(), messageOf(g, conn_).c_str());
         PQclear(g);
+        if (nested) {
+            PQclear(PQexec(conn_, PQtransactionStatus(conn_) == PQTRANS_INERROR
+                                      ? "ROLLBACK TO SAVEPOINT virud_grant; RELEASE SAVEPOINT virud_grant"
+                                      : "RELEASE SAVEPOINT virud_grant"));
+            continue;
+        }
         if (PQtransactionStatus(conn_) == PQTRANS_INERROR) {
             PQclear(PQexec(conn_, "ROLLBACK"));
             open = false;

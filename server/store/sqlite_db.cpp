@@ -111,6 +111,11 @@ struct FileState {
         int64_t stamp, value;
     };
     std::unordered_map<std::string, Kept> kept;
+    struct KeptObject {
+        int64_t stamp;
+        std::shared_ptr<const void> object;
+    };
+    std::unordered_map<std::string, KeptObject> objects;
     std::unordered_map<std::string, std::vector<std::string>> readsOf; // statement text -> tables
     // Rows per employee of a table, so totals of all rows or of some departments cost no scan.
     struct Totals {
@@ -149,6 +154,7 @@ struct FileState {
     void forgetAll() {
         ++epoch;
         kept.clear();
+        objects.clear();
         readsOf.clear();
         totals.clear();
         departmentOf.reset();
@@ -550,6 +556,19 @@ public:
         std::lock_guard lk(f.mu);
         if (f.kept.size() >= FileState::kMaxKept) f.kept.clear();
         f.kept[key] = {stamp, value};
+    }
+    std::shared_ptr<const void> recalledObject(const std::string& key, int64_t stamp) override {
+        auto& f = *file_;
+        std::lock_guard lk(f.mu);
+        auto it = f.objects.find(key);
+        if (it == f.objects.end() || it->second.stamp != stamp) return nullptr;
+        return it->second.object;
+    }
+    void keepObject(const std::string& key, int64_t stamp, std::shared_ptr<const void> object) override {
+        auto& f = *file_;
+        std::lock_guard lk(f.mu);
+        if (f.objects.size() >= FileState::kMaxKept) f.objects.clear();
+        f.objects[key] = {stamp, std::move(object)};
     }
     std::optional<std::pair<int64_t, int64_t>> rememberedWithStamp(const std::string& key) override {
         auto& f = *file_;

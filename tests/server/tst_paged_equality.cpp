@@ -319,4 +319,32 @@ TEST_F(Demo, ChangeStampsMoveOnlyForTablesWritten) {
     }
 }
 
+// Within one request the counters are read once; the connection's own writes, and the next
+// request, must still see stamps move, and a transaction's reads are never stamped.
+TEST_F(Demo, StampsHeldForARequestFollowOwnWritesAndTheNextRequest) {
+    const std::string countOvertime = "SELECT COUNT(*) FROM overtime r WHERE r.EmpId IN (SELECT EmpId FROM employees)";
+    const std::string touch = "UPDATE overtime SET Ove_Remark='y' WHERE Ove_Id=(SELECT MIN(Ove_Id) FROM overtime)";
+    auto other = scratch->open();
+    db->holdCountersForRequest(true);
+    const auto first = db->changeStamp(countOvertime);
+    if (scratch->postgres() && !first) GTEST_SKIP() << "the backend keeps no stamps";
+    ASSERT_TRUE(first);
+    db->run(touch);
+    const auto afterOwn = db->changeStamp(countOvertime);
+    EXPECT_NE(afterOwn, first) << "own write inside the request";
+    other->run(touch);
+    db->holdCountersForRequest(false);
+    db->holdCountersForRequest(true);
+    const auto nextRequest = db->changeStamp(countOvertime);
+    EXPECT_NE(nextRequest, afterOwn) << "another connection's write before the next request";
+    {
+        store::Transaction t(*db);
+        db->run(touch);
+        EXPECT_FALSE(db->changeStamp(countOvertime)) << "inside a transaction";
+    }
+    db->holdCountersForRequest(false);
+    // The rolled-back write counted for nothing: what was stamped before still holds.
+    EXPECT_EQ(db->changeStamp(countOvertime), nextRequest);
+}
+
 } // namespace

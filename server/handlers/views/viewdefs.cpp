@@ -4,12 +4,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "server/session.h"
 
 namespace virud {
 
-std::optional<ViewDef> loadView(store::Database& db, int type) {
+namespace {
+
+std::optional<ViewDef> readView(store::Database& db, int type) {
     auto st = db.prepare("SELECT Name, TableName, KeyColumn, KeyField, KeyExpr, FromSql, BaseFrom, BaseAlias, "
                          "HasEmployee, AuditSteps, PageSize FROM view_types WHERE ViewType=?");
     st->args(type);
@@ -30,7 +33,7 @@ std::optional<ViewDef> loadView(store::Database& db, int type) {
     return v;
 }
 
-std::vector<ViewField> loadFields(store::Database& db, int type) {
+std::vector<ViewField> readFields(store::Database& db, int type) {
     auto st = db.prepare("SELECT Vf_Id, Field, Alias, Caption, Expr, COALESCE(CondExpr, Expr), DataType, Show, Align, "
                          "Ord, Descending, Width, Decimals, Rounding, ExtFieldId, CalcId FROM view_fields WHERE ViewType=? "
                          "ORDER BY Ord, Vf_Id");
@@ -57,6 +60,30 @@ std::vector<ViewField> loadFields(store::Database& db, int type) {
         out.push_back(std::move(f));
     }
     return out;
+}
+
+// Every request of a view reads its definition and fields; they change when an administrator
+// edits the view, so the copy read last serves while their tables are unchanged.
+template <class T, class Read>
+T kept(store::Database& db, std::string_view tables, const std::string& key, Read read) {
+    const auto stamp = db.changeStamp(tables);
+    if (stamp)
+        if (auto object = db.recalledObject(key, *stamp)) return *std::static_pointer_cast<const T>(object);
+    T value = read();
+    if (stamp) db.keepObject(key, *stamp, std::make_shared<const T>(value));
+    return value;
+}
+
+} // namespace
+
+std::optional<ViewDef> loadView(store::Database& db, int type) {
+    return kept<std::optional<ViewDef>>(db, "SELECT 1 FROM view_types", "view definition " + std::to_string(type),
+                                        [&] { return readView(db, type); });
+}
+
+std::vector<ViewField> loadFields(store::Database& db, int type) {
+    return kept<std::vector<ViewField>>(db, "SELECT 1 FROM view_fields", "view fields " + std::to_string(type),
+                                        [&] { return readFields(db, type); });
 }
 
 bool isBaseColumn(const std::string& expr, const std::string& alias) {

@@ -158,6 +158,11 @@ std::string anchorKey(const PageQuery& q, const char* which, int page) {
 int64_t countRows(store::Database& db, const PageQuery& q) {
     q.stamp = db.changeStamp(q.countSql);
     if (!q.keyTable.empty()) q.keyVersion = db.keyOrderVersion(q.keyTable, q.keyColumn);
+    const std::string key = conditionKey(q);
+    // A total remembered under the current stamp is exact whichever way it was made; it spares
+    // the fence's department list too.
+    if (q.stamp)
+        if (auto hit = db.remembered(key, *q.stamp)) return *hit;
     if (q.plainTotal) {
         std::optional<int64_t> kept;
         if (q.totalUser > 0) {
@@ -172,9 +177,6 @@ int64_t countRows(store::Database& db, const PageQuery& q) {
         }
         if (kept) return *kept;
     }
-    const std::string key = conditionKey(q);
-    if (q.stamp)
-        if (auto hit = db.remembered(key, *q.stamp)) return *hit;
     auto count = db.prepare(q.countSql);
     for (size_t i = 0; i < q.params.size(); ++i) count->bind(static_cast<int>(i + 1), q.params[i]);
     int64_t total = count->step() ? count->i64(0) : 0;
