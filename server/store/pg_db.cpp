@@ -711,18 +711,22 @@ private:
     void grantReportRole(const ReadGuard& guard);
     void installReportRole();
 
+    // A failed read of the remembering's own bookkeeping: a database gone away is said as such,
+    // like any statement's; anything else only means nothing is remembered. Takes r.
+    void giveUpRemembering(PGresult* r) {
+        const std::string msg = messageOf(r, conn_);
+        const DbTrouble trouble = troubleOf(r, conn_);
+        PQclear(r);
+        recover();
+        if (trouble != DbTrouble::none) throwDbError(msg, trouble);
+    }
+
     // Reads every table's counter in one statement, as of now.
     bool readCounters() {
         counters_.reset();
         PGresult* r = PQexec(conn_, "SELECT tbl, sum(version)::bigint FROM virud_changes GROUP BY tbl");
         if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-            // A database gone away is said as such, like any statement's; anything else only
-            // means nothing is remembered.
-            const std::string msg = messageOf(r, conn_);
-            const DbTrouble trouble = troubleOf(r, conn_);
-            PQclear(r);
-            recover();
-            if (trouble != DbTrouble::none) throwDbError(msg, trouble);
+            giveUpRemembering(r);
             return false;
         }
         std::unordered_map<std::string, int64_t> counters;
@@ -764,11 +768,7 @@ private:
                                  "t.tgrelid = c.oid AND t.tgname = 'virud_changed') FROM pg_class c "
                                  "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r','v','m','p','f')");
             if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-                const std::string msg = messageOf(r, conn_);
-                const DbTrouble trouble = troubleOf(r, conn_);
-                PQclear(r);
-                recover();
-                if (trouble != DbTrouble::none) throwDbError(msg, trouble);
+                giveUpRemembering(r);
                 return std::nullopt;
             }
             for (int i = 0; i < PQntuples(r); ++i) relations.emplace(PQgetvalue(r, i, 0), *PQgetvalue(r, i, 1) == 't');
